@@ -1,0 +1,89 @@
+#include "olc/pixel_game_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace olc {
+
+PixelGameEngine::PixelGameEngine() {
+  sAppName = "Undefined";
+  olc_ConfigureSystem();
+}
+
+PixelGameEngine::~PixelGameEngine() = default;
+
+bool PixelGameEngine::OnUserCreate() { return false; }
+bool PixelGameEngine::OnUserUpdate(float) { return false; }
+bool PixelGameEngine::OnUserDestroy() { return true; }
+void PixelGameEngine::OnTextEntryComplete(const std::string&) {}
+bool PixelGameEngine::OnConsoleCommand(const std::string&) { return false; }
+
+void PixelGameEngine::olc_ConfigureSystem() {
+  Sprite::loader = std::make_unique<ImageLoader_STB>();
+  // The display is decided from the environment alone; SDL is touched only at Start().
+  platform_ = MakeDesktopPlatform();
+  if (!platform_) platform_ = MakeHeadlessPlatform();
+}
+
+rcode PixelGameEngine::Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w,
+                                 int32_t pixel_h, bool, bool, bool, bool) {
+  if (screen_w <= 0 || screen_h <= 0 || pixel_w <= 0 || pixel_h <= 0) return FAIL;
+  screen_size_ = {screen_w, screen_h};
+  pixel_size_ = {pixel_w, pixel_h};
+  screen_ = std::make_unique<Sprite>(screen_w, screen_h);
+  draw_target_ = screen_.get();
+  constructed_ = true;
+  return OK;
+}
+
+vi2d PixelGameEngine::GetWindowSize() const {
+  return {screen_size_.x * pixel_size_.x, screen_size_.y * pixel_size_.y};
+}
+
+rcode PixelGameEngine::Start() {
+  if (!constructed_) return FAIL;
+  if (!platform_->CreateWindow(sAppName, GetWindowSize())) platform_ = MakeHeadlessPlatform();
+  running_ = true;
+  std::thread worker(&PixelGameEngine::EngineThread, this);
+  platform_->RunEventLoop(running_);
+  // A closed window ends the frames; a hook still running is let finish.
+  platform_->DestroyWindow();
+  worker.join();
+  return OK;
+}
+
+void PixelGameEngine::EngineThread() {
+  if (OnUserCreate()) {
+    auto last = std::chrono::steady_clock::now();
+    while (running_) {
+      auto now = std::chrono::steady_clock::now();
+      float elapsed = std::chrono::duration<float>(now - last).count();
+      last = now;
+      if (!OnUserUpdate(elapsed)) running_ = false;
+      if (!running_ && !OnUserDestroy()) running_ = true;
+    }
+  }
+  running_ = false;
+  running_.notify_all();
+}
+
+bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {
+  if (!draw_target_ || (pixel_mode_ == Pixel::MASK && p.a != 255)) return false;
+  return draw_target_->SetPixel(x, y, p);
+}
+
+void PixelGameEngine::Clear(Pixel p) {
+  if (!draw_target_) return;
+  std::fill(draw_target_->pColData.begin(), draw_target_->pColData.end(), p);
+}
+
+void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
+                                        const vi2d& sourcepos, const vi2d& size) {
+  if (!sprite || !draw_target_) return;
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x)
+      Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));
+}
+
+}  // namespace olc

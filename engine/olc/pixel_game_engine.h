@@ -1,0 +1,85 @@
+// The application base: configure a screen, start, and get called back on a worker thread.
+//
+// An application derives from PixelGameEngine and overrides its hooks. Start() opens the
+// window (or none, headless), runs OnUserCreate() once on the engine's worker thread while
+// the calling thread handles window events, then OnUserUpdate() once per frame until a hook
+// returns false or the window is closed, and returns after everything has shut down.
+#ifndef OLC_PIXEL_GAME_ENGINE_H
+#define OLC_PIXEL_GAME_ENGINE_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "olc/image_loader.h"
+#include "olc/pixel.h"
+#include "olc/platform.h"
+#include "olc/sprite.h"
+
+namespace olc {
+
+class PixelGameEngine {
+ public:
+  PixelGameEngine();
+  virtual ~PixelGameEngine();
+
+  // Hooks, called on the engine's worker thread.
+  // Once, before any frame; false ends the engine without running a frame.
+  virtual bool OnUserCreate();
+  // Once per frame; false ends the engine.
+  virtual bool OnUserUpdate(float fElapsedTime);
+  // After the last frame; false keeps the engine running.
+  virtual bool OnUserDestroy();
+  virtual void OnTextEntryComplete(const std::string& sText);
+  virtual bool OnConsoleCommand(const std::string& sCommand);
+
+  // Stores `p` at (x, y) of the draw target under the pixel mode. False when nothing was
+  // stored: outside the target, or refused by the mode.
+  virtual bool Draw(int32_t x, int32_t y, Pixel p = WHITE);
+
+  // Installs the image loader and the platform layer; called when the engine is constructed.
+  virtual void olc_ConfigureSystem();
+
+  // Sets up the screen. FAIL unless all four sizes are greater than 0.
+  rcode Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w, int32_t pixel_h,
+                  bool full_screen = false, bool vsync = false, bool cohesion = false,
+                  bool realwindow = false);
+  // Runs the application as described above. FAIL when Construct() has not succeeded.
+  rcode Start();
+
+  void SetPixelMode(Pixel::Mode mode) { pixel_mode_ = mode; }
+  Pixel::Mode GetPixelMode() const { return pixel_mode_; }
+  // Drawing acts on `target`; null selects the screen.
+  void SetDrawTarget(Sprite* target) { draw_target_ = target ? target : screen_.get(); }
+  Sprite* GetDrawTarget() const { return draw_target_; }
+  // Every pixel of the draw target becomes `p`, whatever the pixel mode.
+  void Clear(Pixel p);
+  // Draws the size.x x size.y area of `sprite` at `sourcepos` with its top left at `pos`,
+  // pixel by pixel through Draw(). Source points outside `sprite` read as the blank pixel.
+  void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
+                         const vi2d& size);
+
+  vi2d GetScreenSize() const { return screen_size_; }
+  vi2d GetWindowSize() const;
+  // Whether Start() has a real window open (false when headless or not started).
+  bool HasWindow() const { return platform_ && platform_->HasWindow(); }
+
+  std::string sAppName;
+
+ private:
+  void EngineThread();
+
+  vi2d screen_size_;
+  vi2d pixel_size_;
+  bool constructed_ = false;
+  std::unique_ptr<Sprite> screen_;
+  Sprite* draw_target_ = nullptr;
+  Pixel::Mode pixel_mode_ = Pixel::NORMAL;
+  std::unique_ptr<Platform> platform_;
+  std::atomic<bool> running_{false};
+};
+
+}  // namespace olc
+
+#endif  // OLC_PIXEL_GAME_ENGINE_H

@@ -1,0 +1,18 @@
+#include "olc/platform.h"
+
+namespace olc {
+namespace {
+
+class HeadlessPlatform final : public Platform {
+ public:
+  bool CreateWindow(const std::string&, vi2d) override { return true; }
+  void RunEventLoop(std::atomic<bool>& running) override { running.wait(true); }
+  void DestroyWindow() override {}
+  bool HasWindow() const override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeHeadlessPlatform() { return std::make_unique<HeadlessPlatform>(); }
+
+}  // namespace olc

@@ -1,0 +1,23 @@
+// The front end: reads the arguments into the run configuration and runs the engine application.
+#ifndef TESSAROW_COMMAND_LINE_H
+#define TESSAROW_COMMAND_LINE_H
+
+#include <string>
+
+// The direction string: exactly four of the upper-case letters N, E, S, W, repeats allowed.
+// Fills rowOffsets; on failure leaves it unchanged and says why in *err.
+bool ReadDirections(const std::string& directions, std::string* err);
+
+// The size argument WIDTHxHEIGHT, split at the first lower-case 'x'; each part is read as
+// the standard base-10 string-to-integer conversion reads it (leading white space, a sign,
+// digits, the rest ignored) and must fit in 32 bits; the height must be at least 1.
+// Fills frameWidth and frameHeight; on failure leaves them unchanged and says why in *err.
+bool ReadFrameSize(const std::string& size, std::string* err);
+
+// The whole program: returns the process exit status.
+//   0  every sheet was reordered and written
+//   1  some sheet could not be read or written (each said on standard error)
+//  -1  too few or malformed arguments; nothing was read or written
+int RunCommandLine(int argc, const char* const* argv);
+
+#endif  // TESSAROW_COMMAND_LINE_H

@@ -1,0 +1,106 @@
+#include "file_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "system_reason.h"
+
+namespace {
+
+// Links are followed at most this deep, like the kernel's own limit.
+constexpr int kMaxLinkDepth = 40;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that writing to `path` really replaces: `path` with its symbolic links followed,
+// even when the last one leads to a file that does not exist yet.
+std::optional<std::string> ResolveLinks(std::string path, std::string* err) {
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::vector<char> target(size_t(info.st_size) + 256);
+    ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      *err = SystemReason(errno);
+      return std::nullopt;
+    }
+    std::string next(target.data(), size_t(length));
+    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  *err = SystemReason(ELOOP);
+  return std::nullopt;
+}
+
+// umask can only be read by setting it, so it is read once, before files are written.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= size_t(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err) {
+  std::optional<std::string> target = ResolveLinks(path, err);
+  if (!target) return false;
+
+  struct stat existing;
+  mode_t mode = NewFileMode();
+  if (stat(target->c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      *err = SystemReason(EISDIR);
+      return false;
+    }
+    mode = existing.st_mode & 07777;
+  }
+
+  size_t slash = target->rfind('/');
+  std::string name = slash == std::string::npos ? *target : target->substr(slash + 1);
+  std::string temporary = FolderOf(*target) + "/." + name + ".tessarow-XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    *err = SystemReason(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(temporary.c_str(), target->c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    *err = SystemReason(saved);
+    return false;
+  }
+  return true;
+}

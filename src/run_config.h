@@ -1,0 +1,28 @@
+// The run configuration: what the command line asked for, shared by the front end and the pass.
+//
+// Written on the main thread before the engine starts, read afterwards on its worker thread;
+// starting the thread orders the writes before the reads.
+#ifndef TESSAROW_RUN_CONFIG_H
+#define TESSAROW_RUN_CONFIG_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "olc/sprite.h"
+
+// For input row slot c of a block, the output slot is c + rowOffsets[c].
+extern std::array<int32_t, 4> rowOffsets;
+extern int32_t frameWidth;
+extern int32_t frameHeight;
+// Sheet file names exactly as given on the command line.
+extern std::vector<std::string> sheetFiles;
+// sheets[i] is loaded from sheetFiles[i]; one that could not be loaded is 0 x 0.
+extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
+
+// Set by the pass when a sheet could not be read or written; decides the exit status.
+extern bool anySheetFailed;
+
+#endif  // TESSAROW_RUN_CONFIG_H

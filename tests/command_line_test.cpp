@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "run_config.h"
+
+namespace {
+
+TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
+  struct Case {
+    const char* directions;
+    std::array<int32_t, 4> offsets;
+  } cases[] = {
+      {"NESW", {0, 0, 0, 0}},
+      {"SWNE", {2, 2, -2, -2}},
+      {"WNES", {3, -1, -1, -1}},
+      {"NNNN", {0, -1, -2, -3}},  // repeats are allowed
+      {"NNSS", {0, -1, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_TRUE(ReadDirections(c.directions, &err)) << c.directions;
+    EXPECT_EQ(rowOffsets, c.offsets) << c.directions;
+  }
+}
+
+TEST(ReadDirections, RefusesAnythingButFourUpperCaseLetters) {
+  const std::string bad[] = {
+      "nesw",                   // lower case
+      "NES",                    // too short
+      "NESWN",                  // too long
+      "",                       // empty
+      "NEXW",                   // not a direction
+      std::string("NE\0W", 4),  // a NUL byte
+  };
+  rowOffsets = {1, 1, 1, 1};
+  for (const std::string& directions : bad) {
+    std::string err;
+    EXPECT_FALSE(ReadDirections(directions, &err)) << directions;
+    EXPECT_NE(err.find("direction string"), std::string::npos) << err;
+    EXPECT_EQ(rowOffsets, (std::array<int32_t, 4>{1, 1, 1, 1})) << directions;
+  }
+}
+
+TEST(ReadFrameSize, ReadsEachPartLikeTheStandardConversion) {
+  struct Case {
+    const char* size;
+    int32_t width, height;
+  } cases[] = {
+      {"16x24", 16, 24},
+      {"16x+24", 16, 24},
+      {"16x24x9", 16, 24},  // the height is read from "24x9"
+      {"0x20", 0, 20},      // the first x splits
+      {" 8x 12", 8, 12},    // leading white space
+      {"-5x7", -5, 7},      // the width takes no part in the reorder
+      {"3px16abc", 3, 16},  // trailing text ignored
+      {"2147483647x2147483647", 2147483647, 2147483647},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_TRUE(ReadFrameSize(c.size, &err)) << c.size << ": " << err;
+    EXPECT_EQ(frameWidth, c.width) << c.size;
+    EXPECT_EQ(frameHeight, c.height) << c.size;
+  }
+}
+
+TEST(ReadFrameSize, RefusesUnreadableSizesAndHeightsBelowOne) {
+  const char* bad[] = {
+      "16X24",          // capital X
+      "x24",            // no width
+      "16x",            // no height
+      "1624",           // no x at all
+      "16x-",           // a sign without digits
+      "2147483648x16",  // width out of 32-bit range
+      "16x99999999999",  // height out of range
+      "16x0",           // no block can be formed
+      "16x-4",
+  };
+  for (const char* size : bad) {
+    std::string err;
+    EXPECT_FALSE(ReadFrameSize(size, &err)) << size;
+    EXPECT_NE(err.find(size), std::string::npos) << err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// Runs the built tessarow in a temporary folder, as a user would, and checks decoded outputs.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ListFolder;
+using testing_support::PatternSheet;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WritePng;
+
+constexpr const char* kUsage =
+    "Not enough arguments!\nTessarow <NESW> <WxH> [filenames...]\n";
+
+// The sheet `in` reordered from SWNE with frame height 4.
+olc::Sprite FromSwne(const olc::Sprite& in) {
+  olc::Sprite out(in.width, in.height);
+  for (olc::Pixel& p : out.pColData) p = olc::BLANK;
+  const int destination[] = {2, 3, 0, 1};
+  for (int y = 0; y < in.height / 16 * 16; ++y) {
+    int block = y / 16, slot = y % 16 / 4;
+    for (int x = 0; x < in.width; ++x)
+      out.SetPixel(x, block * 16 + destination[slot] * 4 + y % 4, in.GetPixel(x, y));
+  }
+  return out;
+}
+
+TEST(EndToEnd, TooFewArgumentsPrintTheUsage) {
+  TempDir dir;
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"SWNE"}, {"SWNE", "16x16"}}) {
+    RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, kUsage);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  std::string before = ReadBytes(dir / "a.png");
+  struct Case {
+    std::string directions, size, message;
+  } cases[] = {
+      {"nesw", "4x4", "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {"NESWN", "4x4", "tessarow: direction string 'NESWN' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {"NESW", "4X4", "tessarow: size '4X4' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
+      {"NESW", "4x", "tessarow: size '4x' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
+      {"NESW", "4x0", "tessarow: frame height in size '4x0' must be at least 1\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunTool(dir.path(), {c.directions, c.size, "a.png"});
+    EXPECT_EQ(run.status, 255) << c.size;
+    EXPECT_EQ(run.out, "") << c.size;
+    EXPECT_EQ(run.err, c.message);
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.png"), before);
+}
+
+TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
+  TempDir dir;
+  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(5, 40);  // b has a blank tail
+  WritePng(dir / "a.png", a);
+  WritePng(dir / "b.png", b);
+  RunResult run = RunTool(dir.path(), {"SWNE", "3x4", "a.png", "b.png"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
+  EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(b));
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+TEST(EndToEnd, OutputIsTheBaseNameAfterTheLastBackslashOnly) {
+  TempDir dir;
+  fs::create_directory(dir / "art");
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "C:\\art\\hero.png", sheet);  // one file whose name holds backslashes
+  WritePng(dir / "art" / "villain.png", sheet);
+  WritePng(dir / "art" / "bmp.bmp", sheet);
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "C:\\art\\hero.png", "art/villain.png", "art/bmp.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "hero.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "C:\\art\\hero.png"), sheet);  // the input is left alone
+  EXPECT_EQ(ReadImage(dir / "art" / "villain.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadBytes(dir / "art" / "bmp.bmp").substr(1, 3), "PNG");  // PNG data, same name
+}
+
+TEST(EndToEnd, LaterSheetWithTheSameOutputNameWins) {
+  TempDir dir;
+  fs::create_directory(dir / "x\\one");
+  fs::create_directory(dir / "x\\two");
+  olc::Sprite first = PatternSheet(4, 16), second = PatternSheet(6, 16);
+  WritePng(dir / "x\\one" / "s.png", first);
+  WritePng(dir / "x\\two" / "s.png", second);
+  RunResult run = RunTool(dir.path(), {"NESW", "4x4", "x\\one/s.png", "x\\two/s.png"});
+  // Both outputs are "one/s.png" and "two/s.png" under folders that do not exist.
+  EXPECT_EQ(run.status, 1);
+
+  WritePng(dir / "a\\s.png", first);
+  WritePng(dir / "b\\s.png", second);
+  run = RunTool(dir.path(), {"NESW", "4x4", "a\\s.png", "b\\s.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "s.png"), second);
+}
+
+TEST(EndToEnd, UnreadableSheetIsReportedAndTheOthersStillPairWithTheirNames) {
+  TempDir dir;
+  olc::Sprite a = PatternSheet(4, 16), c = PatternSheet(8, 16);
+  WritePng(dir / "a.png", a);
+  WritePng(dir / "c.png", c);
+  testing_support::WriteBytes(dir / "d.png", "this is not an image");
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "a.png", "missing.png", "c.png", "d.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err,
+            "tessarow: cannot read 'missing.png': no such file\n"
+            "tessarow: cannot read 'd.png': not a readable image\n");
+  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
+  EXPECT_EQ(ReadImage(dir / "c.png"), FromSwne(c));
+  EXPECT_EQ(ReadBytes(dir / "d.png"), "this is not an image");
+  EXPECT_FALSE(fs::exists(dir / "missing.png"));
+}
+
+TEST(EndToEnd, FailedWritesAreReportedAndLeaveTheOldFile) {
+  TempDir dir;
+  // Noise, so that the PNG is far larger than the 1 KiB the run may write.
+  olc::Sprite big = PatternSheet(64, 64);
+  uint32_t noise = 1;
+  for (olc::Pixel& p : big.pColData) {
+    noise = noise * 1664525u + 1013904223u;
+    p.r = uint8_t(noise >> 24);
+    p.g = uint8_t(noise >> 16);
+  }
+  WritePng(dir / "big.png", big);
+  std::string before = ReadBytes(dir / "big.png");
+  ASSERT_GT(before.size(), 4096u);
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "big.png"}, "", "trap '' XFSZ; ulimit -f 1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "tessarow: cannot write 'big.png': file too large\n");
+  EXPECT_EQ(ReadBytes(dir / "big.png"), before);
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"big.png"});
+}
+
+TEST(EndToEnd, OutputNamesThatCannotBeWrittenAreReported) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "ends-in\\", sheet);
+  fs::create_directory(dir / "in\\nowhere");
+  WritePng(dir / "in\\nowhere" / "s.png", sheet);
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "ends-in\\", "in\\nowhere/s.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err,
+            "tessarow: cannot write '': empty file name\n"
+            "tessarow: cannot write 'nowhere/s.png': no such file or directory\n");
+}
+
+TEST(EndToEnd, UnreachableDisplayFallsBackToHeadlessSilently) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "a.png", sheet);
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "a.png"}, ":987");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(sheet));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "example.h"
+#include "run_config.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::PatternSheet;
+using testing_support::Rows;
+using testing_support::TempDir;
+
+// Runs the pass on `inputs` (written as PNG files) and returns what it wrote for each.
+std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_height,
+                                 const std::vector<olc::Sprite>& inputs) {
+  std::string err;
+  EXPECT_TRUE(ReadDirections(directions, &err)) << err;
+  frameHeight = frame_height;
+  TempDir dir;
+  sheetFiles.clear();
+  sheets.clear();
+  anySheetFailed = false;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    sheetFiles.push_back((dir / ("sheet" + std::to_string(i) + ".png")).string());
+    testing_support::WritePng(sheetFiles.back(), inputs[i]);
+  }
+  Example app;
+  EXPECT_FALSE(app.OnUserCreate());
+  EXPECT_FALSE(anySheetFailed);
+  std::vector<olc::Sprite> outputs;
+  for (const std::string& file : sheetFiles) outputs.push_back(testing_support::ReadImage(file));
+  return outputs;
+}
+
+olc::Sprite ReorderOne(const std::string& directions, int32_t frame_height, const olc::Sprite& in) {
+  return Reorder(directions, frame_height, {in}).at(0);
+}
+
+// Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
+void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count) {
+  for (int y = 0; y < count; ++y)
+    for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
+}
+
+olc::Sprite Blank(int w, int h) {
+  olc::Sprite s(w, h);
+  for (olc::Pixel& p : s.pColData) p = olc::BLANK;
+  return s;
+}
+
+TEST(Reorder, NeswOnWholeBlocksKeepsEveryOpaquePixel) {
+  olc::Sprite in = PatternSheet(5, 32);
+  EXPECT_EQ(ReorderOne("NESW", 4, in), in);
+}
+
+TEST(Reorder, SwneMovesEachFrameRowToItsDirectionSlot) {
+  olc::Sprite in = PatternSheet(3, 64);
+  olc::Sprite expected = Blank(3, 64);
+  PasteRows(expected, 32, in, 0, 16);   // south
+  PasteRows(expected, 48, in, 16, 16);  // west
+  PasteRows(expected, 0, in, 32, 16);   // north
+  PasteRows(expected, 16, in, 48, 16);  // east
+  EXPECT_EQ(ReorderOne("SWNE", 16, in), expected);
+}
+
+TEST(Reorder, EveryBlockIsReorderedTheSameWay) {
+  olc::Sprite in = PatternSheet(2, 24);  // three blocks of frame height 2
+  olc::Sprite expected = Blank(2, 24);
+  for (int block = 0; block < 3; ++block) {
+    int base = block * 8;
+    PasteRows(expected, base + 6, in, base + 0, 2);  // W
+    PasteRows(expected, base + 0, in, base + 2, 2);  // N
+    PasteRows(expected, base + 2, in, base + 4, 2);  // E
+    PasteRows(expected, base + 4, in, base + 6, 2);  // S
+  }
+  EXPECT_EQ(ReorderOne("WNES", 2, in), expected);
+}
+
+TEST(Reorder, RowsBelowTheLastWholeBlockStayBlank) {
+  olc::Sprite in = PatternSheet(4, 100);  // 100 / 16 = 6 frame rows: one block
+  olc::Sprite out = ReorderOne("NESW", 16, in);
+  EXPECT_EQ(Rows(out, 0, 64), Rows(in, 0, 64));
+  EXPECT_EQ(Rows(out, 64, 36), Blank(4, 36));
+}
+
+TEST(Reorder, SheetLowerThanOneBlockBecomesFullyTransparent) {
+  EXPECT_EQ(ReorderOne("SWNE", 16, PatternSheet(7, 63)), Blank(7, 63));
+}
+
+TEST(Reorder, RepeatedLettersOverlayLaterSlotsOpaquePixels) {
+  olc::Sprite in = PatternSheet(2, 8);
+  // Slot 1 is transparent in its first column, so slot 0 shows through there.
+  in.SetPixel(0, 2, olc::Pixel(9, 9, 9, 0));
+  in.SetPixel(0, 3, olc::Pixel(9, 9, 9, 100));
+  olc::Sprite expected = Blank(2, 8);
+  PasteRows(expected, 0, in, 2, 2);  // slot 1 on top of slot 0 ...
+  expected.SetPixel(0, 2 - 2, in.GetPixel(0, 0));
+  expected.SetPixel(0, 3 - 2, in.GetPixel(0, 1));
+  PasteRows(expected, 4, in, 6, 2);  // slot 3 covers slot 2 entirely
+  EXPECT_EQ(ReorderOne("NNSS", 2, in), expected);
+}
+
+TEST(Reorder, MaskRuleDropsEveryPixelThatIsNotFullyOpaque) {
+  olc::Sprite in = PatternSheet(3, 4);
+  in.SetPixel(0, 0, olc::Pixel(255, 0, 0, 128));
+  in.SetPixel(1, 0, olc::Pixel(255, 0, 0, 0));
+  in.SetPixel(2, 0, olc::Pixel(10, 20, 30, 255));
+  in.SetPixel(0, 3, olc::Pixel(1, 2, 3, 254));
+  olc::Sprite expected = in;
+  expected.SetPixel(0, 0, olc::BLANK);
+  expected.SetPixel(1, 0, olc::BLANK);
+  expected.SetPixel(0, 3, olc::BLANK);
+  EXPECT_EQ(ReorderOne("NESW", 1, in), expected);
+}
+
+TEST(Reorder, EachSheetUsesItsOwnWidthAndHeight) {
+  olc::Sprite wide = PatternSheet(9, 8), narrow = PatternSheet(1, 16);
+  std::vector<olc::Sprite> out = Reorder("NESW", 2, {wide, narrow});
+  EXPECT_EQ(out[0], wide);
+  EXPECT_EQ(out[1], narrow);
+}
+
+}  // namespace

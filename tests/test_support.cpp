@@ -1,0 +1,139 @@
+#include "test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#include "sheet_codec.h"
+#include "stb_image.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tessarow-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+olc::Sprite PatternSheet(int width, int height) {
+  olc::Sprite sheet(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      sheet.SetPixel(x, y, olc::Pixel(uint8_t(y), uint8_t(x), uint8_t(7 * y + x), 255));
+  return sheet;
+}
+
+olc::Sprite Rows(const olc::Sprite& sheet, int from, int count) {
+  olc::Sprite rows(sheet.width, count);
+  for (int y = 0; y < count; ++y)
+    for (int x = 0; x < sheet.width; ++x) rows.SetPixel(x, y, sheet.GetPixel(x, from + y));
+  return rows;
+}
+
+void WritePng(const fs::path& file, const olc::Sprite& sheet) {
+  std::vector<unsigned char> png = EncodePng(sheet);
+  WriteBytes(file, std::string(png.begin(), png.end()));
+}
+
+olc::Sprite ReadImage(const fs::path& file) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+  olc::Sprite image;
+  if (!data) return image;
+  image.width = w;
+  image.height = h;
+  const auto* pixels = reinterpret_cast<const olc::Pixel*>(data);
+  image.pColData.assign(pixels, pixels + size_t(w) * size_t(h));
+  stbi_image_free(data);
+  return image;
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
+                  const std::string& display, const std::string& shell_prefix) {
+  TempDir capture;
+  std::string command = shell_prefix.empty() ? "" : shell_prefix + "; ";
+  command += "exec ";
+  command += ShellQuote(TESSAROW_BINARY);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += ShellQuote(arg);
+  }
+  std::string out = (capture / "out").string(), err = (capture / "err").string();
+
+  pid_t child = fork();
+  if (child == 0) {
+    unsetenv("WAYLAND_DISPLAY");
+    if (display.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", display.c_str(), 1);
+    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+        !freopen(err.c_str(), "w", stderr))
+      _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.out = ReadBytes(out);
+  result.err = ReadBytes(err);
+  return result;
+}
+
+std::vector<std::string> ListFolder(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace testing_support
+
+namespace olc {
+
+bool operator==(const Sprite& a, const Sprite& b) {
+  return a.width == b.width && a.height == b.height && a.pColData == b.pColData;
+}
+
+std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+  return os << "(" << int(p.r) << ", " << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const Sprite& s) {
+  os << "sprite " << s.width << " x " << s.height << ":";
+  for (size_t i = 0; i < s.pColData.size() && i < 8; ++i) os << " " << s.pColData[i];
+  return os;
+}
+
+}  // namespace olc

@@ -1,0 +1,65 @@
+// Helpers shared by the tests: temporary folders, test sheets, PNG files and runs of the binary.
+#ifndef TESSAROW_TEST_SUPPORT_H
+#define TESSAROW_TEST_SUPPORT_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "olc/sprite.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// A sheet whose every pixel differs from its neighbours: R = row, G = column, B = 7 * row +
+// column, alpha 255, so that any misplaced, mixed or mirrored pixel shows.
+olc::Sprite PatternSheet(int width, int height);
+
+// The rows [from, from + count) of `sheet`, as a copy.
+olc::Sprite Rows(const olc::Sprite& sheet, int from, int count);
+
+void WritePng(const fs::path& file, const olc::Sprite& sheet);
+// Decodes `file` as 8-bit RGBA; a 0 x 0 sprite when it cannot be read.
+olc::Sprite ReadImage(const fs::path& file);
+std::string ReadBytes(const fs::path& file);
+void WriteBytes(const fs::path& file, const std::string& bytes);
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+// Runs the built tessarow with `args` in the folder `cwd`, with no display in its
+// environment unless `display` is given. `shell_prefix`, when given, is shell code run
+// before the tool (e.g. a ulimit).
+RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
+                  const std::string& display = "", const std::string& shell_prefix = "");
+
+// All file names in `dir`, sorted, for checking that nothing else was left behind.
+std::vector<std::string> ListFolder(const fs::path& dir);
+
+}  // namespace testing_support
+
+namespace olc {
+// For tests, sprites compare by size and every pixel, and print their size and first pixels.
+bool operator==(const Sprite& a, const Sprite& b);
+std::ostream& operator<<(std::ostream& os, const Sprite& s);
+std::ostream& operator<<(std::ostream& os, const Pixel& p);
+}  // namespace olc
+
+#endif  // TESSAROW_TEST_SUPPORT_H
