@@ -1,18 +1,38 @@
 #include "example.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "output_name.h"
+#include "parallel.h"
 #include "run_config.h"
 #include "sheet_codec.h"
 
 namespace {
 
-void ReportSheetError(const std::string& what, const std::string& name) {
-  std::cerr << "tessarow: cannot " << what << " '" << name << "': " << LastSheetFileError()
-            << std::endl;
-  anySheetFailed = true;
+std::string SheetError(const std::string& what, const std::string& name) {
+  return "tessarow: cannot " + what + " '" + name + "': " + LastSheetFileError();
+}
+
+// For each sheet, the index of the last earlier sheet with the same output name, if any:
+// that one must be written first, so that the later sheet's output wins.
+std::vector<std::optional<size_t>> EarlierSameOutput(const std::vector<std::string>& outputs) {
+  std::vector<std::optional<size_t>> earlier(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i)
+    for (size_t j = i; j-- > 0;)
+      if (outputs[j] == outputs[i]) {
+        earlier[i] = j;
+        break;
+      }
+  return earlier;
 }
 
 }  // namespace
@@ -20,45 +40,114 @@ void ReportSheetError(const std::string& what, const std::string& name) {
 Example::Example() { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
-  // Every sheet is read before the first is written, since an output may replace a later input.
-  for (const std::string& file : sheetFiles) {
-    auto sheet = std::make_unique<olc::Sprite>();
-    if (sheet->LoadFromFile(file) != olc::OK) ReportSheetError("read", file);
-    sheets.push_back(std::move(sheet));
-  }
-
+  LoadSheets();
   SetPixelMode(olc::Pixel::MASK);
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    olc::Sprite* sheet = sheets[i].get();
-    // An empty sheet is one whose file could not be read, already reported.
-    if (sheet->width == 0 || sheet->height == 0) continue;
-
-    std::unique_ptr<olc::Sprite> canvas;
-    try {
-      canvas = std::make_unique<olc::Sprite>(sheet->width, sheet->height);
-    } catch (const std::bad_alloc&) {
-      SetSheetFileError("not enough memory for the reordered sheet");
-      ReportSheetError("reorder", sheetFiles[i]);
-      continue;
-    }
-    SetDrawTarget(canvas.get());
-    Clear(olc::BLANK);
-    int32_t blocks = sheet->height / frameHeight / 4;
-    for (int32_t b = 0; b < blocks; ++b) {
-      int32_t base = b * frameHeight * 4;
-      for (int32_t c = 0; c < 4; ++c) {
-        int32_t sourceRow = c * frameHeight + base;
-        int32_t destinationRow = rowOffsets[c] * frameHeight + sourceRow;
-        DrawPartialSprite({0, destinationRow}, sheet, {0, sourceRow}, {sheet->width, frameHeight});
-      }
-    }
-    std::string output = OutputName(sheetFiles[i]);
-    if (canvas->SaveToFile(output) != olc::OK) ReportSheetError("write", output);
-  }
+  ReorderAndWriteSheets();
   SetDrawTarget(nullptr);
-
   std::cout << "Done!" << std::endl;
   return false;
 }
 
 bool Example::OnUserUpdate(float) { return true; }
+
+// Every sheet is read before the first is written, since an output may replace a later input.
+void Example::LoadSheets() {
+  sheets.resize(sheetFiles.size());
+  std::vector<std::string> errors(sheetFiles.size());
+  ForEachIndex(sheetFiles.size(), jobCount, [&](size_t i) {
+    sheets[i] = std::make_unique<olc::Sprite>();
+    if (sheets[i]->LoadFromFile(sheetFiles[i]) != olc::OK) errors[i] = SheetError("read", sheetFiles[i]);
+  });
+  for (const std::string& error : errors) {
+    if (error.empty()) continue;
+    std::cerr << error << std::endl;
+    anySheetFailed = true;
+  }
+}
+
+std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
+  auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
+  SetDrawTarget(canvas.get());
+  Clear(olc::BLANK);
+  int32_t blocks = sheet.height / frameHeight / 4;
+  for (int32_t b = 0; b < blocks; ++b) {
+    int32_t base = b * frameHeight * 4;
+    for (int32_t c = 0; c < 4; ++c) {
+      int32_t sourceRow = c * frameHeight + base;
+      int32_t destinationRow = rowOffsets[c] * frameHeight + sourceRow;
+      DrawPartialSprite({0, destinationRow}, &sheet, {0, sourceRow}, {sheet.width, frameHeight});
+    }
+  }
+  SetDrawTarget(nullptr);
+  return canvas;
+}
+
+// Reordering uses the engine's draw target, so it runs here, one sheet after another; the
+// PNG encoding, which takes nearly all of the time, runs on `jobCount` writer threads. At
+// most `jobCount` canvases exist at once. Messages come out in command-line order.
+void Example::ReorderAndWriteSheets() {
+  const size_t count = sheets.size();
+  std::vector<std::string> outputs(count);
+  for (size_t i = 0; i < count; ++i) outputs[i] = OutputName(sheetFiles[i]);
+  const std::vector<std::optional<size_t>> earlier = EarlierSameOutput(outputs);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<olc::Sprite>> canvases(count);
+  std::vector<bool> ready(count, false), written(count, false);
+  std::vector<std::string> reorderErrors(count);
+  std::vector<std::optional<std::string>> messages(count);
+  size_t nextMessage = 0;
+  std::counting_semaphore<> canvasSlots(std::max(jobCount, 1u));
+
+  // Marks sheet i finished with `message` (empty: nothing to say), printing every message
+  // whose earlier sheets are all finished. Called with `mutex` held.
+  auto finish = [&](size_t i, std::string message) {
+    written[i] = true;
+    messages[i] = std::move(message);
+    for (; nextMessage < count && messages[nextMessage]; ++nextMessage) {
+      if (messages[nextMessage]->empty()) continue;
+      std::cerr << *messages[nextMessage] << std::endl;
+      anySheetFailed = true;
+    }
+    changed.notify_all();
+  };
+
+  std::thread writers([&] {
+    ForEachIndex(count, jobCount, [&](size_t i) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return ready[i] && (!earlier[i] || written[*earlier[i]]); });
+      std::unique_ptr<olc::Sprite> canvas = std::move(canvases[i]);
+      std::string message = std::move(reorderErrors[i]);
+      if (canvas) {
+        lock.unlock();
+        if (canvas->SaveToFile(outputs[i]) != olc::OK) message = SheetError("write", outputs[i]);
+        canvas.reset();
+        canvasSlots.release();
+        lock.lock();
+      }
+      finish(i, std::move(message));
+    });
+  });
+
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_ptr<olc::Sprite> canvas;
+    std::string message;
+    // An empty sheet is one whose file could not be read, already reported.
+    if (sheets[i]->width > 0 && sheets[i]->height > 0) {
+      canvasSlots.acquire();
+      try {
+        canvas = ReorderSheet(*sheets[i]);
+      } catch (const std::bad_alloc&) {
+        canvasSlots.release();
+        message = "tessarow: cannot reorder '" + sheetFiles[i] + "': not enough memory";
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    canvases[i] = std::move(canvas);
+    ready[i] = true;
+    reorderErrors[i] = std::move(message);
+    changed.notify_all();
+  }
+  writers.join();
+}

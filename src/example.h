@@ -2,6 +2,8 @@
 #ifndef TESSAROW_EXAMPLE_H
 #define TESSAROW_EXAMPLE_H
 
+#include <memory>
+
 #include "olc/pixel_game_engine.h"
 
 class Example : public olc::PixelGameEngine {
@@ -12,6 +14,15 @@ class Example : public olc::PixelGameEngine {
   // under the sheet's base name, prints "Done!" and returns false, so that no frame runs.
   bool OnUserCreate() override;
   bool OnUserUpdate(float fElapsedTime) override;
+
+  // A canvas of the sheet's size holding its blocks with the rows in N, E, S, W order under
+  // the current pixel mode; every other pixel blank. Uses the draw target, so call it on one
+  // thread at a time. Throws std::bad_alloc when the canvas cannot be held.
+  std::unique_ptr<olc::Sprite> ReorderSheet(const olc::Sprite& sheet);
+
+ private:
+  void LoadSheets();
+  void ReorderAndWriteSheets();
 };
 
 #endif  // TESSAROW_EXAMPLE_H

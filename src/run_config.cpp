@@ -1,8 +1,12 @@
 #include "run_config.h"
 
+#include <algorithm>
+#include <thread>
+
 std::array<int32_t, 4> rowOffsets{};
 int32_t frameWidth = 0;
 int32_t frameHeight = 0;
 std::vector<std::string> sheetFiles;
 std::vector<std::unique_ptr<olc::Sprite>> sheets;
+unsigned jobCount = std::max(std::thread::hardware_concurrency(), 1u);
 bool anySheetFailed = false;

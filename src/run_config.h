@@ -22,6 +22,9 @@ extern std::vector<std::string> sheetFiles;
 // sheets[i] is loaded from sheetFiles[i]; one that could not be loaded is 0 x 0.
 extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 
+// How many sheets are decoded, and encoded, at the same time.
+extern unsigned jobCount;
+
 // Set by the pass when a sheet could not be read or written; decides the exit status.
 extern bool anySheetFailed;
 

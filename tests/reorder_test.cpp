@@ -1,3 +1,6 @@
+#include <iostream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "command_line.h"
@@ -10,6 +13,7 @@ namespace {
 using testing_support::PatternSheet;
 using testing_support::Rows;
 using testing_support::TempDir;
+namespace fs = std::filesystem;
 
 // Runs the pass on `inputs` (written as PNG files) and returns what it wrote for each.
 std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_height,
@@ -119,6 +123,67 @@ TEST(Reorder, EachSheetUsesItsOwnWidthAndHeight) {
   std::vector<olc::Sprite> out = Reorder("NESW", 2, {wide, narrow});
   EXPECT_EQ(out[0], wide);
   EXPECT_EQ(out[1], narrow);
+}
+
+}  // namespace
+
+namespace {
+
+struct BatchResult {
+  std::vector<std::string> files;  // bytes of every file in the folder afterwards, by name
+  std::string messages;
+};
+
+// Writes a batch with unreadable sheets and repeated output names into a fresh folder, runs
+// the pass there with `jobs` workers, and returns what it left and said.
+BatchResult RunBatch(unsigned jobs) {
+  TempDir dir;
+  fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  sheetFiles.clear();
+  sheets.clear();
+  anySheetFailed = false;
+  jobCount = jobs;
+  std::string err;
+  EXPECT_TRUE(ReadDirections("SWNE", &err));
+  frameHeight = 3;
+  for (int i = 0; i < 24; ++i) {
+    std::string name = "sheet" + std::to_string(i) + ".png";
+    if (i % 5 == 2) name = "folder" + std::to_string(i) + "\\same.png";  // all write same.png
+    if (i % 7 == 3) name = "missing" + std::to_string(i) + ".png";
+    else if (i % 11 == 4) testing_support::WriteBytes(name, "garbage");
+    else testing_support::WritePng(name, PatternSheet(5 + 7 * i, 12 * (1 + i % 4) + i % 3));
+    sheetFiles.push_back(name);
+  }
+  std::ostringstream captured;
+  std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
+  Example app;
+  app.OnUserCreate();
+  std::cerr.rdbuf(saved);
+
+  BatchResult result;
+  for (const std::string& name : testing_support::ListFolder(dir.path()))
+    result.files.push_back(name + ":" + testing_support::ReadBytes(name));
+  result.messages = captured.str();
+  EXPECT_TRUE(anySheetFailed);
+  fs::current_path(previous);
+  return result;
+}
+
+TEST(Reorder, ManyWorkersWriteTheSameFilesAndMessagesAsOne) {
+  BatchResult one = RunBatch(1);
+  BatchResult many = RunBatch(8);
+  EXPECT_EQ(one.files, many.files);
+  EXPECT_EQ(one.messages, many.messages);
+  EXPECT_NE(one.messages.find("cannot read 'missing3.png'"), std::string::npos) << one.messages;
+  // The last sheet writing same.png wins: sheet 22.
+  std::string same;
+  for (const std::string& f : many.files)
+    if (f.rfind("same.png:", 0) == 0) same = f.substr(9);
+  TempDir check;
+  testing_support::WriteBytes(check / "same.png", same);
+  EXPECT_EQ(testing_support::ReadImage(check / "same.png"),
+            ReorderOne("SWNE", 3, PatternSheet(5 + 7 * 22, 12 * 3 + 1)));
 }
 
 }  // namespace
