@@ -1,19 +1,23 @@
 #include "command_line.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "example.h"
+#include "help_text.h"
 #include "run_config.h"
+#include "system_reason.h"
 
 namespace {
 
-constexpr const char* kUsage = "Tessarow <NESW> <WxH> [filenames...]";
 constexpr const char* kDirectionLetters = "NESW";
 
 // Reads `text` the way std::stoi does in base 10; nullopt when no digit is found or the
@@ -26,6 +30,124 @@ std::optional<int32_t> ReadDecimal(const std::string& text) {
   if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
     return std::nullopt;
   return int32_t(value);
+}
+
+// An option. `value` names what follows it, for messages; null for a switch.
+struct Option {
+  char letter;  // 0 when there is only the long form
+  const char* name;
+  const char* value;
+};
+
+constexpr Option kOptions[] = {
+    {'o', "output-dir", "a folder"}, {'n', "dry-run", nullptr}, {'j', "jobs", "a number"},
+    {0, "copy-alpha", nullptr},      {0, "keep-tail", nullptr}, {0, "no-window", nullptr},
+    {'q', "quiet", nullptr},         {'h', "help", nullptr},    {0, "version", nullptr},
+};
+
+const Option* FindLongOption(const std::string& name) {
+  for (const Option& option : kOptions)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+const Option* FindShortOption(char letter) {
+  for (const Option& option : kOptions)
+    if (option.letter && letter == option.letter) return &option;
+  return nullptr;
+}
+
+// Prints `message` and the usage line on standard error; the exit status for them.
+int UsageError(const std::string& message) {
+  std::cerr << "tessarow: " << message << std::endl;
+  std::cerr << kUsage << std::endl;
+  return -1;
+}
+
+// Sets what `option` stands for. An exit status when the program ends here: after the help
+// or the version, or for a bad value.
+std::optional<int> ApplyOption(const Option& option, const std::string& value) {
+  const std::string name = option.name;
+  std::string err;
+  if (name == "output-dir") outputDir = value;
+  else if (name == "dry-run") dryRun = true;
+  else if (name == "jobs" && !ReadJobCount(value, &err)) {
+    std::cerr << "tessarow: " << err << std::endl;
+    return -1;
+  } else if (name == "copy-alpha") copyAlpha = true;
+  else if (name == "keep-tail") keepTail = true;
+  else if (name == "no-window") noWindow = true;
+  else if (name == "quiet") quiet = true;
+  else if (name == "help") {
+    std::cout << kHelp << std::flush;
+    return 0;
+  } else if (name == "version") {
+    std::cout << kVersion << std::endl;
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// Reads the options in front of the direction string, and a "--" ending them, from
+// args[*next] on, leaving *next at the first argument after them. Long options take their
+// value as "--name=VALUE" or in the next argument; short ones may be grouped ("-nq") and
+// take theirs attached ("-j4") or in the next argument. An exit status when the program
+// ends here.
+std::optional<int> ReadOptions(const std::vector<std::string>& args, size_t* next) {
+  size_t& i = *next;
+  auto missing = [](const std::string& shown, const Option& option) {
+    return UsageError("option '" + shown + "' needs " + option.value);
+  };
+  while (i < args.size()) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    ++i;
+    if (arg[1] == '-') {
+      size_t equals = arg.find('=');
+      const std::string shown = arg.substr(0, equals);
+      const Option* option = FindLongOption(shown.substr(2));
+      if (!option) return UsageError("unknown option '" + shown + "'");
+      std::string value;
+      if (equals != std::string::npos) {
+        if (!option->value) return UsageError("option '" + shown + "' takes no value");
+        value = arg.substr(equals + 1);
+      } else if (option->value && i < args.size()) {
+        value = args[i++];
+      }
+      if (option->value && value.empty()) return missing(shown, *option);
+      if (std::optional<int> status = ApplyOption(*option, value)) return status;
+      continue;
+    }
+    for (size_t at = 1; at < arg.size(); ++at) {
+      const std::string shown = std::string("-") + arg[at];
+      const Option* option = FindShortOption(arg[at]);
+      if (!option) return UsageError("unknown option '" + shown + "'");
+      std::string value;
+      if (option->value) {
+        if (at + 1 < arg.size()) value = arg.substr(at + 1);
+        else if (i < args.size()) value = args[i++];
+        if (value.empty()) return missing(shown, *option);
+        at = arg.size();
+      }
+      if (std::optional<int> status = ApplyOption(*option, value)) return status;
+    }
+  }
+  return std::nullopt;
+}
+
+// The output folder must be there before any sheet is read, so that no work is lost to it.
+bool CheckOutputDir(const std::string& dir, std::string* err) {
+  struct stat info;
+  std::string reason;
+  if (stat(dir.c_str(), &info) != 0) reason = errno == ENOENT ? "no such folder" : SystemReason(errno);
+  else if (!S_ISDIR(info.st_mode)) reason = "not a folder";
+  else return true;
+  *err = "cannot use output folder '" + dir + "': " + reason;
+  return false;
 }
 
 }  // namespace
@@ -67,20 +189,38 @@ bool ReadFrameSize(const std::string& size, std::string* err) {
   return true;
 }
 
+bool ReadJobCount(const std::string& jobs, std::string* err) {
+  // Nine digits always fit; more would be far beyond any machine anyway.
+  bool valid = !jobs.empty() && jobs.size() <= 9 &&
+               jobs.find_first_not_of("0123456789") == std::string::npos;
+  unsigned long count = valid ? std::strtoul(jobs.c_str(), nullptr, 10) : 0;
+  if (count < 1) {
+    *err = "job count '" + jobs + "' must be a whole number of at least 1";
+    return false;
+  }
+  jobCount = unsigned(count);
+  return true;
+}
+
 int RunCommandLine(int argc, const char* const* argv) {
-  if (argc < 4) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  size_t first = 0;
+  if (std::optional<int> status = ReadOptions(args, &first)) return *status;
+  if (args.size() - first < 3) {
     std::cout << "Not enough arguments!" << std::endl;
     std::cout << kUsage << std::endl;
     return -1;
   }
   std::string err;
-  if (!ReadDirections(argv[1], &err) || !ReadFrameSize(argv[2], &err)) {
+  if (!ReadDirections(args[first], &err) || !ReadFrameSize(args[first + 1], &err) ||
+      (!outputDir.empty() && !CheckOutputDir(outputDir, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }
-  sheetFiles.assign(argv + 3, argv + argc);
+  sheetFiles.assign(args.begin() + std::ptrdiff_t(first) + 2, args.end());
 
   Example app;
+  if (noWindow) app.SelectHeadlessPlatform();
   if (app.Construct(256, 240, 4, 4, false, false, false, false)) app.Start();
   return anySheetFailed ? 1 : 0;
 }

@@ -14,10 +14,14 @@ bool ReadDirections(const std::string& directions, std::string* err);
 // Fills frameWidth and frameHeight; on failure leaves them unchanged and says why in *err.
 bool ReadFrameSize(const std::string& size, std::string* err);
 
+// The value of --jobs: a whole number of at least 1, in decimal digits only. Fills
+// jobCount; on failure leaves it unchanged and says why in *err.
+bool ReadJobCount(const std::string& jobs, std::string* err);
+
 // The whole program: returns the process exit status.
-//   0  every sheet was reordered and written
+//   0  every sheet was reordered and written (with --dry-run: read), or help or version shown
 //   1  some sheet could not be read or written (each said on standard error)
-//  -1  too few or malformed arguments; nothing was read or written
+//  -1  too few or malformed arguments or options; nothing was read or written
 int RunCommandLine(int argc, const char* const* argv);
 
 #endif  // TESSAROW_COMMAND_LINE_H

@@ -11,10 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "dry_run_report.h"
 #include "output_name.h"
 #include "parallel.h"
+#include "progress_line.h"
 #include "run_config.h"
 #include "sheet_codec.h"
+#include "sheet_warnings.h"
 
 namespace {
 
@@ -35,14 +38,36 @@ std::vector<std::optional<size_t>> EarlierSameOutput(const std::vector<std::stri
   return earlier;
 }
 
+// Warnings come before anything is written, so that they are not lost among the progress.
+void PrintWarnings(const std::vector<std::string>& outputs) {
+  if (!NoticesWanted() && !dryRun) return;
+  std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (dryRun && sheets[i]->width > 0 && sheets[i]->height > 0)
+      std::cerr << DryRunLine(i, outputs[i], warnings[i]) << std::endl;
+    else if (!dryRun)
+      for (const std::string& warning : warnings[i])
+        std::cerr << WarningLine(sheetFiles[i], warning) << std::endl;
+  }
+  std::string reminder = NoticesWanted() ? ReplacedInputWarning(outputs) : "";
+  if (!reminder.empty()) std::cerr << reminder << std::endl;
+}
+
 }  // namespace
+
+int32_t WholeBlocks(int32_t sheet_height) { return sheet_height / frameHeight / 4; }
 
 Example::Example() { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
   LoadSheets();
-  SetPixelMode(olc::Pixel::MASK);
-  ReorderAndWriteSheets();
+  std::vector<std::string> outputs(sheetFiles.size());
+  for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = OutputPath(outputDir, sheetFiles[i]);
+  PrintWarnings(outputs);
+  if (!dryRun) {
+    SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
+    ReorderAndWriteSheets(outputs);
+  }
   SetDrawTarget(nullptr);
   std::cout << "Done!" << std::endl;
   return false;
@@ -54,10 +79,13 @@ bool Example::OnUserUpdate(float) { return true; }
 void Example::LoadSheets() {
   sheets.resize(sheetFiles.size());
   std::vector<std::string> errors(sheetFiles.size());
+  StartProgress("read", sheetFiles.size());
   ForEachIndex(sheetFiles.size(), jobCount, [&](size_t i) {
     sheets[i] = std::make_unique<olc::Sprite>();
     if (sheets[i]->LoadFromFile(sheetFiles[i]) != olc::OK) errors[i] = SheetError("read", sheetFiles[i]);
+    StepProgress();
   });
+  ClearProgress();
   for (const std::string& error : errors) {
     if (error.empty()) continue;
     std::cerr << error << std::endl;
@@ -69,7 +97,7 @@ std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
   auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
   SetDrawTarget(canvas.get());
   Clear(olc::BLANK);
-  int32_t blocks = sheet.height / frameHeight / 4;
+  int32_t blocks = WholeBlocks(sheet.height);
   for (int32_t b = 0; b < blocks; ++b) {
     int32_t base = b * frameHeight * 4;
     for (int32_t c = 0; c < 4; ++c) {
@@ -78,6 +106,9 @@ std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
       DrawPartialSprite({0, destinationRow}, &sheet, {0, sourceRow}, {sheet.width, frameHeight});
     }
   }
+  int32_t tail = blocks * frameHeight * 4;
+  if (keepTail && tail < sheet.height)
+    DrawPartialSprite({0, tail}, &sheet, {0, tail}, {sheet.width, sheet.height - tail});
   SetDrawTarget(nullptr);
   return canvas;
 }
@@ -85,10 +116,8 @@ std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
 // Reordering uses the engine's draw target, so it runs here, one sheet after another; the
 // PNG encoding, which takes nearly all of the time, runs on `jobCount` writer threads. At
 // most `jobCount` canvases exist at once. Messages come out in command-line order.
-void Example::ReorderAndWriteSheets() {
+void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   const size_t count = sheets.size();
-  std::vector<std::string> outputs(count);
-  for (size_t i = 0; i < count; ++i) outputs[i] = OutputName(sheetFiles[i]);
   const std::vector<std::optional<size_t>> earlier = EarlierSameOutput(outputs);
 
   std::mutex mutex;
@@ -107,12 +136,15 @@ void Example::ReorderAndWriteSheets() {
     messages[i] = std::move(message);
     for (; nextMessage < count && messages[nextMessage]; ++nextMessage) {
       if (messages[nextMessage]->empty()) continue;
+      ClearProgress();
       std::cerr << *messages[nextMessage] << std::endl;
       anySheetFailed = true;
     }
+    StepProgress();
     changed.notify_all();
   };
 
+  StartProgress("written", count);
   std::thread writers([&] {
     ForEachIndex(count, jobCount, [&](size_t i) {
       std::unique_lock<std::mutex> lock(mutex);
@@ -150,4 +182,5 @@ void Example::ReorderAndWriteSheets() {
     changed.notify_all();
   }
   writers.join();
+  ClearProgress();
 }

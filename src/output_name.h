@@ -8,4 +8,9 @@
 // the backslash separates, so a name with forward slashes is written where it was read.
 std::string OutputName(const std::string& sheet_file);
 
+// OutputName(sheet_file) in the folder `output_dir`, or as it stands (relative to the
+// working directory) when `output_dir` is empty. An empty output name stays empty, so that
+// it is refused like any empty name.
+std::string OutputPath(const std::string& output_dir, const std::string& sheet_file);
+
 #endif  // TESSAROW_OUTPUT_NAME_H

@@ -25,6 +25,19 @@ extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 // How many sheets are decoded, and encoded, at the same time.
 extern unsigned jobCount;
 
+// Folder the outputs are written into; empty: the working directory.
+extern std::string outputDir;
+// Load and check every sheet and say what would be written, but write nothing.
+extern bool dryRun;
+// Run without ever opening the engine's window.
+extern bool noWindow;
+// No warnings and no progress line; errors are still printed.
+extern bool quiet;
+// Copy every pixel as it is (the normal pixel mode) instead of only the fully opaque ones.
+extern bool copyAlpha;
+// Copy the rows below the last whole block to the same place instead of leaving them blank.
+extern bool keepTail;
+
 // Set by the pass when a sheet could not be read or written; decides the exit status.
 extern bool anySheetFailed;
 

@@ -53,6 +53,8 @@ rcode PixelGameEngine::Start() {
   return OK;
 }
 
+void PixelGameEngine::SelectHeadlessPlatform() { platform_ = MakeHeadlessPlatform(); }
+
 void PixelGameEngine::EngineThread() {
   if (OnUserCreate()) {
     auto last = std::chrono::steady_clock::now();

@@ -47,6 +47,9 @@ class PixelGameEngine {
                   bool realwindow = false);
   // Runs the application as described above. FAIL when Construct() has not succeeded.
   rcode Start();
+  // Makes Start() run without a window even when a display could be opened. Call it
+  // before Start().
+  void SelectHeadlessPlatform();
 
   void SetPixelMode(Pixel::Mode mode) { pixel_mode_ = mode; }
   Pixel::Mode GetPixelMode() const { return pixel_mode_; }
