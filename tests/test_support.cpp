@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +110,47 @@ RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.out = ReadBytes(out);
   result.err = ReadBytes(err);
+  return result;
+}
+
+RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args) {
+  TempDir capture;
+  std::string out = (capture / "out").string();
+  int terminal = -1, tool_side = -1;
+  if (openpty(&terminal, &tool_side, nullptr, nullptr, nullptr) != 0) std::abort();
+  termios settings;
+  tcgetattr(tool_side, &settings);
+  settings.c_oflag &= ~tcflag_t(OPOST);
+  tcsetattr(tool_side, TCSANOW, &settings);
+
+  std::vector<std::string> argv_strings{TESSAROW_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t child = fork();
+  if (child == 0) {
+    close(terminal);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("DISPLAY");
+    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+        dup2(tool_side, STDERR_FILENO) < 0)
+      _exit(126);
+    close(tool_side);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(tool_side);
+  RunResult result;
+  char buffer[4096];
+  // Once the tool has exited and its side is closed, reading fails with EIO.
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) result.err.append(buffer, size_t(n));
+  close(terminal);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.out = ReadBytes(out);
   return result;
 }
 

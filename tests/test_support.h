@@ -50,6 +50,10 @@ struct RunResult {
 RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
                   const std::string& display = "", const std::string& shell_prefix = "");
 
+// Like RunTool, but with standard error a terminal, as when a person runs the tool: a
+// pseudo-terminal that passes "\n" through unchanged. `err` is what it received.
+RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args);
+
 // All file names in `dir`, sorted, for checking that nothing else was left behind.
 std::vector<std::string> ListFolder(const fs::path& dir);
 

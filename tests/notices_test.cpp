@@ -1,0 +1,155 @@
+// Warnings and the progress line: printed for a person at a terminal, never into a pipe or
+// a file, and never with -q. Runs the built tessarow with standard error a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::PatternSheet;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::RunToolInTerminal;
+using testing_support::TempDir;
+using testing_support::WritePng;
+
+// What a terminal shows after receiving `text`: "\r" goes back to the start of the line,
+// later characters overwrite earlier ones; trailing spaces are dropped.
+std::vector<std::string> Screen(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t column = 0;
+  auto finish = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+    column = 0;
+  };
+  for (char c : text) {
+    if (c == '\n') finish();
+    else if (c == '\r') column = 0;
+    else {
+      if (column < line.size()) line[column] = c;
+      else line.push_back(c);
+      ++column;
+    }
+  }
+  finish();
+  return lines;
+}
+
+// Sheets for every kind of warning, frame height 4: whole.png and other.png hold whole
+// blocks of opaque pixels; tail.png has 8 rows below its block; alpha.png has three partly
+// transparent pixels in its block and one more in its tail, which is not drawn; x\s.png and
+// y\s.png share the output name s.png.
+void WriteSheets(const TempDir& dir) {
+  WritePng(dir / "whole.png", PatternSheet(4, 16));
+  WritePng(dir / "other.png", PatternSheet(6, 32));
+  WritePng(dir / "tail.png", PatternSheet(4, 24));
+  olc::Sprite alpha = PatternSheet(4, 20);
+  alpha.pColData[0].a = 128;
+  alpha.pColData[1].a = 1;
+  alpha.pColData[22].a = 254;
+  alpha.pColData[23].a = 0;   // fully transparent: nothing is lost
+  alpha.pColData[70].a = 99;  // row 17, below the block
+  WritePng(dir / "alpha.png", alpha);
+  WritePng(dir / "x\\s.png", PatternSheet(4, 16));
+  WritePng(dir / "y\\s.png", PatternSheet(5, 16));
+}
+
+TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  const std::string tail =
+      "tessarow: warning: 'tail.png': rows 16-23 are not in a whole block and left blank "
+      "(--keep-tail copies them)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-o", "out", "NESW", "4x4", "whole.png", "other.png"}, ""},
+      {{"-o", "out", "NESW", "4x4", "tail.png"}, tail},
+      {{"-o", "out", "--keep-tail", "NESW", "4x4", "tail.png"}, ""},
+      {{"-o", "out", "NESW", "4x4", "alpha.png"},
+       "tessarow: warning: 'alpha.png': rows 16-19 are not in a whole block and left blank "
+       "(--keep-tail copies them)\n"
+       "tessarow: warning: 'alpha.png': 3 partly transparent pixels are dropped (--copy-alpha keeps them)\n"},
+      {{"-o", "out", "--keep-tail", "NESW", "4x4", "alpha.png"},  // the tail's pixel counts too
+       "tessarow: warning: 'alpha.png': 4 partly transparent pixels are dropped (--copy-alpha keeps them)\n"},
+      {{"-o", "out", "--copy-alpha", "--keep-tail", "NESW", "4x4", "alpha.png"}, ""},
+      {{"-o", "out", "NESW", "4x4", "x\\s.png", "tail.png", "y\\s.png"},
+       "tessarow: warning: 'x\\s.png': its output 'out/s.png' is also written for the later "
+       "'y\\s.png', which wins\n" + tail},
+      {{"-o", "out", "NESW", "4x4", "whole.png", "whole.png"}, ""},  // one file twice
+      {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
+      {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
+       "tessarow: warning: 'whole.png': this input file and 1 more are replaced by reordered "
+       "sheets (-o DIR keeps the inputs)\n"},
+      {{"-o", ".", "NESW", "4x4", "./whole.png"},
+       "tessarow: warning: './whole.png': this input file is replaced by a reordered sheet "
+       "(-o DIR keeps the inputs)\n"},
+      {{"-n", "NESW", "4x4", "whole.png"},
+       "tessarow: dry run: 'whole.png' -> 'whole.png': 4 x 16, 1 block\n"
+       "tessarow: warning: 'whole.png': this input file would be replaced by a reordered sheet "
+       "(-o DIR keeps the inputs)\n"},
+      {{"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    WriteSheets(dir);
+    RunResult run = RunToolInTerminal(dir.path(), c.args);
+    std::string shown = testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.out, "Done!\n") << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+  }
+
+  // Into a file, the same run that warns of everything is silent.
+  WriteSheets(dir);
+  RunResult run = RunTool(dir.path(), {"NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
+  TempDir dir;
+  fs::create_directory(dir / "art");
+  fs::create_directories(dir / "out" / "art");
+  fs::create_directory(dir / "x\\nowhere");
+  std::vector<std::string> args = {"-o", "out", "SWNE", "4x4"};
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "art/s";  // built up in steps: "literal" + string upsets g++ 12 here
+    name += std::to_string(i);
+    name += ".png";
+    WritePng(dir / name, PatternSheet(4 + i, 16));
+    args.push_back(name);
+  }
+  args.push_back("missing.png");
+  WritePng(dir / "x\\nowhere" / "s.png", PatternSheet(4, 16));
+  args.push_back("x\\nowhere/s.png");  // written to out/nowhere/s.png: no such folder
+
+  RunResult run = RunToolInTerminal(dir.path(), args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  // The line is drawn at the start of each phase, then at most ten times a second.
+  EXPECT_EQ(run.err.rfind("\rtessarow: 0/8 sheets read, 0.0 s", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\rtessarow: 0/8 sheets written, "), std::string::npos) << run.err;
+  // Messages stand on lines of their own, and nothing is left of the progress line.
+  EXPECT_EQ(Screen(run.err), (std::vector<std::string>{
+                                 "tessarow: cannot read 'missing.png': no such file",
+                                 "tessarow: cannot write 'out/nowhere/s.png': no such file or directory",
+                             }));
+  for (size_t i = 4; i < 10; ++i) EXPECT_EQ(ReadImage(dir / "out" / args[i]).width, int(i)) << args[i];
+
+  // Not with -q, not for a few sheets, and not when standard error is not a terminal.
+  args.pop_back();
+  args.pop_back();
+  std::vector<std::string> quiet = args, few(args.begin(), args.begin() + 7);
+  quiet.insert(quiet.begin(), "-q");
+  EXPECT_EQ(RunToolInTerminal(dir.path(), quiet).err, "");
+  EXPECT_EQ(RunToolInTerminal(dir.path(), few).err, "");
+  EXPECT_EQ(RunTool(dir.path(), args).err, "");
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The options in front of the direction string, run through the built tessarow as a user
+// would, with outputs checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ListFolder;
+using testing_support::PatternSheet;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WritePng;
+
+constexpr const char* kUsageLine = "Tessarow <NESW> <WxH> [filenames...]\n";
+
+olc::Sprite Blank(int w, int h) {
+  olc::Sprite s(w, h);
+  for (olc::Pixel& p : s.pColData) p = olc::BLANK;
+  return s;
+}
+
+// Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
+void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count) {
+  for (int y = 0; y < count; ++y)
+    for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
+}
+
+// The pattern sheet with alpha 0, 128 and 255 in turn across each row, so that both pixel
+// rules show.
+olc::Sprite TranslucentSheet(int width, int height) {
+  olc::Sprite sheet = PatternSheet(width, height);
+  const uint8_t alphas[] = {255, 128, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) sheet.pColData[size_t(y * width + x)].a = alphas[(x + y) % 3];
+  return sheet;
+}
+
+TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  const std::string before = ReadBytes(dir / "a.png");
+  const std::string usage = kUsageLine;
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--bogus", "NESW", "4x4", "a.png"}, "tessarow: unknown option '--bogus'\n" + usage},
+      {{"-x", "NESW", "4x4", "a.png"}, "tessarow: unknown option '-x'\n" + usage},
+      {{"-nqx", "NESW", "4x4", "a.png"}, "tessarow: unknown option '-x'\n" + usage},
+      {{"--dry", "NESW", "4x4", "a.png"}, "tessarow: unknown option '--dry'\n" + usage},
+      {{"-", "NESW", "4x4", "a.png"},  // not an option: the direction string
+       "tessarow: direction string '-' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {{"--quiet=yes", "NESW", "4x4", "a.png"}, "tessarow: option '--quiet' takes no value\n" + usage},
+      {{"-o"}, "tessarow: option '-o' needs a folder\n" + usage},
+      {{"--output-dir"}, "tessarow: option '--output-dir' needs a folder\n" + usage},
+      {{"--output-dir=", "NESW", "4x4", "a.png"}, "tessarow: option '--output-dir' needs a folder\n" + usage},
+      {{"-j"}, "tessarow: option '-j' needs a number\n" + usage},
+      {{"-nj"}, "tessarow: option '-j' needs a number\n" + usage},
+      {{"-j", "0", "NESW", "4x4", "a.png"}, "tessarow: job count '0' must be a whole number of at least 1\n"},
+      {{"--jobs=2x", "NESW", "4x4", "a.png"}, "tessarow: job count '2x' must be a whole number of at least 1\n"},
+      {{"-j-3", "NESW", "4x4", "a.png"}, "tessarow: job count '-3' must be a whole number of at least 1\n"},
+      {{"-o", "missing", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'missing': no such folder\n"},
+      {{"-o", "a.png", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'a.png': not a folder\n"},
+      {{"-o", "missing", "nesw", "4x4", "a.png"},  // the arguments are checked first
+       "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {{"--", "-n", "4x4", "a.png"},  // after "--" nothing is an option
+       "tessarow: direction string '-n' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {{"NESW", "-q", "a.png"},  // options come before the direction string only
+       "tessarow: size '-q' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunTool(dir.path(), c.args);
+    std::string shown = testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 255) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.png"), before);
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.png"});
+}
+
+TEST(Options, TooFewArgumentsAfterTheOptionsPrintTheUsage) {
+  TempDir dir;
+  for (std::vector<std::string> args : {std::vector<std::string>{"-q"}, {"-n", "--", "SWNE", "16x16"},
+                                        {"-o", ".", "SWNE", "16x16"}}) {
+    RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, std::string("Not enough arguments!\n") + kUsageLine);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(Options, HelpAndVersionGoToStandardOutput) {
+  TempDir dir;
+  for (std::vector<std::string> args : {std::vector<std::string>{"-h"}, {"--help"}, {"-q", "--help", "--bogus"}}) {
+    RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(kUsageLine, 0), 0u) << run.out;
+    for (const char* option : {"--output-dir DIR", "--dry-run", "--jobs N", "--no-window", "--quiet",
+                               "--copy-alpha", "--keep-tail", "--help", "--version", "NWSE", "SWEN",
+                               "SEWN", "Exit status"})
+      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.err, "");
+  }
+  RunResult run = RunTool(dir.path(), {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("tessarow ") + TESSAROW_VERSION + "\n");
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
+}
+
+// The sheet `in` reordered from SWNE with frame height 4, under the mask rule.
+olc::Sprite FromSwne(const olc::Sprite& in) {
+  olc::Sprite out = Blank(in.width, in.height);
+  for (int block = 0; block < in.height / 16; ++block) {
+    PasteRows(out, block * 16 + 8, in, block * 16, 8);
+    PasteRows(out, block * 16, in, block * 16 + 8, 8);
+  }
+  for (olc::Pixel& p : out.pColData)
+    if (p.a != 255) p = olc::BLANK;
+  return out;
+}
+
+TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  olc::Sprite sheet = PatternSheet(4, 16);
+  const std::vector<std::string> cases[] = {
+      {"-o", "out", "SWNE", "4x4", "a.png"},
+      {"--output-dir=out", "-j1", "--", "SWNE", "4x4", "a.png"},
+      {"-qj", "2", "-oout", "--jobs", "3", "--no-window", "SWNE", "4x4", "a.png"},
+      {"--output-dir", "out/", "--quiet", "-j64", "SWNE", "4x4", "a.png"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    WritePng(dir / "a.png", sheet);
+    fs::remove(dir / "out" / "a.png");
+    RunResult run = RunTool(dir.path(), args);
+    std::string shown = testing::PrintToString(args);
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.out, "Done!\n") << shown;
+    EXPECT_EQ(run.err, "") << shown;
+    EXPECT_EQ(ReadImage(dir / "out" / "a.png"), FromSwne(sheet)) << shown;
+    EXPECT_EQ(ReadImage(dir / "a.png"), sheet) << shown;
+  }
+}
+
+TEST(Options, EveryArgumentAfterTheSizeIsAFileName) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "-n", sheet);
+  WritePng(dir / "--help", sheet);
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "-n", "--help", "--", "-q"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err,
+            "tessarow: cannot read '--': no such file\n"
+            "tessarow: cannot read '-q': no such file\n");
+  EXPECT_EQ(ReadImage(dir / "-n"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "--help"), FromSwne(sheet));
+}
+
+TEST(Options, OutputDirLeavesTheInputsAndKeepsTheBaseNameRule) {
+  TempDir dir;
+  fs::create_directories(dir / "out" / "art");
+  fs::create_directory(dir / "art");
+  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(5, 16), c = PatternSheet(8, 16);
+  WritePng(dir / "a.png", a);
+  WritePng(dir / "C:\\art\\b.png", b);
+  WritePng(dir / "art" / "c.png", c);
+  RunResult run = RunTool(dir.path(), {"-o", "out", "SWNE", "4x4", "a.png", "C:\\art\\b.png", "art/c.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(ReadImage(dir / "out" / "a.png"), FromSwne(a));
+  EXPECT_EQ(ReadImage(dir / "out" / "b.png"), FromSwne(b));
+  EXPECT_EQ(ReadImage(dir / "out" / "art" / "c.png"), FromSwne(c));
+  EXPECT_EQ(ReadImage(dir / "a.png"), a);
+  EXPECT_EQ(ReadImage(dir / "C:\\art\\b.png"), b);
+  EXPECT_EQ(ReadImage(dir / "art" / "c.png"), c);
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"C:\\art\\b.png", "a.png", "art", "out"}));
+  EXPECT_EQ(ListFolder(dir / "out"), (std::vector<std::string>{"a.png", "art", "b.png"}));
+}
+
+TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(12, 32));
+  WritePng(dir / "tall.png", TranslucentSheet(5, 40));  // two blocks and a tail
+  WritePng(dir / "low.png", PatternSheet(3, 15));       // no whole block
+  testing_support::WriteBytes(dir / "bad.png", "not an image");
+  const std::vector<std::string> before = ListFolder(dir.path());
+  const std::string bytes = ReadBytes(dir / "tall.png");
+
+  RunResult run = RunTool(dir.path(), {"-n", "SWNE", "4x4", "a.png", "tall.png", "bad.png", "low.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err,
+            "tessarow: cannot read 'bad.png': not a readable image\n"
+            "tessarow: dry run: 'a.png' -> 'a.png': 12 x 32, 2 blocks\n"
+            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; rows 32-39 are not in a "
+            "whole block and left blank (--keep-tail copies them); 54 partly transparent pixels are "
+            "dropped (--copy-alpha keeps them)\n"
+            "tessarow: dry run: 'low.png' -> 'low.png': 3 x 15, 0 blocks; rows 0-14 are not in a whole "
+            "block and left blank (--keep-tail copies them)\n");
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  EXPECT_EQ(ReadBytes(dir / "tall.png"), bytes);
+
+  // The options that avoid a warning take it out of the report; -q does not shorten it.
+  fs::create_directory(dir / "out");
+  run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "-o", "out", "SWNE", "4x4", "tall.png"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks\n");
+  EXPECT_EQ(ListFolder(dir / "out"), std::vector<std::string>{});
+}
+
+TEST(Options, CopyAlphaKeepsEveryPixelAndLaterSlotsWin) {
+  TempDir dir;
+  olc::Sprite sheet = TranslucentSheet(6, 32);
+  struct Case {
+    const char* directions;
+    // Output row slot k holds input slot from[k], or nothing for -1.
+    int from[4];
+  } cases[] = {
+      {"NESW", {0, 1, 2, 3}},
+      {"SWNE", {2, 3, 0, 1}},
+      {"NNSS", {1, -1, 3, -1}},  // the later slot replaces the earlier, transparent pixels too
+  };
+  for (const Case& c : cases) {
+    WritePng(dir / "s.png", sheet);
+    RunResult run = RunTool(dir.path(), {"--copy-alpha", c.directions, "6x4", "s.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    olc::Sprite expected = Blank(6, 32);
+    for (int block = 0; block < 2; ++block)
+      for (int k = 0; k < 4; ++k)
+        if (c.from[k] >= 0) PasteRows(expected, block * 16 + k * 4, sheet, block * 16 + c.from[k] * 4, 4);
+    EXPECT_EQ(ReadImage(dir / "s.png"), expected) << c.directions;
+  }
+}
+
+TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
+  TempDir dir;
+  olc::Sprite sheet = TranslucentSheet(5, 42);  // two blocks of 16 rows, then 10 rows
+  olc::Sprite masked = sheet;
+  for (olc::Pixel& p : masked.pColData)
+    if (p.a != 255) p = olc::BLANK;
+
+  olc::Sprite expected = FromSwne(sheet);
+  PasteRows(expected, 32, masked, 32, 10);
+  WritePng(dir / "s.png", sheet);
+  RunResult run = RunTool(dir.path(), {"--keep-tail", "SWNE", "5x4", "s.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "s.png"), expected);
+
+  PasteRows(expected, 32, sheet, 32, 10);
+  for (int block = 0; block < 2; ++block) {
+    PasteRows(expected, block * 16 + 8, sheet, block * 16, 8);
+    PasteRows(expected, block * 16, sheet, block * 16 + 8, 8);
+  }
+  WritePng(dir / "s.png", sheet);
+  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "s.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "s.png"), expected);
+
+  // A sheet lower than one block is all tail.
+  olc::Sprite low = TranslucentSheet(4, 12);
+  WritePng(dir / "low.png", low);
+  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "low.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "low.png"), low);
+}
+
+}  // namespace
