@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -203,7 +204,8 @@ bool ReadJobCount(const std::string& jobs, std::string* err) {
 }
 
 int RunCommandLine(int argc, const char* const* argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // argv[0] is the program's own path, and may be missing altogether.
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   size_t first = 0;
   if (std::optional<int> status = ReadOptions(args, &first)) return *status;
   if (args.size() - first < 3) {

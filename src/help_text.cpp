@@ -9,8 +9,8 @@ Tessarow [options] [--] <NESW> <WxH> [filenames...]
 Redraws every block of four frame rows of each sprite sheet so that its rows
 run north, east, south, west from top to bottom, and writes it as PNG.
 
-  <NESW>     the order of the rows in each block of the input: four of the
-             upper-case letters N, E, S, W, e.g. SWNE (south, west, north, east)
+  <NESW>     the order of the rows in each block of the input, four of the
+             letters N, E, S, W in upper case: SWNE is south, west, north, east
   <WxH>      the frame size in pixels, e.g. 64x64; blocks are 4 x H rows high
   filenames  the sheets; each output is named after the part of the name after
              its last backslash (the whole name when it has none), so by

@@ -82,4 +82,34 @@ TEST(ReadFrameSize, RefusesUnreadableSizesAndHeightsBelowOne) {
   }
 }
 
+TEST(ReadJobCount, TakesWholeNumbersFromOneInDigitsOnly) {
+  struct Case {
+    const char* jobs;
+    bool valid;
+    unsigned count;
+  } cases[] = {
+      {"1", true, 1},
+      {"64", true, 64},
+      {"007", true, 7},
+      {"999999999", true, 999999999},
+      {"0", false, 0},
+      {"", false, 0},
+      {"-1", false, 0},
+      {"+2", false, 0},   // a sign is not a digit
+      {" 3", false, 0},   // nor is white space
+      {"3x", false, 0},
+      {"1e3", false, 0},
+      {"1234567890", false, 0},  // more threads than any machine runs
+  };
+  for (const Case& c : cases) {
+    jobCount = 5;
+    std::string err;
+    EXPECT_EQ(ReadJobCount(c.jobs, &err), c.valid) << c.jobs;
+    EXPECT_EQ(jobCount, c.valid ? c.count : 5u) << c.jobs;
+    if (!c.valid) {
+      EXPECT_EQ(err, "job count '" + std::string(c.jobs) + "' must be a whole number of at least 1");
+    }
+  }
+}
+
 }  // namespace
