@@ -1,14 +1,24 @@
 #include "dry_run_report.h"
 
-#include "example.h"
-#include "run_config.h"
+#include <iostream>
 
-std::string DryRunLine(size_t i, const std::string& output, const std::vector<std::string>& warnings) {
-  const olc::Sprite& sheet = *sheets[i];
-  int32_t blocks = WholeBlocks(sheet.height);
-  std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + output + "': " +
-                     std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
-                     std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
-  for (const std::string& warning : warnings) line += "; " + warning;
-  return line;
+#include "example.h"
+#include "progress_line.h"
+#include "run_config.h"
+#include "sheet_warnings.h"
+
+void PrintDryRunReport(const std::vector<std::string>& outputs) {
+  std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const olc::Sprite& sheet = *sheets[i];
+    if (sheet.width <= 0 || sheet.height <= 0) continue;  // its error is already printed
+    int32_t blocks = WholeBlocks(sheet.height);
+    std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + outputs[i] + "': " +
+                       std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
+                       std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+    for (const std::string& warning : warnings[i]) line += "; " + warning;
+    std::cerr << line << std::endl;
+  }
+  std::string reminder = NoticesWanted() ? ReplacedInputWarning(outputs) : "";
+  if (!reminder.empty()) std::cerr << reminder << std::endl;
 }

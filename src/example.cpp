@@ -38,21 +38,6 @@ std::vector<std::optional<size_t>> EarlierSameOutput(const std::vector<std::stri
   return earlier;
 }
 
-// Warnings come before anything is written, so that they are not lost among the progress.
-void PrintWarnings(const std::vector<std::string>& outputs) {
-  if (!NoticesWanted() && !dryRun) return;
-  std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    if (dryRun && sheets[i]->width > 0 && sheets[i]->height > 0)
-      std::cerr << DryRunLine(i, outputs[i], warnings[i]) << std::endl;
-    else if (!dryRun)
-      for (const std::string& warning : warnings[i])
-        std::cerr << WarningLine(sheetFiles[i], warning) << std::endl;
-  }
-  std::string reminder = NoticesWanted() ? ReplacedInputWarning(outputs) : "";
-  if (!reminder.empty()) std::cerr << reminder << std::endl;
-}
-
 }  // namespace
 
 int32_t WholeBlocks(int32_t sheet_height) { return sheet_height / frameHeight / 4; }
@@ -63,8 +48,11 @@ bool Example::OnUserCreate() {
   LoadSheets();
   std::vector<std::string> outputs(sheetFiles.size());
   for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = OutputPath(outputDir, sheetFiles[i]);
-  PrintWarnings(outputs);
-  if (!dryRun) {
+  if (dryRun) {
+    PrintDryRunReport(outputs);
+  } else {
+    // Before anything is written, so that nothing is lost among the messages of the writes.
+    if (NoticesWanted()) PrintWarnings(outputs);
     SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
     ReorderAndWriteSheets(outputs);
   }

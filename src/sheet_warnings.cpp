@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,4 +93,12 @@ std::string ReplacedInputWarning(const std::vector<std::string>& outputs) {
 
 std::string WarningLine(const std::string& sheet_file, const std::string& text) {
   return "tessarow: warning: '" + sheet_file + "': " + text;
+}
+
+void PrintWarnings(const std::vector<std::string>& outputs) {
+  std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
+  for (size_t i = 0; i < warnings.size(); ++i)
+    for (const std::string& warning : warnings[i]) std::cerr << WarningLine(sheetFiles[i], warning) << std::endl;
+  std::string reminder = ReplacedInputWarning(outputs);
+  if (!reminder.empty()) std::cerr << reminder << std::endl;
 }

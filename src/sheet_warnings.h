@@ -20,4 +20,7 @@ std::string ReplacedInputWarning(const std::vector<std::string>& outputs);
 // "tessarow: warning: 'hero.png': " and the text.
 std::string WarningLine(const std::string& sheet_file, const std::string& text);
 
+// Prints every sheet's warnings in command-line order, then the reminder, on standard error.
+void PrintWarnings(const std::vector<std::string>& outputs);
+
 #endif  // TESSAROW_SHEET_WARNINGS_H
