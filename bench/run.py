@@ -205,7 +205,9 @@ def ratio(a, b):
 
 
 def speedup(a, b):
-    return "%.3f (%.1fx faster)" % (a / b, b / a) if a is not None and b else "-"
+    if a is None or not b:
+        return "-"
+    return "%.3f (%.1fx %s)" % (a / b, max(b / a, a / b), "faster" if a < b else "slower")
 
 
 def main():
@@ -229,7 +231,8 @@ def main():
         sys.exit("bench: unknown corpus '%s': use batch, big or huge" % unknown[0])
     corpora = [c for c in CORPORA if c.name in wanted]
     work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
-    notes = []
+    # Other work on the machine slows the many-thread runs most; the load shows how much there was.
+    notes = ["load average when the run started: %.1f" % os.getloadavg()[0]]
     try:
         corpus_dir = os.path.join(work, "corpus")
         print("making the corpus in %s ..." % corpus_dir, file=sys.stderr)
