@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,107 @@ TEST(Drawing, PartialSpriteClipsToTargetAndReadsBlankOutsideSource) {
   engine.DrawPartialSprite({0, 3}, &source, {3, 0}, {2, 1});
   EXPECT_EQ(target.GetPixel(0, 3), source.GetPixel(3, 0));
   EXPECT_EQ(target.GetPixel(1, 3), olc::BLANK);
+}
+
+// A sheet with opaque, nearly opaque, half and fully transparent pixels, all distinct.
+olc::Sprite MixedAlphaSheet(int width, int height, uint8_t tint) {
+  static constexpr uint8_t kAlphas[] = {255, 128, 0, 255, 254};
+  olc::Sprite sheet(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      sheet.SetPixel(x, y, olc::Pixel(uint8_t(y), uint8_t(x), tint, kAlphas[(x + 2 * y) % 5]));
+  return sheet;
+}
+
+// The partial draw as its contract states it: one Draw() per pixel of the area, row by row.
+void DrawPixelByPixel(olc::PixelGameEngine& engine, olc::vi2d pos, const olc::Sprite& sprite,
+                      olc::vi2d sourcepos, olc::vi2d size) {
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x)
+      engine.Draw(pos.x + x, pos.y + y, sprite.GetPixel(sourcepos.x + x, sourcepos.y + y));
+}
+
+struct PartialDraw {
+  olc::vi2d pos, sourcepos, size;
+};
+
+// Source 9 x 7 onto a target 12 x 10.
+const PartialDraw kPartialDraws[] = {
+    {{0, 2}, {0, 1}, {9, 3}},      // whole rows, inside both
+    {{-3, -2}, {0, 0}, {9, 7}},    // destination past the target's left and top
+    {{6, 5}, {1, 1}, {9, 7}},      // destination past the target's right and bottom
+    {{2, 2}, {-2, -3}, {6, 6}},    // source past the sprite's left and top
+    {{1, 1}, {5, 4}, {8, 8}},      // source past the sprite's right and bottom
+    {{-1, -1}, {-2, -2}, {16, 14}},  // larger than both, every side clipped
+    {{20, 0}, {0, 0}, {3, 3}},     // entirely outside the target
+    {{0, 0}, {20, 20}, {4, 4}},    // entirely outside the sprite
+    {{0, 0}, {0, 0}, {0, 5}},      // empty
+    {{0, 0}, {0, 0}, {-3, 2}},     // negative size
+};
+
+TEST(Drawing, PartialSpriteGivesThePixelsOfDrawingOneByOne) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK})
+    for (const PartialDraw& d : kPartialDraws) {
+      Canvas engine;
+      engine.SetPixelMode(mode);
+      olc::Sprite expected = MixedAlphaSheet(12, 10, 99), actual = expected;
+      engine.SetDrawTarget(&expected);
+      DrawPixelByPixel(engine, d.pos, source, d.sourcepos, d.size);
+      engine.SetDrawTarget(&actual);
+      engine.DrawPartialSprite(d.pos, &source, d.sourcepos, d.size);
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
+                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
+                                  << ", size " << d.size.x << "," << d.size.y;
+    }
+}
+
+TEST(Drawing, PartialSpriteOntoItselfReadsWhatItHasDrawn) {
+  // Drawing one pixel right and down of itself smears the top left pixel, as one by one does.
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK}) {
+    Canvas engine;
+    engine.SetPixelMode(mode);
+    olc::Sprite expected = MixedAlphaSheet(6, 5, 3), actual = expected;
+    engine.SetDrawTarget(&expected);
+    DrawPixelByPixel(engine, {1, 1}, expected, {0, 0}, {5, 4});
+    engine.SetDrawTarget(&actual);
+    engine.DrawPartialSprite({1, 1}, &actual, {0, 0}, {5, 4});
+    EXPECT_EQ(actual, expected) << "mode " << mode;
+  }
+}
+
+// Draws through its own Draw(), recording every call.
+class DrawRecorder : public olc::PixelGameEngine {
+ public:
+  struct Call {
+    int32_t x, y;
+    olc::Pixel p;
+    bool operator==(const Call&) const = default;
+  };
+  DrawRecorder() { Construct(8, 8, 1, 1); }
+  bool Draw(int32_t x, int32_t y, olc::Pixel p) override {
+    calls.push_back({x, y, p});
+    return PixelGameEngine::Draw(x, y, p);
+  }
+  std::vector<Call> calls;
+};
+
+TEST(Drawing, PartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK}) {
+    DrawRecorder engine;
+    engine.SetPixelMode(mode);
+    olc::Sprite target(12, 10);
+    engine.SetDrawTarget(&target);
+    // Partly outside the target and partly outside the source: those pixels are drawn too.
+    const olc::vi2d pos{-1, 4}, sourcepos{2, 3}, size{10, 7};
+    engine.DrawPartialSprite(pos, &source, sourcepos, size);
+    std::vector<DrawRecorder::Call> expected;
+    for (int32_t y = 0; y < size.y; ++y)
+      for (int32_t x = 0; x < size.x; ++x)
+        expected.push_back({pos.x + x, pos.y + y, source.GetPixel(sourcepos.x + x, sourcepos.y + y)});
+    EXPECT_EQ(engine.calls, expected) << "mode " << mode;
+  }
 }
 
 TEST(Drawing, NullTargetMeansTheScreen) {

@@ -80,9 +80,62 @@ void PixelGameEngine::Clear(Pixel p) {
   std::fill(draw_target_->pColData.begin(), draw_target_->pColData.end(), p);
 }
 
+bool PixelGameEngine::DrawIsTheEngines() {
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC's bound member function extension names the function a virtual call on this object
+  // reaches. Other compilers have no such thing, and always draw pixel by pixel.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using DrawFunction = bool (*)(PixelGameEngine*, int32_t, int32_t, Pixel);
+  return (DrawFunction)(this->*(&PixelGameEngine::Draw)) == (DrawFunction)(&PixelGameEngine::Draw);
+#pragma GCC diagnostic pop
+#else
+  return false;
+#endif
+}
+
+void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite,
+                                        const vi2d& sourcepos, const vi2d& size) {
+  Sprite& target = *draw_target_;
+  const bool mask = pixel_mode_ == Pixel::MASK;
+  // Area columns [x0, x1) land inside the target; of those, [s0, s1) read inside the sprite.
+  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
+  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
+  if (x0 >= x1) return;
+  const int64_t s0 = std::clamp<int64_t>(-int64_t(sourcepos.x), x0, x1);
+  const int64_t s1 = std::clamp<int64_t>(int64_t(sprite.width) - sourcepos.x, s0, x1);
+  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
+  const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
+  for (int64_t y = y0; y < y1; ++y) {
+    Pixel* to = target.GetData() + ((pos.y + y) * target.width + pos.x + x0);
+    const int64_t sy = sourcepos.y + y;
+    const int64_t inside = (sy >= 0 && sy < sprite.height) ? s1 - s0 : 0;
+    const int64_t before = inside ? s0 - x0 : x1 - x0;
+    // Blank pixels read outside the sprite are stored in normal mode and refused by the mask.
+    if (!mask) std::fill(to, to + before, BLANK);
+    to += before;
+    if (inside) {
+      const Pixel* from = sprite.GetData() + (sy * sprite.width + sourcepos.x + s0);
+      if (mask) {
+        for (int64_t x = 0; x < inside; ++x) to[x] = from[x].a == 255 ? from[x] : to[x];
+      } else {
+        std::copy(from, from + inside, to);
+      }
+      if (!mask) std::fill(to + inside, to + (x1 - s0), BLANK);
+    }
+  }
+}
+
 void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
                                         const vi2d& sourcepos, const vi2d& size) {
   if (!sprite || !draw_target_) return;
+  // Row copies give exactly the pixels that drawing one by one gives, unless the
+  // application draws its own way or the sprite is drawn onto itself.
+  if (sprite != draw_target_ && DrawIsTheEngines() &&
+      (pixel_mode_ == Pixel::NORMAL || pixel_mode_ == Pixel::MASK)) {
+    CopyPartialSprite(pos, *sprite, sourcepos, size);
+    return;
+  }
   for (int32_t y = 0; y < size.y; ++y)
     for (int32_t x = 0; x < size.x; ++x)
       Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));

@@ -60,6 +60,7 @@ class PixelGameEngine {
   void Clear(Pixel p);
   // Draws the size.x x size.y area of `sprite` at `sourcepos` with its top left at `pos`,
   // pixel by pixel through Draw(). Source points outside `sprite` read as the blank pixel.
+  // When Draw() is not overridden, whole rows are copied instead, with the same result.
   void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
                          const vi2d& size);
 
@@ -72,6 +73,12 @@ class PixelGameEngine {
 
  private:
   void EngineThread();
+  // Whether Draw() on this object is the engine's own, not an application's override.
+  bool DrawIsTheEngines();
+  // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
+  // normal or mask mode.
+  void CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
+                         const vi2d& size);
 
   vi2d screen_size_;
   vi2d pixel_size_;

@@ -1,13 +1,40 @@
 #include "olc/sprite.h"
 
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "olc/image_loader.h"
 
 namespace olc {
+namespace {
+
+// Asks for huge pages under the pixels of a large image: first touching fresh memory one
+// small page at a time costs several times more than filling it.
+void AdviseHugePages(const std::vector<Pixel>& pixels) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  if (pixels.capacity() * sizeof(Pixel) < 2 * kHugePage) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(pixels.data()) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(pixels.data() + pixels.capacity()) & ~(kHugePage - 1);
+  // Only a hint: where huge pages cannot be had, small ones serve.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)pixels;
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<ImageLoader> Sprite::loader;
 
-Sprite::Sprite(int32_t w, int32_t h)
-    : width(w), height(h), pColData(size_t(w) * size_t(h), BLACK) {}
+Sprite::Sprite(int32_t w, int32_t h) : width(w), height(h) {
+  pColData.reserve(size_t(w) * size_t(h));
+  AdviseHugePages(pColData);
+  pColData.assign(size_t(w) * size_t(h), BLACK);
+}
 
 Sprite::Sprite(const std::string& file, ResourcePack* pack) { LoadFromFile(file, pack); }
 

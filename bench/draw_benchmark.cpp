@@ -1,0 +1,74 @@
+// How long the reorder itself takes on one sheet, with the codec left out: the whole
+// Example::ReorderSheet (canvas, clear, every row drawn through the engine's partial draw
+// under mask mode), and the partial draws alone on a canvas made beforehand.
+//
+//   draw_benchmark FILE FRAME_HEIGHT [--benchmark_... flags]
+//
+// The rows are drawn in SWNE order, as the driver's runs do.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "command_line.h"
+#include "example.h"
+#include "run_config.h"
+
+namespace {
+
+void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
+  for (auto _ : state) {
+    std::unique_ptr<olc::Sprite> canvas = app->ReorderSheet(*sheet);
+    benchmark::DoNotOptimize(canvas->GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
+}
+
+void DrawRowsOnly(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
+  olc::Sprite canvas(sheet->width, sheet->height);
+  app->SetDrawTarget(&canvas);
+  int32_t blocks = sheet->height / frameHeight / 4;
+  for (auto _ : state) {
+    for (int32_t b = 0; b < blocks; ++b)
+      for (int32_t c = 0; c < 4; ++c) {
+        int32_t source = c * frameHeight + b * frameHeight * 4;
+        app->DrawPartialSprite({0, rowOffsets[c] * frameHeight + source}, sheet, {0, source},
+                               {sheet->width, frameHeight});
+      }
+    benchmark::DoNotOptimize(canvas.GetData());
+  }
+  app->SetDrawTarget(nullptr);
+  state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: draw_benchmark FILE FRAME_HEIGHT [--benchmark_... flags]\n");
+    return 2;
+  }
+  std::string err;
+  if (!ReadDirections("SWNE", &err) || !ReadFrameSize(std::string("1x") + argv[2], &err)) {
+    std::fprintf(stderr, "draw_benchmark: %s\n", err.c_str());
+    return 2;
+  }
+  Example app;  // installs the image loader
+  app.SetPixelMode(olc::Pixel::MASK);
+  olc::Sprite sheet;
+  if (sheet.LoadFromFile(argv[1]) != olc::OK) {
+    std::fprintf(stderr, "draw_benchmark: cannot read '%s'\n", argv[1]);
+    return 1;
+  }
+  std::string size = std::to_string(sheet.width) + "x" + std::to_string(sheet.height);
+  benchmark::RegisterBenchmark(("reorder/" + size).c_str(), Reorder, &app, &sheet)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("draw_rows/" + size).c_str(), DrawRowsOnly, &app, &sheet)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

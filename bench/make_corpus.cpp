@@ -1,0 +1,187 @@
+// Makes the benchmark's sheets: deterministic pixel-art-like RGBA images. Every frame holds
+// a small figure of flat palette colours with a dark outline on a fully transparent
+// background; alpha is 0 or 255 only, transparent pixels are (0, 0, 0, 0), and about one
+// opaque pixel in 64 is nudged a little, as hand-drawn art and dithering do.
+//
+//   make_corpus DIR [batch|big|huge]...
+//
+// writes DIR/batch/sheet-NN.png (64 sheets of 512 x 1024, frames of 64 x 64),
+// DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
+// 8192 x 8192, frames of 256); with no corpus named, all three. The same arguments always
+// give the same bytes.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_replace.h"
+#include "olc/sprite.h"
+#include "parallel.h"
+#include "sheet_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Corpus {
+  const char* name;
+  int sheets;
+  int width;
+  int height;
+  int frame;
+};
+
+constexpr std::array<Corpus, 3> kCorpora{{
+    {"batch", 64, 512, 1024, 64},
+    {"big", 8, 2048, 4096, 128},
+    {"huge", 1, 8192, 8192, 256},
+}};
+
+// splitmix64: small, fast and the same on every platform.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return int(Next() % uint64_t(n)); }
+
+ private:
+  uint64_t state_;
+};
+
+olc::Pixel Darker(olc::Pixel p) { return {uint8_t(p.r / 2), uint8_t(p.g / 2), uint8_t(p.b / 2)}; }
+
+void FillEllipse(olc::Sprite& s, int left, int top, int size, int cx, int cy, int rx, int ry,
+                 olc::Pixel p) {
+  for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, size - 1); ++y)
+    for (int x = std::max(cx - rx, 0); x <= std::min(cx + rx, size - 1); ++x) {
+      double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
+      if (dx * dx + dy * dy <= 1.0) s.SetPixel(left + x, top + y, p);
+    }
+}
+
+void FillRect(olc::Sprite& s, int left, int top, int size, int x0, int y0, int w, int h,
+              olc::Pixel p) {
+  for (int y = std::max(y0, 0); y < std::min(y0 + h, size); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x0 + w, size); ++x) s.SetPixel(left + x, top + y, p);
+}
+
+// Opaque pixels next to a transparent one become the outline colour of their own colour.
+void Outline(olc::Sprite& s, int left, int top, int size) {
+  std::vector<bool> edge(size_t(size) * size_t(size), false);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      if (s.GetPixel(left + x, top + y).a == 0) continue;
+      bool open = x == 0 || y == 0 || x == size - 1 || y == size - 1 ||
+                  s.GetPixel(left + x - 1, top + y).a == 0 || s.GetPixel(left + x + 1, top + y).a == 0 ||
+                  s.GetPixel(left + x, top + y - 1).a == 0 || s.GetPixel(left + x, top + y + 1).a == 0;
+      edge[size_t(y) * size_t(size) + size_t(x)] = open;
+    }
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (edge[size_t(y) * size_t(size) + size_t(x)])
+        s.SetPixel(left + x, top + y, Darker(Darker(s.GetPixel(left + x, top + y))));
+}
+
+void DrawFrame(olc::Sprite& s, int left, int top, int size, int row, int step,
+               const std::array<olc::Pixel, 8>& palette, Random& random) {
+  int unit = size / 16;
+  int bob = (step % 2) * unit / 2;
+  int cx = size / 2 + (row % 4 == 1 ? unit : row % 4 == 3 ? -unit : 0);
+  olc::Pixel body = palette[size_t(row % 4)], trim = palette[4], skin = palette[5];
+  FillRect(s, left, top, size, cx - 3 * unit, 12 * unit - bob, 2 * unit, 3 * unit, Darker(body));
+  FillRect(s, left, top, size, cx + unit, 12 * unit + bob, 2 * unit, 3 * unit, Darker(body));
+  FillEllipse(s, left, top, size, cx, 9 * unit, 4 * unit, 4 * unit - bob, body);
+  FillRect(s, left, top, size, cx - 4 * unit, 9 * unit, 8 * unit, unit, trim);  // belt
+  FillEllipse(s, left, top, size, cx, 4 * unit + bob, 3 * unit, 3 * unit, skin);
+  FillRect(s, left, top, size, cx - 3 * unit, unit + bob, 6 * unit, unit + bob, palette[6]);  // hair
+  if (row % 4 != 0) {  // facing away shows no eyes
+    FillRect(s, left, top, size, cx - unit, 4 * unit, unit / 2 + 1, unit / 2 + 1, palette[7]);
+    FillRect(s, left, top, size, cx + unit / 2, 4 * unit, unit / 2 + 1, unit / 2 + 1, palette[7]);
+  }
+  int reach = (step % 4) * unit;
+  FillRect(s, left, top, size, cx + 4 * unit, 6 * unit - reach / 2, unit, 5 * unit, palette[4]);  // staff
+  Outline(s, left, top, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      olc::Pixel p = s.GetPixel(left + x, top + y);
+      if (p.a == 0 || random.Below(64) != 0) continue;
+      int nudge = random.Below(13) - 6;
+      auto channel = [&](uint8_t v) { return uint8_t(std::clamp(int(v) + nudge, 0, 255)); };
+      s.SetPixel(left + x, top + y, {channel(p.r), channel(p.g), channel(p.b)});
+    }
+}
+
+olc::Sprite MakeSheet(const Corpus& corpus, int index) {
+  Random random(uint64_t(corpus.width) * 1000003u + uint64_t(index));
+  std::array<olc::Pixel, 8> palette;
+  for (olc::Pixel& p : palette)
+    p = {uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200))};
+  olc::Sprite sheet(corpus.width, corpus.height);
+  std::fill(sheet.pColData.begin(), sheet.pColData.end(), olc::BLANK);
+  int columns = corpus.width / corpus.frame, rows = corpus.height / corpus.frame;
+  for (int row = 0; row < rows; ++row)
+    for (int step = 0; step < columns; ++step)
+      // A few frames are left empty, as in real sheets whose animations differ in length.
+      if (random.Below(8) != 0)
+        DrawFrame(sheet, step * corpus.frame, row * corpus.frame, corpus.frame, row, step, palette, random);
+  return sheet;
+}
+
+bool WriteCorpus(const Corpus& corpus, const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  std::vector<std::string> errors(size_t(corpus.sheets));
+  ForEachIndex(size_t(corpus.sheets), std::thread::hardware_concurrency(), [&](size_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sheet-%02zu.png", i);
+    std::string path = (dir / name).string();
+    std::vector<unsigned char> png = EncodePng(MakeSheet(corpus, int(i)));
+    std::string err = "not enough memory to encode it";
+    if (png.empty() || !ReplaceFile(path, png.data(), png.size(), &err))
+      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+  });
+  bool ok = true;
+  for (const std::string& error : errors)
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      ok = false;
+    }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge]...\n");
+    return 2;
+  }
+  std::vector<const Corpus*> wanted;
+  for (int i = 2; i < argc; ++i) {
+    auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
+                              [&](const Corpus& c) { return argv[i] == std::string(c.name); });
+    if (found == kCorpora.end()) {
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big or huge\n", argv[i]);
+      return 2;
+    }
+    wanted.push_back(&*found);
+  }
+  if (wanted.empty())
+    for (const Corpus& c : kCorpora) wanted.push_back(&c);
+  bool ok = true;
+  for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
+  return ok ? 0 : 1;
+}

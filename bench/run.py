@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Measures Tessarow against the codec floor and its peers on a corpus made for the run.
+
+Run through bench/run.sh, which builds the programs first. Every method reorders (or, for the
+floor, only decodes and re-encodes) the same sheets; each is timed from start to exit with
+several repetitions, and the medians are printed as one table and written as CSV. Nothing
+here asserts a time.
+
+usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge] [--csv FILE]
+              [--workdir DIR]
+"""
+import argparse
+import csv
+import json
+import os
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ORDER = "SWNE"
+DIRECTIONS = "NESW"
+MIB = 1 << 20
+# Why a many-process method is not run on a corpus of one sheet: it would only repeat the one-process run.
+ONE_SHEET = "one sheet"
+
+
+class Corpus:
+    def __init__(self, name, sheets, width, height, frame):
+        self.name, self.sheets, self.width, self.height, self.frame = name, sheets, width, height, frame
+        self.names = ["sheet-%02d.png" % i for i in range(sheets)]
+
+    def label(self):
+        return "%s %d x %dx%d" % (self.name, self.sheets, self.width, self.height)
+
+    def sheet_bytes(self):
+        return self.width * self.height * 4
+
+
+CORPORA = [Corpus("batch", 64, 512, 1024, 64), Corpus("big", 8, 2048, 4096, 128),
+           Corpus("huge", 1, 8192, 8192, 256)]
+CORES = os.cpu_count() or 1
+
+
+def headless_env():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def measure(cmd, cwd, env=None):
+    """Runs cmd to its end; returns (seconds, peak resident KiB of its largest process)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        child = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            err.seek(0)
+            sys.exit("bench: %s failed with status %d: %s" % (
+                os.path.basename(cmd[0]), child.returncode, err.read().decode(errors="replace").strip()))
+    return seconds, usage.ru_maxrss
+
+
+def fresh_dir(path, copy_from=None, names=()):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    for name in names:
+        shutil.copyfile(os.path.join(copy_from, name), os.path.join(path, name))
+    return path
+
+
+def imagemagick_reorder(corpus):
+    """convert's arguments between the input and the output file: frame rows cut out, then
+    appended top to bottom in N, E, S, W order per block."""
+    rows = corpus.height // corpus.frame
+    slot_of = [DIRECTIONS.index(letter) for letter in ORDER]
+    order = [4 * block + slot_of.index(k) for block in range(rows // 4) for k in range(4)]
+    return ["-crop", "x%d" % corpus.frame, "+repage", "(", "-clone", ",".join(map(str, order)), ")",
+            "-delete", "0-%d" % (rows - 1), "-append"]
+
+
+class Methods:
+    """Each method: a key, its label, and a function (corpus, corpus dir, work dir) -> timing."""
+
+    def __init__(self, build, notes):
+        self.build = build
+        self.notes = notes
+        self.convert = self.find_convert()
+        self.pillow = self.has_pillow()
+
+    def find_convert(self):
+        # Debian's own binary first: a wrapper earlier on PATH would add its start-up to every call.
+        convert = shutil.which("convert", path="/usr/bin") or shutil.which("convert")
+        if not convert:
+            self.notes.append("ImageMagick columns skipped: convert is not installed (package imagemagick)")
+        return convert
+
+    def has_pillow(self):
+        try:
+            import PIL  # noqa: F401
+            return True
+        except ImportError:
+            self.notes.append("Pillow columns skipped: PIL is not importable (package python3-pil)")
+            return False
+
+    def available(self, corpus):
+        """(key, label, runner, skipped-because) for every method on this corpus."""
+        single = corpus.sheets == 1
+        same = ONE_SHEET
+        yield "tessarow", "Tessarow, headless (s)", self.tessarow, None
+        yield "floor1", "stb floor, 1 core (s)", self.floor(False), None
+        yield "floorN", "stb floor, %d threads (s)" % CORES, self.floor(True), same if single else None
+        im = None if self.convert else "not installed"
+        yield "im_loop", "ImageMagick convert loop (s)", self.im_loop, im
+        yield "im_xargs", "ImageMagick xargs -P %d (s)" % CORES, self.im_xargs, im or (same if single else None)
+        pil = None if self.pillow else "not installed"
+        yield "pil1", "Pillow, 1 process (s)", self.pillow_run(1), pil
+        yield "pilN", "Pillow, %d processes (s)" % CORES, self.pillow_run(CORES), pil or (same if single else None)
+
+    def tessarow(self, corpus, source, work):
+        run = fresh_dir(os.path.join(work, "tessarow"), source, corpus.names)
+        cmd = [os.path.join(self.build, "src", "tessarow"), ORDER, "%dx%d" % (corpus.frame, corpus.frame)]
+        return measure(cmd + corpus.names, run, headless_env())
+
+    def floor(self, all_cores):
+        def run(corpus, source, work):
+            out = fresh_dir(os.path.join(work, "out"))
+            cmd = [os.path.join(self.build, "bench", "codec_floor")] + (["--all-cores"] if all_cores else [])
+            return measure(cmd + [out] + corpus.names, source)
+        return run
+
+    def im_loop(self, corpus, source, work):
+        out = fresh_dir(os.path.join(work, "out"))
+        # One convert per sheet, one after another, as a shell loop runs them.
+        convert = " ".join(shlex.quote(a) for a in [self.convert, "$f"] + imagemagick_reorder(corpus))
+        script = 'out=$1; shift; for f in "$@"; do %s "PNG32:$out/$f" || exit 1; done' % convert.replace(
+            "'$f'", '"$f"')
+        return measure(["sh", "-c", script, "sh", out] + corpus.names, source)
+
+    def im_xargs(self, corpus, source, work):
+        out = fresh_dir(os.path.join(work, "out"))
+        names = os.path.join(work, "names")
+        with open(names, "w") as f:
+            f.write("".join(n + "\n" for n in corpus.names))
+        cmd = ["xargs", "-a", names, "-P", str(CORES), "-I", "{}", self.convert, "{}"]
+        return measure(cmd + imagemagick_reorder(corpus) + ["PNG32:" + os.path.join(out, "{}")], source)
+
+    def pillow_run(self, processes):
+        def run(corpus, source, work):
+            out = fresh_dir(os.path.join(work, "out"))
+            script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pillow_reorder.py")
+            cmd = [sys.executable, script, "--processes", str(processes), ORDER, str(corpus.frame), out]
+            return measure(cmd + corpus.names, source)
+        return run
+
+
+def reorder_milliseconds(build, corpus, source):
+    """The reorder alone on one sheet (ms), from draw_benchmark; None when it is not built."""
+    program = os.path.join(build, "bench", "draw_benchmark")
+    if not os.path.exists(program):
+        return None
+    result = subprocess.run([program, os.path.join(source, corpus.names[0]), str(corpus.frame),
+                             "--benchmark_format=json", "--benchmark_min_time=0.5",
+                             "--benchmark_filter=^reorder/"],
+                            capture_output=True, text=True, check=True)
+    return json.loads(result.stdout)["benchmarks"][0]["real_time"]
+
+
+def window_probe(build, sheet, reps):
+    """Run under xvfb-run: medians of the same small run headless and with a window."""
+    work = tempfile.mkdtemp(prefix="tessarow-window-")
+    try:
+        cmd = [os.path.join(build, "src", "tessarow"), ORDER, "64x64", os.path.basename(sheet)]
+        times = {"headless": [], "window": []}
+        for _ in range(reps):
+            for mode, env in (("headless", headless_env()), ("window", dict(os.environ))):
+                run = fresh_dir(os.path.join(work, mode), os.path.dirname(sheet), [os.path.basename(sheet)])
+                times[mode].append(measure(cmd, run, env)[0])
+        print(json.dumps({mode: statistics.median(t) for mode, t in times.items()}))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def measure_window(build, sheet, reps, notes):
+    if not shutil.which("xvfb-run"):
+        notes.append("window not measured: xvfb-run is not installed (package xvfb)")
+        return None
+    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
+                             os.path.abspath(__file__), "--build", build, "--window-probe", sheet,
+                             "--reps", str(reps)], capture_output=True, text=True)
+    if result.returncode != 0:
+        notes.append("window not measured: %s" % result.stderr.strip().splitlines()[-1:])
+        return None
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+def ratio(a, b):
+    return "%.3f" % (a / b) if a is not None and b else "-"
+
+
+def speedup(a, b):
+    if a is None or not b:
+        return "-"
+    return "%.3f (%.1fx %s)" % (a / b, max(b / a, a / b), "faster" if a < b else "slower")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="build folder with src/tessarow and bench/")
+    parser.add_argument("--quick", action="store_true", help="one repetition, for smoke checks")
+    parser.add_argument("--reps", type=int, help="repetitions per method (default 5, quick 1)")
+    parser.add_argument("--corpora", default="batch,big,huge", help="comma-separated subset")
+    parser.add_argument("--csv", help="where to write the table as CSV")
+    parser.add_argument("--workdir", help="folder for corpus and runs (default: a temporary one)")
+    parser.add_argument("--window-probe", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    reps = args.reps or (1 if args.quick else 5)
+    if args.window_probe:
+        return window_probe(build, args.window_probe, reps)
+
+    wanted = args.corpora.split(",")
+    unknown = [w for w in wanted if w not in [c.name for c in CORPORA]]
+    if unknown:
+        sys.exit("bench: unknown corpus '%s': use batch, big or huge" % unknown[0])
+    corpora = [c for c in CORPORA if c.name in wanted]
+    work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
+    # Other work on the machine slows the many-thread runs most; the load shows how much there was.
+    notes = ["load average when the run started: %.1f" % os.getloadavg()[0]]
+    try:
+        corpus_dir = os.path.join(work, "corpus")
+        print("making the corpus in %s ..." % corpus_dir, file=sys.stderr)
+        subprocess.run([os.path.join(build, "bench", "make_corpus"), corpus_dir] +
+                       sorted(set(wanted) | {"batch"}), check=True)
+        methods = Methods(build, notes)
+        medians = {}  # (corpus, key) -> (seconds, peak KiB)
+        skipped = {}  # (corpus, key) -> why it was not run
+        labels = {}
+        samples = []
+        for corpus in corpora:
+            source = os.path.join(corpus_dir, corpus.name)
+            runners = []
+            for key, label, run, skip in methods.available(corpus):
+                labels[key] = label
+                if skip:
+                    skipped[(corpus.name, key)] = skip
+                else:
+                    runners.append((key, run))
+            timings = {k: [] for k, _ in runners}
+            for rep in range(reps):
+                for key, run in runners:
+                    print("%s, %s, repetition %d of %d ..." % (corpus.name, key, rep + 1, reps), file=sys.stderr)
+                    timing = run(corpus, source, os.path.join(work, "run"))
+                    timings[key].append(timing)
+                    samples.append((corpus.name, key, rep + 1, "%.4f" % timing[0], timing[1]))
+            for key, values in timings.items():
+                medians[(corpus.name, key)] = (statistics.median(v[0] for v in values),
+                                               statistics.median(v[1] for v in values))
+            reorder = reorder_milliseconds(build, corpus, source)
+            medians[(corpus.name, "reorder")] = (reorder, None)
+        window_sheet = os.path.join(corpus_dir, "batch", "sheet-00.png")
+        window = measure_window(build, window_sheet, max(reps * 3, 5), notes)
+        rows = table_rows(corpora, medians, skipped, labels, methods)
+        print_table(corpora, rows, reps, window, notes)
+        write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora, rows, samples, window)
+    finally:
+        if not args.workdir:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def table_rows(corpora, medians, skipped, labels, methods):
+    def seconds(c, key):
+        value = medians.get((c.name, key))
+        return value[0] if value else None
+
+    def cell(c, key):
+        value = seconds(c, key)
+        if value is not None:
+            return "%.2f" % value
+        return "(= 1 process)" if skipped.get((c.name, key)) == ONE_SHEET else "-"
+
+    def all_cores(c, key, single):
+        return seconds(c, single) if skipped.get((c.name, key)) == ONE_SHEET else seconds(c, key)
+
+    tess = {c.name: seconds(c, "tessarow") for c in corpora}
+    rows = [[labels["tessarow"]] + [cell(c, "tessarow") for c in corpora],
+            ["Tessarow peak memory (MiB)"] + ["%d" % (medians[(c.name, "tessarow")][1] / 1024) for c in corpora],
+            ["budget: sheets + %s canvases + 64 MiB" % "/".join(str(min(CORES, c.sheets)) for c in corpora)] +
+            ["%d" % ((c.sheets + min(CORES, c.sheets)) * c.sheet_bytes() / MIB + 64) for c in corpora]]
+    for key in ("floor1", "floorN", "im_loop", "im_xargs", "pil1", "pilN"):
+        if any(skipped.get((c.name, key)) not in (None, ONE_SHEET) for c in corpora):
+            continue
+        rows.append([labels[key]] + [cell(c, key) for c in corpora])
+    rows.append(["Tessarow / floor %d threads" % CORES] +
+                [ratio(tess[c.name], all_cores(c, "floorN", "floor1")) for c in corpora])
+    rows.append(["Tessarow / floor 1 core"] + [ratio(tess[c.name], seconds(c, "floor1")) for c in corpora])
+    if methods.convert:
+        rows.append(["Tessarow / ImageMagick loop"] + [speedup(tess[c.name], seconds(c, "im_loop")) for c in corpora])
+        rows.append(["Tessarow / ImageMagick xargs"] +
+                    [speedup(tess[c.name], all_cores(c, "im_xargs", "im_loop")) for c in corpora])
+    if methods.pillow:
+        rows.append(["Tessarow / Pillow %d processes" % CORES] +
+                    [speedup(tess[c.name], all_cores(c, "pilN", "pil1")) for c in corpora])
+    reorder = {c.name: seconds(c, "reorder") for c in corpora}
+    if any(v is not None for v in reorder.values()):
+        rows.append(["reorder alone, one sheet (ms)"] +
+                    ["%.1f" % reorder[c.name] if reorder[c.name] is not None else "-" for c in corpora])
+        rows.append(["reorder, all sheets / floor 1 core"] +
+                    [ratio(reorder[c.name] * c.sheets / 1000 if reorder[c.name] is not None else None,
+                           seconds(c, "floor1")) for c in corpora])
+    return rows
+
+
+def print_table(corpora, rows, reps, window, notes):
+    header = ["median of %d" % reps] + [c.label() for c in corpora]
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    if window:
+        print("\nwindow (xvfb-run, one %s sheet): headless %.3f s, with window %.3f s, difference %+.0f ms" % (
+            "512x1024", window["headless"], window["window"], (window["window"] - window["headless"]) * 1000))
+    print("%d cores, which is also Tessarow's default worker count" % CORES)
+    for note in notes:
+        print("note: " + note)
+
+
+def write_csv(path, corpora, rows, samples, window):
+    with open(path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["measure"] + [c.label() for c in corpora])
+        out.writerows(rows)
+        if window:
+            out.writerow(["window headless (s)", "%.4f" % window["headless"]])
+            out.writerow(["window with window (s)", "%.4f" % window["window"]])
+    samples_path = os.path.splitext(path)[0] + "-samples.csv"
+    with open(samples_path, "w", newline="") as f:
+        out = csv.writer(f)
+        out.writerow(["corpus", "method", "repetition", "seconds", "peak KiB"])
+        out.writerows(samples)
+    print("CSV: %s (every sample: %s)" % (path, samples_path))
+
+
+if __name__ == "__main__":
+    main()
