@@ -1,5 +1,5 @@
 // How long the reorder itself takes on one sheet, with the codec left out: the whole
-// Example::ReorderSheet (canvas, clear, every row drawn through the engine's partial draw
+// reorder (a fresh canvas, Example::ReorderSheet: clear, every row drawn through the engine's partial draw
 // under mask mode), and the partial draws alone on a canvas made beforehand.
 //
 //   draw_benchmark FILE FRAME_HEIGHT [--benchmark_... flags]
@@ -20,8 +20,9 @@ namespace {
 
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
-    std::unique_ptr<olc::Sprite> canvas = app->ReorderSheet(*sheet);
-    benchmark::DoNotOptimize(canvas->GetData());
+    olc::Sprite canvas(sheet->width, sheet->height);
+    app->ReorderSheet(*sheet, &canvas);
+    benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
 }

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,9 +80,8 @@ void Example::LoadSheets() {
   }
 }
 
-std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
-  auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
-  SetDrawTarget(canvas.get());
+void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas) {
+  SetDrawTarget(canvas);
   Clear(olc::BLANK);
   int32_t blocks = WholeBlocks(sheet.height);
   for (int32_t b = 0; b < blocks; ++b) {
@@ -98,12 +96,13 @@ std::unique_ptr<olc::Sprite> Example::ReorderSheet(const olc::Sprite& sheet) {
   if (keepTail && tail < sheet.height)
     DrawPartialSprite({0, tail}, &sheet, {0, tail}, {sheet.width, sheet.height - tail});
   SetDrawTarget(nullptr);
-  return canvas;
 }
 
-// Reordering uses the engine's draw target, so it runs here, one sheet after another; the
-// PNG encoding, which takes nearly all of the time, runs on `jobCount` writer threads. At
-// most `jobCount` canvases exist at once. Messages come out in command-line order.
+// Drawing uses the engine's draw target, so it runs here, one sheet after another. All else
+// runs on `jobCount` writer threads, each with one sheet at a time: making its canvas (fresh
+// memory is costly to touch first), then, once drawn, the PNG encoding, which takes nearly
+// all of the time, and the write. So at most `jobCount` canvases exist at once. Messages
+// come out in command-line order; outputs with the same name are written in that order.
 void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   const size_t count = sheets.size();
   const std::vector<std::optional<size_t>> earlier = EarlierSameOutput(outputs);
@@ -111,11 +110,9 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::unique_ptr<olc::Sprite>> canvases(count);
-  std::vector<bool> ready(count, false), written(count, false);
-  std::vector<std::string> reorderErrors(count);
+  std::vector<bool> made(count, false), drawn(count, false), written(count, false);
   std::vector<std::optional<std::string>> messages(count);
   size_t nextMessage = 0;
-  std::counting_semaphore<> canvasSlots(std::max(jobCount, 1u));
 
   // Marks sheet i finished with `message` (empty: nothing to say), printing every message
   // whose earlier sheets are all finished. Called with `mutex` held.
@@ -135,15 +132,26 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   StartProgress("written", count);
   std::thread writers([&] {
     ForEachIndex(count, jobCount, [&](size_t i) {
+      std::unique_ptr<olc::Sprite> canvas;
+      std::string message;
+      // An empty sheet is one whose file could not be read, already reported.
+      if (sheets[i]->width > 0 && sheets[i]->height > 0) {
+        try {
+          canvas = std::make_unique<olc::Sprite>(sheets[i]->width, sheets[i]->height);
+        } catch (const std::bad_alloc&) {
+          message = "tessarow: cannot reorder '" + sheetFiles[i] + "': not enough memory";
+        }
+      }
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return ready[i] && (!earlier[i] || written[*earlier[i]]); });
-      std::unique_ptr<olc::Sprite> canvas = std::move(canvases[i]);
-      std::string message = std::move(reorderErrors[i]);
+      canvases[i] = std::move(canvas);
+      made[i] = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return drawn[i] && (!earlier[i] || written[*earlier[i]]); });
+      canvas = std::move(canvases[i]);
       if (canvas) {
         lock.unlock();
         if (canvas->SaveToFile(outputs[i]) != olc::OK) message = SheetError("write", outputs[i]);
         canvas.reset();
-        canvasSlots.release();
         lock.lock();
       }
       finish(i, std::move(message));
@@ -151,22 +159,13 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   });
 
   for (size_t i = 0; i < count; ++i) {
-    std::unique_ptr<olc::Sprite> canvas;
-    std::string message;
-    // An empty sheet is one whose file could not be read, already reported.
-    if (sheets[i]->width > 0 && sheets[i]->height > 0) {
-      canvasSlots.acquire();
-      try {
-        canvas = ReorderSheet(*sheets[i]);
-      } catch (const std::bad_alloc&) {
-        canvasSlots.release();
-        message = "tessarow: cannot reorder '" + sheetFiles[i] + "': not enough memory";
-      }
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    canvases[i] = std::move(canvas);
-    ready[i] = true;
-    reorderErrors[i] = std::move(message);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return bool(made[i]); });
+    olc::Sprite* canvas = canvases[i].get();
+    lock.unlock();
+    if (canvas) ReorderSheet(*sheets[i], canvas);
+    lock.lock();
+    drawn[i] = true;
     changed.notify_all();
   }
   writers.join();

@@ -22,11 +22,11 @@ class Example : public olc::PixelGameEngine {
   bool OnUserCreate() override;
   bool OnUserUpdate(float fElapsedTime) override;
 
-  // A canvas of the sheet's size holding its blocks with the rows in N, E, S, W order under
-  // the current pixel mode, and with keepTail the rows below them where they were; every
-  // other pixel blank. Uses the draw target, so call it on one
-  // thread at a time. Throws std::bad_alloc when the canvas cannot be held.
-  std::unique_ptr<olc::Sprite> ReorderSheet(const olc::Sprite& sheet);
+  // Draws into `canvas`, which has the sheet's size, the sheet's blocks with their rows in
+  // N, E, S, W order under the current pixel mode, and with keepTail the rows below them
+  // where they were; every other pixel becomes blank. Uses the draw target, so call it on
+  // one thread at a time.
+  void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas);
 
  private:
   void LoadSheets();
