@@ -159,8 +159,17 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   if ((LooksLikeJpeg(data, size) && !JpegTablesSound(data, size)) || !PnmNumbersFit(data, size))
     return Fail(spr, olc::FAIL, "not a readable image");
   StbHeader header;
-  if (!ReadStbHeader(data, int(size), &header) || header.width < 1 || header.height < 1)
+  if (!ReadStbHeader(data, int(size), &header)) {
+    // stb refuses some headers for their size alone (a PNG over 2^30 bytes of pixels).
+    const char* why = stbi_failure_reason();
+    if (why && std::strcmp(why, "too large") == 0)
+      return Fail(spr, olc::FAIL, header.width > 0 && header.height > 0
+                                      ? "too large (" + std::to_string(header.width) + " x " +
+                                            std::to_string(header.height) + " pixels)"
+                                      : "too large to load");
     return Fail(spr, olc::FAIL, "not a readable image");
+  }
+  if (header.width < 1 || header.height < 1) return Fail(spr, olc::FAIL, "not a readable image");
   const std::string dimensions =
       std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels";
   const uint64_t pixelCount = uint64_t(header.width) * uint64_t(header.height);
@@ -171,18 +180,29 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   if (header.format == StbHeader::Format::kPsd && !PsdMatteFits(data, size))
     return Fail(spr, olc::FAIL, "not a readable image");
 
-  // stb's PNM decoder converts 16-bit files to four channels as if they had 8 bits, past
-  // the end of its buffer; it is right with the file's own channels, widened here.
-  const bool ownChannels = header.format == StbHeader::Format::kPnm;
+  // stb's PNM decoder keeps 16-bit samples in the file's byte order, so its 8-bit result is
+  // each sample's low byte, and widening them to four channels overruns its buffer. Those
+  // files are read with the file's own channels and 16 bits; a sample's first byte in
+  // memory is its high byte in the file.
+  const bool deepPnm =
+      header.format == StbHeader::Format::kPnm && stbi_is_16_bit_from_memory(data, int(size));
   int w = 0, h = 0, channels = 0;
-  std::unique_ptr<unsigned char, StbFree> pixels(
-      stbi_load_from_memory(data, int(size), &w, &h, &channels, ownChannels ? 0 : 4));
+  std::unique_ptr<unsigned char, StbFree> pixels;
+  if (deepPnm) {
+    pixels.reset(reinterpret_cast<unsigned char*>(
+        stbi_load_16_from_memory(data, int(size), &w, &h, &channels, 0)));
+    if (pixels && channels >= 1 && channels <= 4 && w == header.width && h == header.height)
+      for (size_t i = 0, n = size_t(w) * size_t(h) * size_t(channels); i < n; ++i)
+        pixels.get()[i] = pixels.get()[2 * i];
+  } else {
+    pixels.reset(stbi_load_from_memory(data, int(size), &w, &h, &channels, 4));
+    channels = 4;
+  }
   if (!pixels) {
     const char* why = stbi_failure_reason();
     if (why && std::strcmp(why, "outofmem") == 0) return Fail(spr, olc::FAIL, "too large to load");
     return Fail(spr, olc::FAIL, "not a readable image");
   }
-  if (!ownChannels) channels = 4;
   // The decoder must have made the image its header announced, and nothing bigger.
   if (w != header.width || h != header.height || channels < 1 || channels > 4)
     return Fail(spr, olc::FAIL, "not a readable image");

@@ -12,7 +12,8 @@ struct StbHeader {
 
 // Picks the decoder the way stbi_load_from_memory does (the first whose test accepts the
 // data) and reads that decoder's header. False when no decoder accepts the data or its
-// header cannot be read. A JPEG must have passed JpegTablesFit() first.
+// header cannot be read; then stbi_failure_reason() says why, and the size is whatever the
+// header announced before it was refused. A JPEG must have passed JpegTablesSound() first.
 bool ReadStbHeader(const unsigned char* data, int length, StbHeader* header);
 
 #endif  // TESSAROW_STB_HEADER_H

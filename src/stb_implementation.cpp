@@ -31,7 +31,12 @@ bool ReadStbHeader(const unsigned char* data, int length, StbHeader* header) {
   for (const Decoder& decoder : decoders) {
     if (!decoder.test(&s)) continue;
     header->format = decoder.format;
-    if (!decoder.info(&s, &header->width, &header->height, &header->channels)) return false;
+    if (!decoder.info(&s, &header->width, &header->height, &header->channels)) {
+      // What the header announced before the decoder refused it, for the message.
+      header->width = int(s.img_x);
+      header->height = int(s.img_y);
+      return false;
+    }
     // A BMP stored top row first has a negative height; stb's load takes its absolute value,
     // which for the lowest int is undefined.
     if (decoder.format == Format::kBmp) {
