@@ -82,11 +82,11 @@ olc::rcode Fail(olc::Sprite* spr, olc::rcode code, std::string reason) {
   return Fail(code, std::move(reason));
 }
 
-// Reads all of `file` into *bytes, or says why not. Only regular files are read: a FIFO
-// or a device could block or never end.
+// Reads all of `file` into *bytes, or says why not. Pipes are read to their end, like
+// files: a sheet may come from a process substitution.
 bool ReadWholeFile(const std::string& file, std::vector<unsigned char>* bytes, olc::rcode* code,
                    std::string* reason) {
-  FileDescriptor fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info;
   if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
     *code = errno == ENOENT ? olc::NO_FILE : olc::FAIL;
@@ -96,10 +96,6 @@ bool ReadWholeFile(const std::string& file, std::vector<unsigned char>* bytes, o
   *code = olc::FAIL;
   if (S_ISDIR(info.st_mode)) {
     *reason = "is a directory";
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *reason = "not a regular file";
     return false;
   }
   // stb takes the length of its input as an int.
@@ -117,7 +113,8 @@ bool ReadWholeFile(const std::string& file, std::vector<unsigned char>* bytes, o
           *reason = "too large to load";
           return false;
         }
-        bytes->resize(std::min(filled + filled / 2, size_t(INT_MAX) + 1));  // the file grew
+        // A pipe, or a file that grew: read on in steps of half again, at least 64 KiB.
+        bytes->resize(std::min(filled + std::max(filled / 2, size_t(1) << 16), size_t(INT_MAX) + 1));
       }
       ssize_t got = read(fd.get(), bytes->data() + filled, bytes->size() - filled);
       if (got < 0 && errno == EINTR) continue;

@@ -147,9 +147,6 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
       {"a dangling symbolic link", "dangling.png",
        [](const fs::path& f) { fs::create_symlink("nowhere.png", f); },
        CannotRead("dangling.png", "no such file")},
-      {"a FIFO (reading it could block for ever)", "fifo.png",
-       [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
-       CannotRead("fifo.png", "not a regular file")},
   };
   for (const BadInput& c : cases) {
     TempDir dir;

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "olc/image_loader.h"
@@ -106,6 +110,24 @@ TEST_F(SheetCodec, SaveFailuresReturnFailAndSayWhy) {
   EXPECT_EQ(LastSheetFileError(), "empty file name");
   EXPECT_EQ(canvas.SaveToFile(dir / "no-such-folder" / "a.png"), olc::FAIL);
   EXPECT_EQ(LastSheetFileError(), "no such file or directory");
+}
+
+// A pipe has no size to read up front; it is read to its end in growing steps.
+TEST_F(SheetCodec, SheetFromAPipeLoadsWhole) {
+  olc::Sprite sheet(300, 200);  // noise, so that the PNG is several pipe buffers long
+  uint32_t noise = 1;
+  for (olc::Pixel& p : sheet.pColData) {
+    noise = noise * 1664525u + 1013904223u;
+    p = olc::Pixel(uint8_t(noise >> 24), uint8_t(noise >> 16), uint8_t(noise >> 8), uint8_t(noise >> 4));
+  }
+  std::vector<unsigned char> png = EncodePng(sheet);
+  ASSERT_GT(png.size(), size_t(1) << 17);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] { testing_support::WriteBytes(dir / "pipe", std::string(png.begin(), png.end())); });
+  olc::Sprite back;
+  EXPECT_EQ(back.LoadFromFile(dir / "pipe"), olc::OK) << LastSheetFileError();
+  writer.join();
+  EXPECT_EQ(back, sheet);
 }
 
 TEST_F(SheetCodec, RightToLeftTgaIsMirroredBackToThePixelsItDescribes) {
