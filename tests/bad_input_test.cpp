@@ -104,7 +104,7 @@ std::string CannotWrite(const std::string& name, const std::string& reason) {
   return "tessarow: cannot write '" + name + "': " + reason;
 }
 
-// The PNG of a 12 x 32 sheet (about 110 bytes, IDAT from byte 33) cut after `length`
+// The PNG of a 12 x 32 sheet (about 100 bytes, IDAT from byte 33) cut after `length`
 // bytes (0 or less: counted from the end).
 std::function<void(const fs::path&)> TruncatedPng(long length) {
   return [length](const fs::path& file) {
@@ -131,7 +131,7 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
          WriteBytes(f, bytes);
        },
        CannotRead("noise.png", "not a readable image")},
-      {"decompression bomb: 20000 x 20000 pixels announced, 100 bytes of data", "bomb.png",
+      {"decompression bomb: 20000 x 20000 pixels announced in 70 bytes", "bomb.png",
        [](const fs::path& f) {
          std::string png = Png(PatternSheet(2, 2));
          png.replace(16, 8, std::string("\0\0\x4e\x20\0\0\x4e\x20", 8));
