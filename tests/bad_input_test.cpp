@@ -203,6 +203,43 @@ TEST(BadInput, PngWithCrcErrorStillGivesAValidOutput) {
   EXPECT_EQ(ReadBytes(dir / "crc.png"), Png(FromSwne(sheet)));
 }
 
+// stb decodes a file that ends early, making up what is missing; those pixels must be
+// blank, never leftover memory (which the valgrind run of these tests also watches for).
+TEST(BadInput, ShortFilesAreBlankWhereTheyHaveNoData) {
+  TempDir dir;
+  // A 24-bit TGA, top row first, announcing 4 x 8 pixels but holding 3 rows.
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = 4;
+  tga[14] = 8;
+  tga[16] = 24;
+  tga[17] = 0x20;
+  olc::Sprite expected(4, 8);  // opaque black where there is no data
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      tga += std::string{char(x), char(y), char(100 + x + y)};  // B, G, R
+      expected.SetPixel(x, y, olc::Pixel(uint8_t(100 + x + y), uint8_t(y), uint8_t(x), 255));
+    }
+  WriteBytes(dir / "short.tga", tga);
+  RunResult run = RunTool(dir.path(), {"NESW", "4x1", "short.tga"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "short.tga"), expected);
+
+  // Short files of other formats, found by fuzzing: the same output every time.
+  for (const char* name : {"short.bmp", "short.hdr", "short.jpg", "short.ppm", "short.tga"}) {
+    const std::string fixture = ReadBytes(fs::path(TESSAROW_FIXTURES) / "fuzz" / name);
+    std::string outputs[2];
+    for (std::string& output : outputs) {
+      WriteBytes(dir / name, fixture);
+      run = RunTool(dir.path(), {"NESW", "1x1", name});
+      EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+      output = ReadBytes(dir / name);
+    }
+    EXPECT_EQ(ReadBytes(dir / name).substr(1, 3), "PNG") << name;
+    EXPECT_EQ(outputs[0], outputs[1]) << name;
+  }
+}
+
 // A small tmpfs mounted for the test, when the system lets us.
 class SmallDisk {
  public:
