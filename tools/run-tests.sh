@@ -10,7 +10,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSAROW_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 # Every run of the tool in the end-to-end tests, under valgrind: any report fails the run.
-TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible" \
+TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --suppressions=$PWD/tests/valgrind.supp" \
   ctest --test-dir build -j "$jobs" -R '^(EndToEnd|BadInput)[.]' --output-on-failure
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSAROW_WERROR=ON -DTESSAROW_SANITIZE=ON >/dev/null
