@@ -7,6 +7,8 @@
 #ifndef TESSAROW_SHEET_CODEC_H
 #define TESSAROW_SHEET_CODEC_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,18 @@
 // Why the last load or save that failed on this thread failed ("no such file", ...).
 const std::string& LastSheetFileError();
 void SetSheetFileError(std::string reason);
+
+// The largest decoded sheet accepted, in bytes of RGBA pixels: 1 GiB, e.g. 16384 x 16384.
+// stb's decoder and PNG writer count bytes in int, so nothing above 2 GiB could be read or
+// written at all, and a run holds each sheet twice (the sheet and its reordered canvas) plus
+// the encoder's filtered copy of it.
+constexpr uint64_t kMaxSheetBytes = uint64_t(1) << 30;
+
+// Decodes the image file held in `data` into `spr` as 8-bit RGBA, the way the loader does
+// for a file: OK, or FAIL with the reason in LastSheetFileError() and `spr` left 0 x 0.
+// The header is checked before anything is decoded, and the decoder's result is checked
+// against it.
+olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
 
 // The PNG file stb_image_write makes of `sprite`, as bytes. Empty when it cannot be encoded.
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite);

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "olc/image_loader.h"
@@ -95,6 +99,8 @@ TEST_F(SheetCodec, LoadFailuresLeaveAnEmptySheetAndSayWhy) {
     EXPECT_EQ(s.LoadFromFile(c.file), c.code) << c.file;
     EXPECT_EQ(LastSheetFileError(), c.reason) << c.file;
     EXPECT_TRUE(s.pColData.empty()) << c.file;
+    EXPECT_EQ(s.width, 0) << c.file;  // never a size without pixels
+    EXPECT_EQ(s.height, 0) << c.file;
   }
 }
 
@@ -104,6 +110,134 @@ TEST_F(SheetCodec, SaveFailuresReturnFailAndSayWhy) {
   EXPECT_EQ(LastSheetFileError(), "empty file name");
   EXPECT_EQ(canvas.SaveToFile(dir / "no-such-folder" / "a.png"), olc::FAIL);
   EXPECT_EQ(LastSheetFileError(), "no such file or directory");
+}
+
+// A pipe has no size to read up front; it is read to its end in growing steps.
+TEST_F(SheetCodec, SheetFromAPipeLoadsWhole) {
+  olc::Sprite sheet(300, 200);  // noise, so that the PNG is several pipe buffers long
+  uint32_t noise = 1;
+  for (olc::Pixel& p : sheet.pColData) {
+    noise = noise * 1664525u + 1013904223u;
+    p = olc::Pixel(uint8_t(noise >> 24), uint8_t(noise >> 16), uint8_t(noise >> 8), uint8_t(noise >> 4));
+  }
+  std::vector<unsigned char> png = EncodePng(sheet);
+  ASSERT_GT(png.size(), size_t(1) << 17);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] { testing_support::WriteBytes(dir / "pipe", std::string(png.begin(), png.end())); });
+  olc::Sprite back;
+  EXPECT_EQ(back.LoadFromFile(dir / "pipe"), olc::OK) << LastSheetFileError();
+  writer.join();
+  EXPECT_EQ(back, sheet);
+}
+
+TEST_F(SheetCodec, RightToLeftTgaIsMirroredBackToThePixelsItDescribes) {
+  // 3 x 2, 24 bits, no colour map. Byte 17: bit 5 top row first, bit 4 right to left.
+  auto tga = [](unsigned char descriptor, const std::string& pixels) {
+    std::string header(18, '\0');
+    header[2] = 2;
+    header[12] = 3;
+    header[14] = 2;
+    header[16] = 24;
+    header[17] = char(descriptor);
+    return header + pixels;
+  };
+  // Pixel (x, y) is stored as B, G, R = x, y, 9.
+  auto bgr = [](int x, int y) { return std::string{char(x), char(y), 9}; };
+  auto row = [&](int y, bool rightToLeft) {
+    std::string bytes;
+    for (int i = 0; i < 3; ++i) bytes += bgr(rightToLeft ? 2 - i : i, y);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    unsigned char descriptor;
+    std::string pixels;
+  } cases[] = {
+      {"top left", 0x20, row(0, false) + row(1, false)},
+      {"top right", 0x30, row(0, true) + row(1, true)},
+      {"bottom right", 0x10, row(1, true) + row(0, true)},
+  };
+  for (const Case& c : cases) {
+    testing_support::WriteBytes(dir / "s.tga", tga(c.descriptor, c.pixels));
+    olc::Sprite s;
+    ASSERT_EQ(s.LoadFromFile(dir / "s.tga"), olc::OK) << c.name;
+    ASSERT_EQ(s.width, 3);
+    ASSERT_EQ(s.height, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(s.GetPixel(x, y), olc::Pixel(9, uint8_t(y), uint8_t(x), 255)) << c.name << " " << x << "," << y;
+  }
+}
+
+TEST_F(SheetCodec, TopDownBmpAndSixteenBitPpmLoadTheirPixels) {
+  // A BMP whose negative height stores the top row first: 2 x 2, 24 bits, rows of 8 bytes.
+  std::string bmp = "BM" + std::string(52, '\0');
+  auto put32 = [&](size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + size_t(i)] = char(uint32_t(v) >> (8 * i));
+  };
+  put32(2, 54 + 16);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, -2);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  bmp += std::string("\x03\x02\x01\x06\x05\x04\0\0\x09\x08\x07\x0c\x0b\x0a\0\0", 16);
+  testing_support::WriteBytes(dir / "top-down.bmp", bmp);
+  // 16 bits a sample, big endian; the loader keeps the high byte.
+  testing_support::WriteBytes(dir / "deep.ppm",
+                              std::string("P6\n2 1\n65535\n\x12\x34\xab\xcd\xff\xff\x00\x01\x80\x00\x7f\xff", 25));
+
+  olc::Sprite b, p;
+  ASSERT_EQ(b.LoadFromFile(dir / "top-down.bmp"), olc::OK) << LastSheetFileError();
+  EXPECT_EQ(b.GetPixel(0, 0), olc::Pixel(1, 2, 3, 255));
+  EXPECT_EQ(b.GetPixel(1, 0), olc::Pixel(4, 5, 6, 255));
+  EXPECT_EQ(b.GetPixel(0, 1), olc::Pixel(7, 8, 9, 255));
+  EXPECT_EQ(b.GetPixel(1, 1), olc::Pixel(10, 11, 12, 255));
+  ASSERT_EQ(p.LoadFromFile(dir / "deep.ppm"), olc::OK) << LastSheetFileError();
+  ASSERT_EQ(p.width, 2);
+  EXPECT_EQ(p.GetPixel(0, 0), olc::Pixel(0x12, 0xAB, 0xFF, 255));
+  EXPECT_EQ(p.GetPixel(1, 0), olc::Pixel(0x00, 0x80, 0x7F, 255));
+}
+
+// Headers are checked before anything is decoded, and files stb's decoders mishandle
+// never reach them. The fuzz fixtures are inputs that once crashed, overflowed a buffer,
+// hit undefined behaviour or took gigabytes; each must now be refused with a reason.
+TEST_F(SheetCodec, HostileFilesAreRefusedWithTheirReason) {
+  testing_support::WriteBytes(dir / "empty.ppm", "P6\n0 0\n255\n");
+  testing_support::WriteBytes(dir / "no-height.ppm", "P6\n4 0\n255\n");
+  // A PNG header claiming 20000 x 20000 pixels, with a few bytes of data.
+  olc::Sprite tiny(1, 1);
+  std::vector<unsigned char> png = EncodePng(tiny);
+  std::string bomb(png.begin(), png.end());
+  bomb.replace(16, 8, std::string("\0\0\x4e\x20\0\0\x4e\x20", 8));
+  testing_support::WriteBytes(dir / "bomb.png", bomb);
+  const std::string fuzz = TESSAROW_FIXTURES "/fuzz/";
+  struct Case {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {dir / "empty.ppm", "not a readable image"},
+      {dir / "no-height.ppm", "not a readable image"},
+      {dir / "bomb.png", "too large (20000 x 20000 pixels)"},
+      {fuzz + "jpeg-huffman-table-over-256-codes.jpg", "not a readable image"},
+      {fuzz + "jpeg-undefined-huffman-table.jpg", "not a readable image"},
+      {fuzz + "pnm-number-past-int.pgm", "not a readable image"},
+      {fuzz + "psd-colour-below-matte.psd", "not a readable image"},
+      {fuzz + "ppm-16-bit-short.ppm", "too little data for 7 x 13 pixels"},
+      {fuzz + "gif-screen-past-limit.gif", "too large (20617 x 18254 pixels)"},
+      {fuzz + "bmp-without-pixels.bmp", "too little data for 6291463 x 13 pixels"},
+      {fuzz + "bmp-top-down-without-pixels.bmp", "too little data for 7 x 16777203 pixels"},
+      {fuzz + "psd-without-pixels.psd", "too little data for 7 x 2818048 pixels"},
+      {fuzz + "tga-without-pixels.tga", "too little data for 56831 x 50 pixels"},
+  };
+  for (const Case& c : cases) {
+    olc::Sprite s;
+    EXPECT_EQ(s.LoadFromFile(c.file), olc::FAIL) << c.file;
+    EXPECT_EQ(LastSheetFileError(), c.reason) << c.file;
+    EXPECT_EQ(s.width, 0) << c.file;
+    EXPECT_TRUE(s.pColData.empty()) << c.file;
+  }
 }
 
 }  // namespace

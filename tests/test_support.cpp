@@ -86,6 +86,11 @@ RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
   TempDir capture;
   std::string command = shell_prefix.empty() ? "" : shell_prefix + "; ";
   command += "exec ";
+  // e.g. valgrind, to check every run of the tool for memory errors and leaks
+  if (const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER"); wrapper && *wrapper) {
+    command += wrapper;
+    command += ' ';
+  }
   command += ShellQuote(TESSAROW_BINARY);
   for (const std::string& arg : args) {
     command += ' ';

@@ -46,7 +46,8 @@ struct RunResult {
 };
 // Runs the built tessarow with `args` in the folder `cwd`, with no display in its
 // environment unless `display` is given. `shell_prefix`, when given, is shell code run
-// before the tool (e.g. a ulimit).
+// before the tool (e.g. a ulimit). The environment variable TESSAROW_TEST_WRAPPER, when
+// set, is a command the tool is run under (e.g. valgrind).
 RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
                   const std::string& display = "", const std::string& shell_prefix = "");
 

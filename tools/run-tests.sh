@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds with warnings as errors and runs every test, then again under ASan and UBSan.
+# Builds with warnings as errors and runs every test, the end-to-end runs once more under
+# valgrind, then every test again under ASan and UBSan, and the fuzz target on its seeds.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -8,7 +9,12 @@ tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTESSAROW_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+# Every run of the tool in the end-to-end tests, under valgrind: any report fails the run.
+TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --suppressions=$PWD/tests/valgrind.supp" \
+  ctest --test-dir build -j "$jobs" -R '^(EndToEnd|BadInput)[.]' --output-on-failure
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTESSAROW_WERROR=ON -DTESSAROW_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+
+fuzz/run.sh replay fuzz/seeds/*

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Writes the seed corpus of sheet_fuzzer into fuzz/seeds/: small images of every format stb
+# reads, with odd sizes, palettes, 16 bits, interlace and grey + alpha, each behind the
+# 6-byte prefix the fuzzer expects (direction string, frame height). Needs ImageMagick.
+set -eu
+cd "$(dirname "$0")"
+out=seeds
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
+
+# A small picture with colour, transparency and a gradient, so every decoder path has work.
+base="$work/base.png"
+convert -size 7x13 gradient:red-blue \( -size 7x13 gradient:'rgba(0,255,0,0)'-white \) \
+  -compose over -composite -alpha set -channel A -fx 'i%3==0?0.5:1' +channel "$base"
+
+make() {  # make NAME PREFIX FORMAT CONVERT-OPTIONS...: the image, converted, behind the prefix
+  name=$1 prefix=$2 format=$3
+  shift 3
+  convert "$base" "$@" "$format:$work/$name"
+  { printf "$prefix"; cat "$work/$name"; } >"$out/$name"
+}
+
+make rgba8.png         'SWNE\001\000' PNG32
+make rgb16.png         'NWSE\002\000' PNG48 -alpha off -depth 16
+make rgba16.png        'ENWS\001\000' PNG64 -depth 16
+make palette.png       'NESW\001\000' PNG8  -colors 5
+make grey.png          'WNES\003\000' PNG   -colorspace gray -alpha off -depth 8
+make greyalpha.png     'NNSS\001\000' PNG   -colorspace gray -define png:color-type=4
+make grey2bit.png      'SWNE\001\000' PNG   -colorspace gray -alpha off -depth 2
+make interlaced.png    'SWNE\002\000' PNG32 -interlace PNG
+make interlaced16.png  'NESW\001\000' PNG64 -interlace PNG -depth 16
+make rgb24.bmp         'SWNE\001\000' BMP3  -alpha off -depth 8
+make rgba32.bmp        'SWNE\001\000' BMP
+make palette8.bmp      'ENWS\001\000' BMP3  -colors 16 -type Palette
+make rle8.bmp          'NESW\002\000' BMP3  -colors 16 -type Palette -compress RLE
+make mono.bmp          'NESW\001\000' BMP3  -monochrome
+make rgba.tga          'SWNE\001\000' TGA -depth 8
+make rle.tga           'NWSE\001\000' TGA   -compress RLE
+make palette.tga       'NESW\003\000' TGA   -colors 8 -type Palette
+make grey.tga          'WNES\001\000' TGA   -colorspace gray -alpha off
+make anim.gif          'SWNE\001\000' GIF   -colors 7
+make interlaced.gif    'SWNE\002\000' GIF   -colors 7 -interlace GIF
+make rgb.psd           'SWNE\001\000' PSD   -alpha off -depth 8
+make rgba16.psd        'NESW\001\000' PSD   -depth 16
+make grey.pgm          'SWNE\001\000' PGM   -colorspace gray -depth 8
+make rgb.ppm           'ENWS\001\000' PPM -depth 8
+make rgb16.ppm         'NESW\002\000' PPM   -depth 16
+make base.jpg          'SWNE\001\000' JPG   -quality 70
+make progressive.jpg   'NWSE\001\000' JPG   -interlace JPEG
+make grey.jpg          'SWNE\001\000' JPG   -colorspace gray
+make subsampled.jpg    'NESW\003\000' JPG   -sampling-factor 2x2
+make radiance.hdr      'SWNE\001\000' HDR
+# A right-to-left TGA (byte 17, bit 4), 2 x 1 pixels, 24 bits, written by hand.
+printf 'SWNE\001\000\000\000\002\000\000\000\000\000\000\000\000\000\002\000\001\000\030\020\001\002\003\004\005\006' \
+  >"$out/right-to-left.tga"
+ls "$out" | wc -l
+du -sb "$out"

@@ -1,0 +1,27 @@
+// Checks of image files that stb_image's decoders cannot be trusted with: files on which
+// the decoder writes out of bounds or does arithmetic whose result is undefined. Each check
+// reads the file the way that decoder reads it, and a file that fails must not reach it.
+#ifndef TESSAROW_STB_GUARD_H
+#define TESSAROW_STB_GUARD_H
+
+#include <cstddef>
+
+// Whether `data` starts the way stb recognises a JPEG: 0xFF bytes, then the SOI marker.
+bool LooksLikeJpeg(const unsigned char* data, size_t size);
+
+// False when a Huffman table of the JPEG declares more than 256 codes (stb copies such a
+// table into arrays of 256 entries without checking) or a scan uses a Huffman table that
+// was never defined (stb decodes with whatever its memory held, reading out of bounds).
+// Walks every marker segment stb could read, including those between progressive scans.
+bool JpegTablesSound(const unsigned char* data, size_t size);
+
+// False when a number in the header of a binary PNM (P5, P6) does not fit in an int: stb
+// reads it into one without checking for overflow.
+bool PnmNumbersFit(const unsigned char* data, size_t size);
+
+// False when an RGB PSD with alpha has a colour that stb's removal of the white matte
+// takes below 0 (a colour darker than its alpha allows), which stb then converts to a
+// byte: undefined, and in practice a wrapped-around colour.
+bool PsdMatteFits(const unsigned char* data, size_t size);
+
+#endif  // TESSAROW_STB_GUARD_H
