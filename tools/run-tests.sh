@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds with warnings as errors and runs every test, the end-to-end runs once more under
-# valgrind, then every test again under ASan and UBSan, and the fuzz target on its seeds.
+# valgrind, the fuzz target on its seeds, then every test again under ASan and UBSan.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,8 +13,9 @@ ctest --test-dir build -j "$jobs" --output-on-failure
 TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --suppressions=$PWD/tests/valgrind.supp" \
   ctest --test-dir build -j "$jobs" -R '^(EndToEnd|BadInput)[.]' --output-on-failure
 
+# The fuzz target, built with clang, on its seed corpus.
+fuzz/run.sh replay fuzz/seeds/*
+
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTESSAROW_WERROR=ON -DTESSAROW_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
-
-fuzz/run.sh replay fuzz/seeds/*
