@@ -14,6 +14,7 @@
 
 #include "example.h"
 #include "help_text.h"
+#include "output_name.h"
 #include "run_config.h"
 #include "system_reason.h"
 
@@ -220,6 +221,12 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   sheetFiles.assign(args.begin() + std::ptrdiff_t(first) + 2, args.end());
+  for (const std::string& file : sheetFiles)
+    if (!outputDir.empty() && LeavesFolder(OutputName(file))) {
+      std::cerr << "tessarow: the output of '" << file << "' would lie outside the output folder '"
+                << outputDir << "': its name is absolute or holds '..'" << std::endl;
+      return -1;
+    }
 
   Example app;
   if (noWindow) app.SelectHeadlessPlatform();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <condition_variable>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dry_run_report.h"
@@ -24,16 +26,15 @@ std::string SheetError(const std::string& what, const std::string& name) {
   return "tessarow: cannot " + what + " '" + name + "': " + LastSheetFileError();
 }
 
-// For each sheet, the index of the last earlier sheet with the same output name, if any:
-// that one must be written first, so that the later sheet's output wins.
+// For each sheet, the index of the last earlier sheet whose output is the same file, if
+// any: that one must be written first, so that the later sheet's output wins.
 std::vector<std::optional<size_t>> EarlierSameOutput(const std::vector<std::string>& outputs) {
   std::vector<std::optional<size_t>> earlier(outputs.size());
-  for (size_t i = 0; i < outputs.size(); ++i)
-    for (size_t j = i; j-- > 0;)
-      if (outputs[j] == outputs[i]) {
-        earlier[i] = j;
-        break;
-      }
+  std::map<std::string, size_t> lastWriter;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    auto [at, added] = lastWriter.try_emplace(SameFileKey(outputs[i]), i);
+    if (!added) earlier[i] = std::exchange(at->second, i);
+  }
   return earlier;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "system_reason.h"
@@ -14,6 +15,9 @@ namespace {
 
 // Links are followed at most this deep, like the kernel's own limit.
 constexpr int kMaxLinkDepth = 40;
+// How much of the target's name the temporary name keeps: with its dot and suffix it then
+// stays within the 255 bytes a name may have.
+constexpr size_t kTemporaryNameRoom = 255 - std::char_traits<char>::length("..tessarow-XXXXXX");
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -63,6 +67,15 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
+// Makes the rename itself last through a crash. Only a safeguard: the file is complete
+// either way, so a folder that cannot be synced is no failure.
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err) {
@@ -70,23 +83,31 @@ bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size
   if (!target) return false;
 
   struct stat existing;
-  mode_t mode = NewFileMode();
-  if (stat(target->c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      *err = SystemReason(EISDIR);
-      return false;
-    }
-    mode = existing.st_mode & 07777;
+  const bool exists = stat(target->c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    *err = SystemReason(EISDIR);
+    return false;
+  }
+  // A pipe or a device would be swapped for a plain file, which is never what was meant.
+  if (exists && !S_ISREG(existing.st_mode)) {
+    *err = "not a regular file";
+    return false;
   }
 
   size_t slash = target->rfind('/');
   std::string name = slash == std::string::npos ? *target : target->substr(slash + 1);
-  std::string temporary = FolderOf(*target) + "/." + name + ".tessarow-XXXXXX";
+  // Shortened so that the temporary name fits wherever the target's name does.
+  std::string temporary =
+      FolderOf(*target) + "/." + name.substr(0, kTemporaryNameRoom) + ".tessarow-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     *err = SystemReason(errno);
     return false;
   }
+  // The owner can be kept only where we may give the file away (as root, or to our own
+  // group); elsewhere the new file is ours, as any file we make is.
+  [[maybe_unused]] const bool ownerKept = exists && fchown(fd, existing.st_uid, existing.st_gid) == 0;
+  const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
   bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
   int saved = errno;
   if (close(fd) != 0 && ok) {
@@ -102,5 +123,6 @@ bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size
     *err = SystemReason(saved);
     return false;
   }
+  SyncFolder(FolderOf(*target));
   return true;
 }

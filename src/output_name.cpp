@@ -1,5 +1,9 @@
 #include "output_name.h"
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
 std::string OutputName(const std::string& sheet_file) {
   size_t slash = sheet_file.rfind('\\');
   return slash == std::string::npos ? sheet_file : sheet_file.substr(slash + 1);
@@ -9,4 +13,34 @@ std::string OutputPath(const std::string& output_dir, const std::string& sheet_f
   std::string name = OutputName(sheet_file);
   if (output_dir.empty() || name.empty()) return name;
   return output_dir.back() == '/' ? output_dir + name : output_dir + '/' + name;
+}
+
+namespace {
+
+std::optional<std::string> RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+}  // namespace
+
+std::string SameFileKey(const std::string& path) {
+  if (std::optional<std::string> real = RealPath(path)) return *real;
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (std::optional<std::string> real = RealPath(folder)) return *real + "/" + name;
+  return path;
+}
+
+bool LeavesFolder(const std::string& name) {
+  if (!name.empty() && name.front() == '/') return true;
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }

@@ -13,4 +13,14 @@ std::string OutputName(const std::string& sheet_file);
 // it is refused like any empty name.
 std::string OutputPath(const std::string& output_dir, const std::string& sheet_file);
 
+// One name for the file that writing `path` replaces, the same for every path that leads
+// to it ("a.png", "./a.png", a symbolic link to it): the real path when the file exists,
+// else the real path of its folder and its last name part; `path` itself when even the
+// folder cannot be found.
+std::string SameFileKey(const std::string& path);
+
+// Whether writing `name` inside a folder could land outside it: an absolute name, or one
+// with a ".." part.
+bool LeavesFolder(const std::string& name);
+
 #endif  // TESSAROW_OUTPUT_NAME_H

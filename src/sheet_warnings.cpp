@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "example.h"
+#include "output_name.h"
 #include "parallel.h"
 #include "run_config.h"
 
@@ -43,10 +44,11 @@ std::optional<std::string> DroppedPixels(const olc::Sprite& sheet) {
 }
 
 // The last later sheet written to the same output, which is the one that stays.
-std::optional<std::string> ReplacedOutput(size_t i, const std::vector<std::string>& outputs) {
+std::optional<std::string> ReplacedOutput(size_t i, const std::vector<std::string>& outputs,
+                                          const std::vector<std::string>& files) {
   if (outputs[i].empty()) return std::nullopt;
   for (size_t j = outputs.size(); --j > i;)
-    if (Loaded(j) && outputs[j] == outputs[i] && sheetFiles[j] != sheetFiles[i])
+    if (Loaded(j) && files[j] == files[i] && sheetFiles[j] != sheetFiles[i])
       return "its output '" + outputs[i] + "' is also written for the later '" + sheetFiles[j] +
              "', which wins";
   return std::nullopt;
@@ -64,9 +66,11 @@ std::optional<FileId> IdOf(const std::string& file) {
 
 std::vector<std::vector<std::string>> SheetWarnings(const std::vector<std::string>& outputs) {
   std::vector<std::vector<std::string>> warnings(sheets.size());
+  std::vector<std::string> files(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) files[i] = SameFileKey(outputs[i]);
   ForEachIndex(sheets.size(), jobCount, [&](size_t i) {
     if (!Loaded(i)) return;
-    for (auto warning : {BlankTail(*sheets[i]), DroppedPixels(*sheets[i]), ReplacedOutput(i, outputs)})
+    for (auto warning : {BlankTail(*sheets[i]), DroppedPixels(*sheets[i]), ReplacedOutput(i, outputs, files)})
       if (warning) warnings[i].push_back(std::move(*warning));
   });
   return warnings;

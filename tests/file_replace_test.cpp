@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
   TempDir dir;
   fs::create_directory(dir / "folder");
   WriteBytes(dir / "folder" / "keep.png", "keep");
+  ASSERT_EQ(mkfifo((dir / "folder" / "pipe.png").c_str(), 0644), 0);
   struct Case {
     fs::path path;
     std::string reason;
@@ -69,6 +71,7 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
       {dir / "missing" / "a.png", "no such file or directory"},
       {dir / "folder", "is a directory"},
       {dir / "folder" / "keep.png" / "x.png", "not a directory"},
+      {dir / "folder" / "pipe.png", "not a regular file"},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -76,8 +79,32 @@ TEST(ReplaceFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_EQ(err, c.reason) << c.path;
   }
   EXPECT_EQ(ReadBytes(dir / "folder" / "keep.png"), "keep");
-  EXPECT_EQ(ListFolder(dir / "folder"), std::vector<std::string>{"keep.png"});
+  EXPECT_TRUE(fs::is_fifo(dir / "folder" / "pipe.png"));
+  EXPECT_EQ(ListFolder(dir / "folder"), (std::vector<std::string>{"keep.png", "pipe.png"}));
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"folder"});
+}
+
+TEST(ReplaceFile, NameOfTheLongestLengthCanBeReplaced) {
+  TempDir dir;
+  const std::string name(251, 'h');
+  WriteBytes(dir / (name + ".png"), "old");
+  std::string err;
+  ASSERT_TRUE(Replace(dir / (name + ".png"), "new", &err)) << err;
+  EXPECT_EQ(ReadBytes(dir / (name + ".png")), "new");
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{name + ".png"});
+}
+
+TEST(ReplaceFile, ExistingFileKeepsItsOwnerWhereThatIsAllowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  TempDir dir;
+  WriteBytes(dir / "owned.png", "old");
+  ASSERT_EQ(chown((dir / "owned.png").c_str(), 1234, 5678), 0);
+  std::string err;
+  ASSERT_TRUE(Replace(dir / "owned.png", "new", &err)) << err;
+  struct stat info;
+  ASSERT_EQ(stat((dir / "owned.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
 }
 
 }  // namespace

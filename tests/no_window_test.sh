@@ -16,8 +16,9 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-mkfifo sheet.png
-"$tool" --no-window NWSE 32x32 sheet.png >out 2>err &
+# The pipe is read; the output goes to sheet.png, the name after the backslash.
+mkfifo 'pipe\sheet.png'
+"$tool" --no-window NWSE 32x32 'pipe\sheet.png' >out 2>err &
 pid=$!
 seen=
 # The window, when there is one, shows within a few hundredths of a second.
@@ -25,7 +26,7 @@ for _ in $(seq 1 20); do
   if xwininfo -root -tree | grep -q '"Example"'; then seen=yes; break; fi
   sleep 0.05
 done
-cat "$sample" >sheet.png
+cat "$sample" >'pipe\sheet.png'
 status=0
 wait "$pid" || status=$?
 [ -z "$seen" ] || { echo "FAIL: a window titled Example appeared"; exit 1; }

@@ -16,15 +16,16 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-mkfifo sheet.png
-"$tool" NWSE 32x32 sheet.png >out 2>err &
+# The pipe is read; the output goes to sheet.png, the name after the backslash.
+mkfifo 'pipe\sheet.png'
+"$tool" NWSE 32x32 'pipe\sheet.png' >out 2>err &
 pid=$!
 seen=
 for _ in $(seq 1 200); do
   if xwininfo -root -tree | grep -q '"Example"'; then seen=yes; break; fi
   sleep 0.05
 done
-cat "$sample" >sheet.png
+cat "$sample" >'pipe\sheet.png'
 status=0
 wait "$pid" || status=$?
 [ -n "$seen" ] || { echo "FAIL: no window titled Example appeared"; exit 1; }
@@ -32,4 +33,6 @@ wait "$pid" || status=$?
 [ "$(cat out)" = "Done!" ] || { echo "FAIL: standard output was: $(cat out)"; exit 1; }
 [ ! -s err ] || { echo "FAIL: standard error was: $(cat err)"; exit 1; }
 if xwininfo -root -tree | grep -q '"Example"'; then echo "FAIL: the window is still open"; exit 1; fi
+# The sample's reordered version ships beside it, written by the same encoder.
+cmp -s sheet.png "$(dirname "$sample")/walk-nesw.png" || { echo "FAIL: sheet.png is not the reordered sample"; exit 1; }
 echo "window seen, run succeeded"
