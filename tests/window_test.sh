@@ -5,7 +5,10 @@
 # run is still going on while it is looked for.
 #   window_test.sh TESSAROW SAMPLE.png [--no-window]
 set -eu
-tool=$1 sample=$2 option=${3:-}
+# Absolute, since the run happens in a folder of its own.
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+sample=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+option=${3:-}
 if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
   echo "SKIPPED: xvfb-run or xwininfo is not installed (packages xvfb, x11-utils)"
   exit 77
