@@ -26,6 +26,14 @@ std::string SheetError(const std::string& what, const std::string& name) {
   return "tessarow: cannot " + what + " '" + name + "': " + LastSheetFileError();
 }
 
+// An empty output name says nothing, so the sheet it came from is named instead.
+std::string WriteError(size_t sheet, const std::string& output) {
+  if (output.empty())
+    return "tessarow: cannot write the output of '" + sheetFiles[sheet] +
+           "': its name after the last backslash is empty";
+  return SheetError("write", output);
+}
+
 // For each sheet, the index of the last earlier sheet whose output is the same file, if
 // any: that one must be written first, so that the later sheet's output wins.
 std::vector<std::optional<size_t>> EarlierSameOutput(const std::vector<std::string>& outputs) {
@@ -151,7 +159,7 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
       canvas = std::move(canvases[i]);
       if (canvas) {
         lock.unlock();
-        if (canvas->SaveToFile(outputs[i]) != olc::OK) message = SheetError("write", outputs[i]);
+        if (canvas->SaveToFile(outputs[i]) != olc::OK) message = WriteError(i, outputs[i]);
         canvas.reset();
         lock.lock();
       }

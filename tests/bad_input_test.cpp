@@ -167,7 +167,7 @@ TEST(BadInput, UnwritableOutputsAreReportedAndNothingElseIsTouched) {
   const std::string sheet = Png(PatternSheet(4, 16));
   const BadInput cases[] = {
       {"a name ending in a backslash", "sheet.png\\",
-       [&](const fs::path& f) { WriteBytes(f, sheet); }, CannotWrite("", "empty file name")},
+       [&](const fs::path& f) { WriteBytes(f, sheet); }, "tessarow: cannot write the output of 'sheet.png\\': its name after the last backslash is empty"},
       {"an output folder that does not exist", "in\\gone/s.png",
        [&](const fs::path& f) {
          fs::create_directory(f.parent_path());

@@ -190,7 +190,7 @@ TEST(EndToEnd, OutputNamesThatCannotBeWrittenAreReported) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
-            "tessarow: cannot write '': empty file name\n"
+            "tessarow: cannot write the output of 'ends-in\\': its name after the last backslash is empty\n"
             "tessarow: cannot write 'nowhere/s.png': no such file or directory\n");
 }
 
