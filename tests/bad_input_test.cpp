@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FromSwne;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -28,17 +29,6 @@ using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
-
-// The sheet `in` reordered from SWNE with frame height 4.
-olc::Sprite FromSwne(const olc::Sprite& in) {
-  olc::Sprite out(in.width, in.height);
-  for (olc::Pixel& p : out.pColData) p = olc::BLANK;
-  const int destination[] = {2, 3, 0, 1};
-  for (int y = 0; y < in.height / 16 * 16; ++y)
-    for (int x = 0; x < in.width; ++x)
-      out.SetPixel(x, y / 16 * 16 + destination[y % 16 / 4] * 4 + y % 4, in.GetPixel(x, y));
-  return out;
-}
 
 // A sheet whose PNG hardly compresses, so that writing it takes a while and much room.
 olc::Sprite NoiseSheet(int width, int height) {

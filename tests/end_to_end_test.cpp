@@ -6,6 +6,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FromSwne;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -17,19 +18,6 @@ using testing_support::WritePng;
 
 constexpr const char* kUsage =
     "Not enough arguments!\nTessarow <NESW> <WxH> [filenames...]\n";
-
-// The sheet `in` reordered from SWNE with frame height 4.
-olc::Sprite FromSwne(const olc::Sprite& in) {
-  olc::Sprite out(in.width, in.height);
-  for (olc::Pixel& p : out.pColData) p = olc::BLANK;
-  const int destination[] = {2, 3, 0, 1};
-  for (int y = 0; y < in.height / 16 * 16; ++y) {
-    int block = y / 16, slot = y % 16 / 4;
-    for (int x = 0; x < in.width; ++x)
-      out.SetPixel(x, block * 16 + destination[slot] * 4 + y % 4, in.GetPixel(x, y));
-  }
-  return out;
-}
 
 TEST(EndToEnd, TooFewArgumentsPrintTheUsage) {
   TempDir dir;

@@ -7,6 +7,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Blank;
+using testing_support::PasteRows;
+using testing_support::FromSwne;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -17,18 +20,6 @@ using testing_support::TempDir;
 using testing_support::WritePng;
 
 constexpr const char* kUsageLine = "Tessarow <NESW> <WxH> [filenames...]\n";
-
-olc::Sprite Blank(int w, int h) {
-  olc::Sprite s(w, h);
-  for (olc::Pixel& p : s.pColData) p = olc::BLANK;
-  return s;
-}
-
-// Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
-void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count) {
-  for (int y = 0; y < count; ++y)
-    for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
-}
 
 // The pattern sheet with alpha 0, 128 and 255 in turn across each row, so that both pixel
 // rules show.
@@ -111,18 +102,6 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("tessarow ") + TESSAROW_VERSION + "\n");
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
-}
-
-// The sheet `in` reordered from SWNE with frame height 4, under the mask rule.
-olc::Sprite FromSwne(const olc::Sprite& in) {
-  olc::Sprite out = Blank(in.width, in.height);
-  for (int block = 0; block < in.height / 16; ++block) {
-    PasteRows(out, block * 16 + 8, in, block * 16, 8);
-    PasteRows(out, block * 16, in, block * 16 + 8, 8);
-  }
-  for (olc::Pixel& p : out.pColData)
-    if (p.a != 255) p = olc::BLANK;
-  return out;
 }
 
 TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {

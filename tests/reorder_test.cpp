@@ -10,6 +10,8 @@
 
 namespace {
 
+using testing_support::Blank;
+using testing_support::PasteRows;
 using testing_support::PatternSheet;
 using testing_support::Rows;
 using testing_support::TempDir;
@@ -39,18 +41,6 @@ std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_he
 
 olc::Sprite ReorderOne(const std::string& directions, int32_t frame_height, const olc::Sprite& in) {
   return Reorder(directions, frame_height, {in}).at(0);
-}
-
-// Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
-void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count) {
-  for (int y = 0; y < count; ++y)
-    for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
-}
-
-olc::Sprite Blank(int w, int h) {
-  olc::Sprite s(w, h);
-  for (olc::Pixel& p : s.pColData) p = olc::BLANK;
-  return s;
 }
 
 TEST(Reorder, NeswOnWholeBlocksKeepsEveryOpaquePixel) {

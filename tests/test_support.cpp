@@ -43,6 +43,28 @@ olc::Sprite Rows(const olc::Sprite& sheet, int from, int count) {
   return rows;
 }
 
+olc::Sprite Blank(int width, int height) {
+  olc::Sprite s(width, height);
+  for (olc::Pixel& p : s.pColData) p = olc::BLANK;
+  return s;
+}
+
+void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count) {
+  for (int y = 0; y < count; ++y)
+    for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
+}
+
+olc::Sprite FromSwne(const olc::Sprite& in) {
+  olc::Sprite out = Blank(in.width, in.height);
+  for (int block = 0; block < in.height / 16; ++block) {
+    PasteRows(out, block * 16 + 8, in, block * 16, 8);
+    PasteRows(out, block * 16, in, block * 16 + 8, 8);
+  }
+  for (olc::Pixel& p : out.pColData)
+    if (p.a != 255) p = olc::BLANK;
+  return out;
+}
+
 void WritePng(const fs::path& file, const olc::Sprite& sheet) {
   std::vector<unsigned char> png = EncodePng(sheet);
   WriteBytes(file, std::string(png.begin(), png.end()));

@@ -33,6 +33,15 @@ olc::Sprite PatternSheet(int width, int height);
 // The rows [from, from + count) of `sheet`, as a copy.
 olc::Sprite Rows(const olc::Sprite& sheet, int from, int count);
 
+// A fully transparent image of that size.
+olc::Sprite Blank(int width, int height);
+// Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
+void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count);
+// What the tool makes of `in` with direction string SWNE and frame height 4 under the mask
+// rule: the blocks' halves swapped, pixels that are not fully opaque blank, and so is any
+// tail below the last whole block.
+olc::Sprite FromSwne(const olc::Sprite& in);
+
 void WritePng(const fs::path& file, const olc::Sprite& sheet);
 // Decodes `file` as 8-bit RGBA; a 0 x 0 sprite when it cannot be read.
 olc::Sprite ReadImage(const fs::path& file);
