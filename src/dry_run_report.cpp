@@ -10,8 +10,8 @@
 void PrintDryRunReport(const std::vector<std::string>& outputs) {
   std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
   for (size_t i = 0; i < sheets.size(); ++i) {
+    if (!SheetLoaded(i)) continue;  // its error is already printed
     const olc::Sprite& sheet = *sheets[i];
-    if (sheet.width <= 0 || sheet.height <= 0) continue;  // its error is already printed
     int32_t blocks = WholeBlocks(sheet.height);
     std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + outputs[i] + "': " +
                        std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +

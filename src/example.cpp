@@ -119,14 +119,14 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::unique_ptr<olc::Sprite>> canvases(count);
-  std::vector<bool> made(count, false), drawn(count, false), written(count, false);
+  std::vector<bool> made(count, false), drawn(count, false);
+  // Set when a sheet is finished: what there is to say about it, often nothing.
   std::vector<std::optional<std::string>> messages(count);
   size_t nextMessage = 0;
 
   // Marks sheet i finished with `message` (empty: nothing to say), printing every message
   // whose earlier sheets are all finished. Called with `mutex` held.
   auto finish = [&](size_t i, std::string message) {
-    written[i] = true;
     messages[i] = std::move(message);
     for (; nextMessage < count && messages[nextMessage]; ++nextMessage) {
       if (messages[nextMessage]->empty()) continue;
@@ -143,8 +143,8 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
     ForEachIndex(count, jobCount, [&](size_t i) {
       std::unique_ptr<olc::Sprite> canvas;
       std::string message;
-      // An empty sheet is one whose file could not be read, already reported.
-      if (sheets[i]->width > 0 && sheets[i]->height > 0) {
+      // A sheet that could not be read is already reported.
+      if (SheetLoaded(i)) {
         try {
           canvas = std::make_unique<olc::Sprite>(sheets[i]->width, sheets[i]->height);
         } catch (const std::bad_alloc&) {
@@ -155,7 +155,7 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
       canvases[i] = std::move(canvas);
       made[i] = true;
       changed.notify_all();
-      changed.wait(lock, [&] { return drawn[i] && (!earlier[i] || written[*earlier[i]]); });
+      changed.wait(lock, [&] { return drawn[i] && (!earlier[i] || messages[*earlier[i]]); });
       canvas = std::move(canvases[i]);
       if (canvas) {
         lock.unlock();

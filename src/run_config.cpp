@@ -16,3 +16,5 @@ bool quiet = false;
 bool copyAlpha = false;
 bool keepTail = false;
 bool anySheetFailed = false;
+
+bool SheetLoaded(size_t i) { return sheets[i]->width > 0 && sheets[i]->height > 0; }

@@ -6,6 +6,7 @@
 #define TESSAROW_RUN_CONFIG_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ extern int32_t frameHeight;
 extern std::vector<std::string> sheetFiles;
 // sheets[i] is loaded from sheetFiles[i]; one that could not be loaded is 0 x 0.
 extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
+
+// Whether sheets[i] holds an image; one whose file could not be read is empty.
+bool SheetLoaded(size_t i);
 
 // How many sheets are decoded, and encoded, at the same time.
 extern unsigned jobCount;

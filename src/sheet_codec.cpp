@@ -147,7 +147,6 @@ olc::Pixel ToRgba(const unsigned char* in, int channels) {
 }  // namespace
 
 const std::string& LastSheetFileError() { return lastError; }
-void SetSheetFileError(std::string reason) { lastError = std::move(reason); }
 
 olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr) {
   if (size == 0) return Fail(spr, olc::FAIL, "not a readable image");

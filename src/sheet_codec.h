@@ -17,7 +17,6 @@
 
 // Why the last load or save that failed on this thread failed ("no such file", ...).
 const std::string& LastSheetFileError();
-void SetSheetFileError(std::string reason);
 
 // The largest decoded sheet accepted, in bytes of RGBA pixels: 1 GiB, e.g. 16384 x 16384.
 // stb's decoder and PNG writer count bytes in int, so nothing above 2 GiB could be read or

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool Loaded(size_t i) { return sheets[i]->width > 0 && sheets[i]->height > 0; }
-
 // The rows of a sheet this high that the pass draws from; the rest stay blank.
 int32_t DrawnRows(int32_t height) { return keepTail ? height : WholeBlocks(height) * 4 * frameHeight; }
 
@@ -48,7 +46,7 @@ std::optional<std::string> ReplacedOutput(size_t i, const std::vector<std::strin
                                           const std::vector<std::string>& files) {
   if (outputs[i].empty()) return std::nullopt;
   for (size_t j = outputs.size(); --j > i;)
-    if (Loaded(j) && files[j] == files[i] && sheetFiles[j] != sheetFiles[i])
+    if (SheetLoaded(j) && files[j] == files[i] && sheetFiles[j] != sheetFiles[i])
       return "its output '" + outputs[i] + "' is also written for the later '" + sheetFiles[j] +
              "', which wins";
   return std::nullopt;
@@ -69,7 +67,7 @@ std::vector<std::vector<std::string>> SheetWarnings(const std::vector<std::strin
   std::vector<std::string> files(outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) files[i] = SameFileKey(outputs[i]);
   ForEachIndex(sheets.size(), jobCount, [&](size_t i) {
-    if (!Loaded(i)) return;
+    if (!SheetLoaded(i)) return;
     for (auto warning : {BlankTail(*sheets[i]), DroppedPixels(*sheets[i]), ReplacedOutput(i, outputs, files)})
       if (warning) warnings[i].push_back(std::move(*warning));
   });
@@ -79,10 +77,10 @@ std::vector<std::vector<std::string>> SheetWarnings(const std::vector<std::strin
 std::string ReplacedInputWarning(const std::vector<std::string>& outputs) {
   std::map<FileId, size_t> inputs;
   for (size_t i = sheets.size(); i-- > 0;)
-    if (std::optional<FileId> id = Loaded(i) ? IdOf(sheetFiles[i]) : std::nullopt) inputs[*id] = i;
+    if (std::optional<FileId> id = SheetLoaded(i) ? IdOf(sheetFiles[i]) : std::nullopt) inputs[*id] = i;
   std::set<size_t> replaced;
   for (size_t i = 0; i < sheets.size(); ++i) {
-    std::optional<FileId> id = Loaded(i) ? IdOf(outputs[i]) : std::nullopt;
+    std::optional<FileId> id = SheetLoaded(i) ? IdOf(outputs[i]) : std::nullopt;
     if (id && inputs.count(*id)) replaced.insert(inputs[*id]);
   }
   if (replaced.empty()) return "";
