@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "parallel.h"
+#include "pass/parallel.h"
 #include "stb_image.h"
 #include "stb_image_write.h"
 

@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "command_line.h"
-#include "example.h"
-#include "run_config.h"
+#include "cli/command_line.h"
+#include "pass/example.h"
+#include "cli/run_config.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "file_replace.h"
+#include "files/file_replace.h"
 #include "olc/sprite.h"
-#include "parallel.h"
-#include "sheet_codec.h"
+#include "pass/parallel.h"
+#include "codec/sheet_codec.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "example.h"
-#include "stb_guard.h"
-#include "run_config.h"
-#include "sheet_codec.h"
+#include "cli/command_line.h"
+#include "pass/example.h"
+#include "codec/stb_guard.h"
+#include "cli/run_config.h"
+#include "codec/sheet_codec.h"
 #include "stb_image.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "run_config.h"
+#include "cli/command_line.h"
+#include "cli/run_config.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_replace.h"
+#include "files/file_replace.h"
 #include "test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_line.h"
-#include "example.h"
-#include "run_config.h"
+#include "cli/command_line.h"
+#include "pass/example.h"
+#include "cli/run_config.h"
 #include "test_support.h"
 
 namespace {

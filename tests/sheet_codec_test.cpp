@@ -6,7 +6,7 @@
 
 #include "olc/image_loader.h"
 #include "olc/sprite.h"
-#include "sheet_codec.h"
+#include "codec/sheet_codec.h"
 #include "stb_image_write.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "sheet_codec.h"
+#include "codec/sheet_codec.h"
 #include "stb_image.h"
 
 namespace testing_support {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "olc/sprite.h"
-#include "file_replace.h"
-#include "sheet_codec.h"
+#include "files/file_replace.h"
+#include "codec/sheet_codec.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ static void* StbZeroedRealloc(void* p, size_t old_size, size_t new_size) {
 
 #include <climits>
 
-#include "stb_header.h"
+#include "codec/stb_header.h"
 
 // Here because stb's per-format tests and header readers are static to this unit. The
 // order is the one of stb's own load: TGA, whose test is weakest, comes last.

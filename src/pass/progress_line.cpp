@@ -1,4 +1,4 @@
-#include "progress_line.h"
+#include "pass/progress_line.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "run_config.h"
+#include "cli/run_config.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sheet_codec.h"
+#include "codec/sheet_codec.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <memory>
 #include <new>
 
-#include "file_replace.h"
-#include "stb_guard.h"
-#include "stb_header.h"
+#include "files/file_replace.h"
+#include "codec/stb_guard.h"
+#include "codec/stb_header.h"
 #include "stb_image.h"
 #include "stb_image_write.h"
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 // Defined by stb_image_write's implementation, but not declared in its header.
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,

@@ -1,11 +1,11 @@
-#include "dry_run_report.h"
+#include "pass/dry_run_report.h"
 
 #include <iostream>
 
-#include "example.h"
-#include "progress_line.h"
-#include "run_config.h"
-#include "sheet_warnings.h"
+#include "pass/example.h"
+#include "pass/progress_line.h"
+#include "cli/run_config.h"
+#include "pass/sheet_warnings.h"
 
 void PrintDryRunReport(const std::vector<std::string>& outputs) {
   std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);

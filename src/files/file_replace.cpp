@@ -1,4 +1,4 @@
-#include "file_replace.h"
+#include "files/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "example.h"
+#include "pass/example.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "dry_run_report.h"
-#include "output_name.h"
-#include "parallel.h"
-#include "progress_line.h"
-#include "run_config.h"
-#include "sheet_codec.h"
-#include "sheet_warnings.h"
+#include "pass/dry_run_report.h"
+#include "files/output_name.h"
+#include "pass/parallel.h"
+#include "pass/progress_line.h"
+#include "cli/run_config.h"
+#include "codec/sheet_codec.h"
+#include "pass/sheet_warnings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 #include <cctype>
 #include <cstring>

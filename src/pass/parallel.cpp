@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "pass/parallel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <sys/stat.h>
 
@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-#include "example.h"
-#include "help_text.h"
-#include "output_name.h"
-#include "run_config.h"
-#include "system_reason.h"
+#include "pass/example.h"
+#include "cli/help_text.h"
+#include "files/output_name.h"
+#include "cli/run_config.h"
+#include "files/system_reason.h"
 
 namespace {
 

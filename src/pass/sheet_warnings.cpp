@@ -1,4 +1,4 @@
-#include "sheet_warnings.h"
+#include "pass/sheet_warnings.h"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <set>
 #include <utility>
 
-#include "example.h"
-#include "output_name.h"
-#include "parallel.h"
-#include "run_config.h"
+#include "pass/example.h"
+#include "files/output_name.h"
+#include "pass/parallel.h"
+#include "cli/run_config.h"
 
 namespace {
 

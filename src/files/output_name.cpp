@@ -1,4 +1,4 @@
-#include "output_name.h"
+#include "files/output_name.h"
 
 #include <cstdlib>
 #include <memory>

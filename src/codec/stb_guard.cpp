@@ -1,4 +1,4 @@
-#include "stb_guard.h"
+#include "codec/stb_guard.h"
 
 #include <algorithm>
 #include <climits>
