@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "pass/example.h"
+#include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
 #include "cli/run_config.h"
 #include "codec/sheet_codec.h"
@@ -40,6 +42,9 @@ Example& App() {
 // The decoder on its own, without the loader's checks: what a file "really" holds. With
 // the file's own channels, as 16-bit PNM files are wrongly widened to four.
 bool PlainDecode(const uint8_t* data, size_t size, int* w, int* h) {
+  // Not a PSD's own alpha, which would have stb take the white matte out of range.
+  std::optional<PsdAlpha> psd = SeparatePsdAlpha(data, size);
+  if (psd) data = psd->file.data();
   int channels = 0;
   unsigned char* pixels = stbi_load_from_memory(data, int(size), w, h, &channels, 0);
   stbi_image_free(pixels);
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A refused file that the decoder reads must be empty. Files the guards refuse are
     // kept from the decoder, which would go wrong on them.
     if (LastSheetFileError() == "not a readable image" && !LooksLikeJpeg(image, imageSize) &&
-        PnmNumbersFit(image, imageSize) && PsdMatteFits(image, imageSize) &&
+        PnmNumbersFit(image, imageSize) &&
         PlainDecode(image, imageSize, &plainW, &plainH))
       Check(plainW < 1 || plainH < 1, "a readable image was refused");
     return 0;

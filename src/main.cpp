@@ -1,3 +1,8 @@
 #include "cli/command_line.h"
+#include "cli/standard_streams.h"
 
-int main(int argc, char** argv) { return RunCommandLine(argc, argv); }
+int main(int argc, char** argv) {
+  if (!OpenClosedStandardStreams()) return 1;
+  CheckStandardOutput();
+  return FinishStandardOutput(RunCommandLine(argc, argv));
+}

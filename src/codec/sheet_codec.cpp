@@ -11,8 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "files/file_replace.h"
+#include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
 #include "codec/stb_header.h"
 #include "stb_image.h"
@@ -173,8 +175,14 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   if (pixelCount * 4 > uint64_t(size) * MaxBytesPerFileByte(header.format))
     return Fail(spr, olc::FAIL, "too little data for " + dimensions);
 
-  if (header.format == StbHeader::Format::kPsd && !PsdMatteFits(data, size))
-    return Fail(spr, olc::FAIL, "not a readable image");
+  // The white matte of a PSD with alpha is taken out here, not by stb (see psd_matte.h).
+  std::optional<PsdAlpha> psd;
+  try {
+    if (header.format == StbHeader::Format::kPsd) psd = SeparatePsdAlpha(data, size);
+  } catch (const std::bad_alloc&) {
+    return Fail(spr, olc::FAIL, "too large to load");
+  }
+  const unsigned char* decoded = psd ? psd->file.data() : data;
 
   // stb's PNM decoder keeps 16-bit samples in the file's byte order, so its 8-bit result is
   // each sample's low byte, and widening them to four channels overruns its buffer. Those
@@ -191,7 +199,7 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
       for (size_t i = 0, n = size_t(w) * size_t(h) * size_t(channels); i < n; ++i)
         pixels.get()[i] = pixels.get()[2 * i];
   } else {
-    pixels.reset(stbi_load_from_memory(data, int(size), &w, &h, &channels, 4));
+    pixels.reset(stbi_load_from_memory(decoded, int(size), &w, &h, &channels, 4));
     channels = 4;
   }
   if (!pixels) {
@@ -200,8 +208,10 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
     return Fail(spr, olc::FAIL, "not a readable image");
   }
   // The decoder must have made the image its header announced, and nothing bigger.
-  if (w != header.width || h != header.height || channels < 1 || channels > 4)
+  if (w != header.width || h != header.height || channels < 1 || channels > 4 ||
+      (psd && psd->alpha.size() != pixelCount))
     return Fail(spr, olc::FAIL, "not a readable image");
+  if (psd) RemovePsdMatte(psd->alpha, pixels.get());
 
   try {
     spr->pColData.resize(size_t(pixelCount));

@@ -19,9 +19,4 @@ bool JpegTablesSound(const unsigned char* data, size_t size);
 // reads it into one without checking for overflow.
 bool PnmNumbersFit(const unsigned char* data, size_t size);
 
-// False when an RGB PSD with alpha has a colour that stb's removal of the white matte
-// takes below 0 (a colour darker than its alpha allows), which stb then converts to a
-// byte: undefined, and in practice a wrapped-around colour.
-bool PsdMatteFits(const unsigned char* data, size_t size);
-
 #endif  // TESSAROW_STB_GUARD_H

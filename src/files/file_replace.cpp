@@ -2,47 +2,43 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "files/link_walk.h"
 #include "files/system_reason.h"
 
 namespace {
 
-// Links are followed at most this deep, like the kernel's own limit.
-constexpr int kMaxLinkDepth = 40;
 // How much of the target's name the temporary name keeps: with its dot and suffix it then
 // stays within the 255 bytes a name may have.
 constexpr size_t kTemporaryNameRoom = 255 - std::char_traits<char>::length("..tessarow-XXXXXX");
+// Attempts at a free temporary name before giving up, as mkstemp makes.
+constexpr int kTemporaryNameTries = 100;
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file that writing to `path` really replaces: `path` with its symbolic links followed,
-// even when the last one leads to a file that does not exist yet.
-std::optional<std::string> ResolveLinks(std::string path, std::string* err) {
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::vector<char> target(size_t(info.st_size) + 256);
-    ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-      *err = SystemReason(errno);
-      return std::nullopt;
-    }
-    std::string next(target.data(), size_t(length));
-    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // close() reports a write the file system could only fail at the end.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
   }
-  *err = SystemReason(ELOOP);
-  return std::nullopt;
-}
+
+ private:
+  int fd_;
+};
 
 // umask can only be read by setting it, so it is read once, before files are written.
 mode_t NewFileMode() {
@@ -52,6 +48,22 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
   }();
   return mode;
+}
+
+// A new file ".NAME.tessarow-XXXXXX" in `dir`, open for writing and readable by us alone
+// until its permissions are set; *temporary gets its name.
+int CreateTemporary(int dir, const std::string& name, std::string* temporary) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<size_t> letter(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    temporary->assign(1, '.').append(name, 0, kTemporaryNameRoom).append(".tessarow-");
+    for (int i = 0; i < 6; ++i) *temporary += kLetters[letter(random)];
+    int fd = openat(dir, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool WriteAll(int fd, const unsigned char* data, size_t size) {
@@ -67,62 +79,98 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
+// The owner can be kept only where we may give the file away (as root); the group alone
+// also where it is one of ours. Elsewhere the new file is ours, as any file we make is.
+void KeepOwner(int fd, const struct stat& existing) {
+  if (fchown(fd, existing.st_uid, existing.st_gid) != 0) fchown(fd, uid_t(-1), existing.st_gid);
+}
+
+// The attributes of `file` that its owner may set: user.* and the access ACL (whose mask
+// is the mode's group bits, so without it the group would gain what the mask withheld).
+// Security labels and trusted.* are the system's business, not the file's content.
+bool CopyAttributes(const std::string& file, int fd) {
+  std::vector<char> names;
+  for (;;) {
+    ssize_t length = llistxattr(file.c_str(), nullptr, 0);
+    if (length < 0) return errno == ENOTSUP;  // a file system without attributes has none
+    names.resize(size_t(length));
+    length = llistxattr(file.c_str(), names.data(), names.size());
+    if (length >= 0) {
+      names.resize(size_t(length));
+      break;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: the list grew meanwhile
+  }
+  std::vector<char> value;
+  for (size_t at = 0; at < names.size(); at += std::char_traits<char>::length(&names[at]) + 1) {
+    const std::string name = &names[at];
+    if (name.rfind("user.", 0) != 0 && name != "system.posix_acl_access") continue;
+    ssize_t length = lgetxattr(file.c_str(), name.c_str(), nullptr, 0);
+    if (length < 0) return false;
+    value.resize(size_t(length));
+    length = lgetxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    if (length < 0 || fsetxattr(fd, name.c_str(), value.data(), size_t(length), 0) != 0) return false;
+  }
+  return true;
+}
+
 // Makes the rename itself last through a crash. Only a safeguard: the file is complete
 // either way, so a folder that cannot be synced is no failure.
-void SyncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+void SyncFolder(int dir) {
+  FileDescriptor readable(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.get() >= 0) fsync(readable.get());
+}
+
+bool Fail(int error_number, std::string* err) {
+  *err = SystemReason(error_number);
+  return false;
 }
 
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err) {
-  std::optional<std::string> target = ResolveLinks(path, err);
+  std::optional<std::string> target = FollowLinks(path, err);
   if (!target) return false;
 
+  // Everything is done relative to the folder, so that a path near the system's length
+  // limit leaves room for the temporary name. O_PATH needs no read permission on it.
+  FileDescriptor dir(open(FolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Fail(errno, err);
+  const std::string name = LastNamePart(*target);
+  const char* entry = name.empty() ? "." : name.c_str();  // "folder/" names the folder
+
   struct stat existing;
-  const bool exists = stat(target->c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    *err = SystemReason(EISDIR);
-    return false;
-  }
+  const bool exists = fstatat(dir.get(), entry, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return Fail(errno, err);
+  if (exists && S_ISDIR(existing.st_mode)) return Fail(EISDIR, err);
   // A pipe or a device would be swapped for a plain file, which is never what was meant.
   if (exists && !S_ISREG(existing.st_mode)) {
     *err = "not a regular file";
     return false;
   }
 
-  size_t slash = target->rfind('/');
-  std::string name = slash == std::string::npos ? *target : target->substr(slash + 1);
-  // Shortened so that the temporary name fits wherever the target's name does.
-  std::string temporary =
-      FolderOf(*target) + "/." + name.substr(0, kTemporaryNameRoom) + ".tessarow-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *err = SystemReason(errno);
-    return false;
-  }
-  // The owner can be kept only where we may give the file away (as root, or to our own
-  // group); elsewhere the new file is ours, as any file we make is.
-  [[maybe_unused]] const bool ownerKept = exists && fchown(fd, existing.st_uid, existing.st_gid) == 0;
+  std::string temporary;
+  FileDescriptor fd(CreateTemporary(dir.get(), name, &temporary));
+  if (fd.get() < 0) return Fail(errno, err);
+  if (exists) KeepOwner(fd.get(), existing);
   const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
-  bool ok = WriteAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  // The mode after the owner, since a change of owner clears the set-id bits; the ACL after
+  // the mode, since it sets the group bits itself.
+  bool ok = WriteAll(fd.get(), data, size) && fchmod(fd.get(), mode) == 0 &&
+            (!exists || CopyAttributes(*target, fd.get())) && fsync(fd.get()) == 0;
   int saved = errno;
-  if (close(fd) != 0 && ok) {
+  if (!fd.Close() && ok) {
     ok = false;
     saved = errno;
   }
-  if (ok && rename(temporary.c_str(), target->c_str()) != 0) {
+  if (ok && renameat(dir.get(), temporary.c_str(), dir.get(), entry) != 0) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
-    unlink(temporary.c_str());
-    *err = SystemReason(saved);
-    return false;
+    unlinkat(dir.get(), temporary.c_str(), 0);
+    return Fail(saved, err);
   }
-  SyncFolder(FolderOf(*target));
+  SyncFolder(dir.get());
   return true;
 }

@@ -8,9 +8,12 @@
 // Makes `path` hold exactly `size` bytes of `data`. The bytes go to a temporary file in the
 // same folder, which is flushed to disk and then renamed over `path`, so that `path` is at
 // every moment either its old complete content or the new one. An existing file keeps its
-// permission bits; a new one gets 0666 less the umask. When `path` is a symbolic link, the
-// file it leads to is replaced and the link stays. On failure `path` is untouched, no
-// temporary file is left, and *err holds the system's reason.
+// permission bits, its access ACL and its user.* extended attributes, and its owner and
+// group where we may give them (its group alone where only that is allowed); a new one
+// gets 0666 less the umask. When `path` is a symbolic link, the file it leads to is
+// replaced and the link stays, unless another user's link in a shared folder (see
+// FollowLinks). Pipes, devices and folders are refused. On failure `path` is untouched,
+// no temporary file is left, and *err holds the reason.
 bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err);
 
 #endif  // TESSAROW_FILE_REPLACE_H

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "files/link_walk.h"
+
 std::string OutputName(const std::string& sheet_file) {
   size_t slash = sheet_file.rfind('\\');
   return slash == std::string::npos ? sheet_file : sheet_file.substr(slash + 1);
@@ -26,12 +28,15 @@ std::optional<std::string> RealPath(const std::string& path) {
 }  // namespace
 
 std::string SameFileKey(const std::string& path) {
-  if (std::optional<std::string> real = RealPath(path)) return *real;
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (std::optional<std::string> real = RealPath(folder)) return *real + "/" + name;
-  return path;
+  std::string err;
+  // A link that may not be followed is not written through, so it stands for itself.
+  const std::string file = FollowLinks(path, &err).value_or(path);
+  const std::string name = LastNamePart(file);
+  // The links are followed, so the file's real path is its real folder and its name.
+  if (name.empty() || name == "." || name == "..") return RealPath(file).value_or(file);
+  std::optional<std::string> folder = RealPath(FolderOf(file));
+  if (!folder) return file;
+  return folder->back() == '/' ? *folder + name : *folder + "/" + name;
 }
 
 bool LeavesFolder(const std::string& name) {

@@ -14,9 +14,9 @@ std::string OutputName(const std::string& sheet_file);
 std::string OutputPath(const std::string& output_dir, const std::string& sheet_file);
 
 // One name for the file that writing `path` replaces, the same for every path that leads
-// to it ("a.png", "./a.png", a symbolic link to it): the real path when the file exists,
-// else the real path of its folder and its last name part; `path` itself when even the
-// folder cannot be found.
+// to it ("a.png", "./a.png", a symbolic link to it, even one whose file does not exist
+// yet): the links at its end followed as ReplaceFile follows them, then the real path of
+// the folder and the last name part; `path` itself when even the folder cannot be found.
 std::string SameFileKey(const std::string& path);
 
 // Whether writing `name` inside a folder could land outside it: an absolute name, or one

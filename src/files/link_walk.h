@@ -1,0 +1,22 @@
+// Following the symbolic links at the end of a path to the file that writing it replaces.
+#ifndef TESSAROW_LINK_WALK_H
+#define TESSAROW_LINK_WALK_H
+
+#include <optional>
+#include <string>
+
+// `path` with the symbolic links at its end followed, even when the last one leads to a
+// file that does not exist yet. A link in a sticky, world-writable folder (/tmp, a shared
+// drop folder) is followed only when it belongs to this user or to the folder's owner, the
+// rule the kernel applies when protected_symlinks is set; applied here whatever that
+// setting, so that a link another user planted cannot send a write to one of our own files.
+// nullopt with *err set when a link is refused or cannot be read, or the chain is too long.
+std::optional<std::string> FollowLinks(const std::string& path, std::string* err);
+
+// The folder part of `path`: "." when it has no slash, "/" for a file at the root.
+std::string FolderOf(const std::string& path);
+
+// The part of `path` after its last slash; empty when it ends in one.
+std::string LastNamePart(const std::string& path);
+
+#endif  // TESSAROW_LINK_WALK_H
