@@ -1,9 +1,16 @@
+#include <grp.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "files/file_replace.h"
+#include "files/output_name.h"
 #include "test_support.h"
 
 namespace {
@@ -105,6 +112,145 @@ TEST(ReplaceFile, ExistingFileKeepsItsOwnerWhereThatIsAllowed) {
   ASSERT_EQ(stat((dir / "owned.png").c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 1234u);
   EXPECT_EQ(info.st_gid, 5678u);
+}
+
+// A link in a sticky, world-writable folder is followed only when it belongs to us or to
+// the folder's owner, whatever the system's protected_symlinks setting.
+TEST(ReplaceFile, LinkInASharedFolderIsFollowedOnlyWhenItsOwnerIsTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give links and folders to other users";
+  const uid_t other = 1234;
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    uid_t folder_owner, link_owner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a shared folder", 01777, 0, other, false},
+      {"our own link in a shared folder", 01777, 0, 0, true},
+      {"the shared folder's owner's link", 01777, other, other, true},
+      {"another user's link in a folder that is not sticky", 0777, 0, other, true},
+      {"another user's link in a sticky folder not everyone may write", 01775, 0, other, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "notes.txt", "notes");
+    fs::create_directory(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), c.folder_mode), 0);
+    ASSERT_EQ(chown((dir / "shared").c_str(), c.folder_owner, 0), 0);
+    fs::create_symlink(dir / "notes.txt", dir / "shared" / "hero.png");
+    ASSERT_EQ(lchown((dir / "shared" / "hero.png").c_str(), c.link_owner, 0), 0);
+    std::string err;
+    EXPECT_EQ(Replace(dir / "shared" / "hero.png", "new", &err), c.followed) << c.what << ": " << err;
+    EXPECT_EQ(ReadBytes(dir / "notes.txt"), c.followed ? "new" : "notes") << c.what;
+    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "hero.png")) << c.what;
+    if (!c.followed) {
+      EXPECT_EQ(err, "a link owned by another user in a shared folder") << c.what;
+    }
+    EXPECT_EQ(ListFolder(dir / "shared"), std::vector<std::string>{"hero.png"}) << c.what;
+  }
+}
+
+std::string Command(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The ACL (with its mask, the mode's group bits) and the user's extended attributes stay,
+// as they do through `sed -i`.
+TEST(ReplaceFile, ExistingFileKeepsItsAclAndExtendedAttributes) {
+  TempDir dir;
+  const fs::path file = dir / "hero.png";
+  WriteBytes(file, "old");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  const std::string quoted = std::string("'").append(file.string()).append("'");
+  if (std::system(("setfacl -m u:1234:rw,g::r " + quoted + " 2>/dev/null").c_str()) != 0 ||
+      std::system(("setfattr -n user.origin -v lpc-hair " + quoted + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this file system keeps no ACLs or user attributes";
+  const std::string acl = Command("getfacl -c " + quoted);
+  ASSERT_NE(acl.find("user:1234:rw-"), std::string::npos) << acl;
+  const mode_t mode = ModeOf(file);
+
+  std::string err;
+  ASSERT_TRUE(Replace(file, "new", &err)) << err;
+  EXPECT_EQ(ReadBytes(file), "new");
+  EXPECT_EQ(Command("getfacl -c " + quoted), acl);
+  EXPECT_EQ(ModeOf(file), mode);
+  EXPECT_EQ(Command("getfattr --only-values -n user.origin " + quoted), "lpc-hair");
+}
+
+// In a child that gives up root: we may give a file to a group of ours, not to another owner.
+TEST(ReplaceFile, GroupIsKeptWhereTheOwnerCannotBe) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+  TempDir dir;
+  const uid_t owner = 1234, writer = 1235;
+  const gid_t shared = 5678, own = 5679;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  WriteBytes(dir / "team.png", "old");
+  ASSERT_EQ(chown((dir / "team.png").c_str(), owner, shared), 0);
+  ASSERT_EQ(chmod((dir / "team.png").c_str(), 0664), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    std::string err;
+    if (setgroups(1, &shared) != 0 || setgid(own) != 0 || setuid(writer) != 0) _exit(2);
+    _exit(Replace(dir / "team.png", "new", &err) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat info;
+  ASSERT_EQ(stat((dir / "team.png").c_str(), &info), 0);
+  EXPECT_EQ(ReadBytes(dir / "team.png"), "new");
+  EXPECT_EQ(info.st_uid, writer);
+  EXPECT_EQ(info.st_gid, shared);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+// A path the system can still open has room for the temporary file, which is made relative
+// to the folder.
+TEST(ReplaceFile, PathNearTheLengthLimitCanBeReplaced) {
+  TempDir dir;
+  fs::path deep = dir.path();
+  while (deep.string().size() < PATH_MAX - 300) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  // With its name, the path is a few bytes short of the limit.
+  const fs::path file = deep / (std::string(PATH_MAX - 10 - deep.string().size(), 'h') + ".png");
+  ASSERT_LT(file.string().size(), size_t(PATH_MAX));
+  for (const char* content : {"first", "second"}) {  // made, then replaced
+    std::string err;
+    ASSERT_TRUE(Replace(file, content, &err)) << err;
+    EXPECT_EQ(ReadBytes(file), content);
+  }
+  EXPECT_EQ(ListFolder(deep), std::vector<std::string>{file.filename()});
+}
+
+// Same-file detection follows links exactly as the replace does.
+TEST(SameFileKey, NamesTheFileAWriteWouldReplace) {
+  TempDir dir;
+  fs::create_directory(dir / "art");
+  WriteBytes(dir / "art" / "real.png", "x");
+  fs::create_symlink("art/real.png", dir / "link.png");
+  fs::create_symlink("link.png", dir / "chain.png");
+  fs::create_symlink("new.png", dir / "dangling.png");  // new.png does not exist yet
+  fs::create_symlink("loop.png", dir / "loop.png");
+  const fs::path real = fs::canonical(dir.path());
+  struct Case {
+    fs::path path;
+    std::string key;
+  } cases[] = {
+      {dir / "art" / "real.png", (real / "art" / "real.png").string()},
+      {dir / "art" / ".." / "link.png", (real / "art" / "real.png").string()},
+      {dir / "chain.png", (real / "art" / "real.png").string()},
+      {dir / "dangling.png", (real / "new.png").string()},
+      {dir / "new.png", (real / "new.png").string()},
+      {dir / "loop.png", (real / "loop.png").string()},
+      {dir / "missing" / "a.png", (dir / "missing" / "a.png").string()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SameFileKey(c.path), c.key) << c.path;
 }
 
 }  // namespace

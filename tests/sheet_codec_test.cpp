@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 #include "olc/image_loader.h"
 #include "olc/sprite.h"
 #include "codec/sheet_codec.h"
+#include "stb_image.h"
 #include "stb_image_write.h"
 #include "test_support.h"
 
@@ -223,7 +227,6 @@ TEST_F(SheetCodec, HostileFilesAreRefusedWithTheirReason) {
       {fuzz + "jpeg-huffman-table-over-256-codes.jpg", "not a readable image"},
       {fuzz + "jpeg-undefined-huffman-table.jpg", "not a readable image"},
       {fuzz + "pnm-number-past-int.pgm", "not a readable image"},
-      {fuzz + "psd-colour-below-matte.psd", "not a readable image"},
       {fuzz + "ppm-16-bit-short.ppm", "too little data for 7 x 13 pixels"},
       {fuzz + "gif-screen-past-limit.gif", "too large (20617 x 18254 pixels)"},
       {fuzz + "bmp-without-pixels.bmp", "too little data for 6291463 x 13 pixels"},
@@ -238,6 +241,116 @@ TEST_F(SheetCodec, HostileFilesAreRefusedWithTheirReason) {
     EXPECT_EQ(s.width, 0) << c.file;
     EXPECT_TRUE(s.pColData.empty()) << c.file;
   }
+}
+
+// An RGB PSD of `w` x `h` pixels whose channels are `planes` (each w * h samples, R, G, B,
+// A, more), 8 or 16 bits a sample, raw or PackBits.
+std::string Psd(int w, int h, int depth, bool packbits, const std::vector<std::vector<uint8_t>>& planes) {
+  std::string psd = "8BPS";
+  auto put16 = [&](unsigned v) { psd += char(v >> 8); psd += char(v & 255); };
+  auto put32 = [&](uint32_t v) { put16(v >> 16); put16(v & 0xFFFF); };
+  put16(1);
+  psd += std::string(6, '\0');
+  put16(unsigned(planes.size()));
+  put32(uint32_t(h));
+  put32(uint32_t(w));
+  put16(unsigned(depth));
+  put16(3);
+  put32(0);
+  put32(0);
+  put32(0);
+  put16(packbits ? 1 : 0);
+  if (!packbits) {
+    for (const auto& plane : planes)
+      for (uint8_t v : plane) {
+        psd += char(v);
+        if (depth == 16) psd += char(v ^ 0x5A);  // a low byte that must not matter
+      }
+    return psd;
+  }
+  // Each row of each channel on its own: runs of equal samples, literals between them.
+  std::string rows, counts;
+  for (const auto& plane : planes)
+    for (int y = 0; y < h; ++y) {
+      std::string row;
+      for (int x = 0; x < w;) {
+        int run = 1;
+        while (x + run < w && run < 128 && plane[size_t(y * w + x + run)] == plane[size_t(y * w + x)]) ++run;
+        if (run > 1) {
+          row += char(257 - run);
+          row += char(plane[size_t(y * w + x)]);
+        } else {
+          row += char(0);
+          row += char(plane[size_t(y * w + x)]);
+        }
+        x += run;
+      }
+      counts += char(row.size() >> 8);
+      counts += char(row.size() & 255);
+      rows += row;
+    }
+  return psd + counts + rows;
+}
+
+olc::Sprite Decode(const std::string& file) {
+  olc::Sprite s;
+  EXPECT_EQ(DecodeSheet(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &s), olc::OK)
+      << LastSheetFileError();
+  return s;
+}
+
+// Photoshop stores colours blended over white; wherever the blend can be undone within
+// 0..255, a sheet is decoded exactly as stb decodes it, pixel for pixel.
+TEST_F(SheetCodec, PsdWithAlphaDecodesAsStbDoes) {
+  const int w = 23, h = 9;
+  std::mt19937 random(8);
+  std::vector<std::vector<uint8_t>> planes(5, std::vector<uint8_t>(size_t(w * h)));
+  const uint8_t alphas[] = {0, 1, 64, 128, 200, 254, 255};
+  for (size_t i = 0; i < size_t(w * h); ++i) {
+    // A few runs, so that PackBits has both kinds of packet.
+    unsigned alpha = i % 11 < 4 ? 128 : i % 3 ? alphas[i % 7] : random() % 256;
+    planes[3][i] = uint8_t(alpha);
+    planes[4][i] = uint8_t(random());
+    // Blended over white, a colour is at least 255 - alpha.
+    for (int c = 0; c < 3; ++c) planes[size_t(c)][i] = uint8_t(255 - alpha + random() % (alpha + 1));
+  }
+  for (int depth : {8, 16})
+    for (bool packbits : {false, true})
+      for (size_t channels : {4, 5}) {
+        if (depth == 16 && packbits) continue;  // stb reads no 16-bit PackBits
+        std::string file = Psd(w, h, depth, packbits, {planes.begin(), planes.begin() + long(channels)});
+        int sw = 0, sh = 0, sc = 0;
+        std::unique_ptr<unsigned char, decltype(&stbi_image_free)> stb(
+            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file.data()), int(file.size()),
+                                  &sw, &sh, &sc, 4),
+            &stbi_image_free);
+        ASSERT_TRUE(stb) << depth << packbits << channels;
+        olc::Sprite expected(sw, sh);
+        std::memcpy(expected.pColData.data(), stb.get(), size_t(sw * sh * 4));
+        EXPECT_EQ(Decode(file), expected) << depth << " bits, packbits " << packbits << ", " << channels;
+      }
+}
+
+// A colour darker than its alpha allows (a drop shadow saved with rounding) comes out
+// clamped to 0 instead of refusing the file; the file fuzzing found now decodes.
+TEST_F(SheetCodec, PsdColourBelowTheMatteIsClamped) {
+  // Black at alpha 128 blended over white is 127; 126 and 0 lie below it, 200 above.
+  const std::vector<std::vector<uint8_t>> planes = {
+      {0, 126, 200, 10}, {0, 126, 127, 20}, {0, 255, 255, 30}, {128, 128, 128, 255}};
+  const olc::Pixel expected[] = {{0, 0, 0, 128}, {0, 0, 255, 128}, {145, 0, 255, 128}, {10, 20, 30, 255}};
+  for (int depth : {8, 16})
+    for (bool packbits : {false, true}) {
+      if (depth == 16 && packbits) continue;
+      olc::Sprite s = Decode(Psd(2, 2, depth, packbits, planes));
+      ASSERT_EQ(s.width, 2);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(s.GetPixel(i % 2, i / 2), expected[i]) << depth << " bits, packbits " << packbits << ", " << i;
+    }
+  olc::Sprite fuzzed;
+  ASSERT_EQ(fuzzed.LoadFromFile(TESSAROW_FIXTURES "/fuzz/psd-colour-below-matte.psd"), olc::OK)
+      << LastSheetFileError();
+  EXPECT_EQ(fuzzed.width, 7);
+  EXPECT_EQ(fuzzed.height, 13);
 }
 
 }  // namespace
