@@ -106,9 +106,12 @@ bool CopyAttributes(const std::string& file, int fd) {
     const std::string name = &names[at];
     if (name.rfind("user.", 0) != 0 && name != "system.posix_acl_access") continue;
     ssize_t length = lgetxattr(file.c_str(), name.c_str(), nullptr, 0);
-    if (length < 0) return false;
-    value.resize(size_t(length));
-    length = lgetxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    if (length >= 0) {
+      value.resize(size_t(length));
+      length = lgetxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    }
+    // user.* of a file we may not read stays unknown to us; one that went meanwhile is gone.
+    if (length < 0 && (errno == EACCES || errno == ENODATA)) continue;
     if (length < 0 || fsetxattr(fd, name.c_str(), value.data(), size_t(length), 0) != 0) return false;
   }
   return true;
