@@ -2,7 +2,11 @@
 // pack trees, outputs checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "files/folder_walk.h"
 #include "files/output_name.h"
@@ -254,6 +258,28 @@ TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "tessarow: no image files in folder 'empty'\n");
   EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), FromSwne(sheet));
+}
+
+TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {
+  TempDir dir;
+  fs::create_directories(dir / "pack" / "locked");
+  for (const char* name : {"pack/a.png", "pack/locked/b.png", "pack/z.png"}) WritePng(dir / name, PatternSheet(4, 16));
+  ASSERT_EQ(chmod((dir / "pack" / "locked").c_str(), 0), 0);
+  // Root reads every folder, so the tool runs as another user there.
+  std::string wrapper = std::getenv("TESSAROW_TEST_WRAPPER") ? std::getenv("TESSAROW_TEST_WRAPPER") : "";
+  if (geteuid() == 0) {
+    if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "running as root, without setpriv";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    setenv("TESSAROW_TEST_WRAPPER", ("setpriv --reuid=65534 --regid=65534 --clear-groups " + wrapper).c_str(), 1);
+  }
+  RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack"});
+  setenv("TESSAROW_TEST_WRAPPER", wrapper.c_str(), 1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err.rfind("tessarow: cannot read folder 'pack/locked': permission denied\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("'pack/a.png'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'pack/z.png'"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("b.png"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The options in front of the direction string, run through the built tessarow as a user
-// would, with outputs checked pixel by pixel.
+// The options, wherever they stand on the command line, run through the built tessarow as a
+// user would, with outputs checked pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
