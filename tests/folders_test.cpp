@@ -274,6 +274,7 @@ TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {
   }
   RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack"});
   setenv("TESSAROW_TEST_WRAPPER", wrapper.c_str(), 1);
+  chmod((dir / "pack" / "locked").c_str(), 0700);  // so that the folder can be removed
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err.rfind("tessarow: cannot read folder 'pack/locked': permission denied\n", 0), 0u) << run.err;
