@@ -23,6 +23,36 @@ TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
   }
 }
 
+TEST(ReadDirections, SendsEachLetterToItsSlotInTheOutputOrder) {
+  struct Case {
+    const char* to;
+    const char* directions;
+    std::array<int32_t, 4> offsets;
+  } cases[] = {
+      {"SWEN", "NWSE", {3, 0, -2, -1}},  // LPC to RPG Maker: N to slot 3, W to 1, S to 0, E to 2
+      {"SWEN", "SWEN", {0, 0, 0, 0}},
+      {"WSEN", "NESW", {3, 1, -1, -3}},
+      {"ENWS", "NNNN", {1, 0, -1, -2}},  // N is slot 1
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    ASSERT_TRUE(ReadOutputOrder(c.to, &err)) << c.to;
+    ASSERT_TRUE(ReadDirections(c.directions, &err)) << c.directions;
+    EXPECT_EQ(rowOffsets, c.offsets) << c.to << " " << c.directions;
+  }
+  outputOrder = "NESW";
+}
+
+TEST(ReadOutputOrder, TakesEachLetterOnce) {
+  const std::string bad[] = {"NNSW", "NESN", "NES", "NESWN", "", "nesw", "NEXW", std::string("NE\0W", 4)};
+  for (const std::string& order : bad) {
+    std::string err;
+    EXPECT_FALSE(ReadOutputOrder(order, &err)) << order;
+    EXPECT_EQ(outputOrder, "NESW") << order;
+    EXPECT_NE(err.find("'" + order + "' for --to"), std::string::npos) << err;
+  }
+}
+
 TEST(ReadDirections, RefusesAnythingButFourUpperCaseLetters) {
   const std::string bad[] = {
       "nesw",                   // lower case

@@ -112,23 +112,6 @@ TEST(EndToEnd, DifferentNamesForTheSameOutputFileAreWrittenInOrder) {
   EXPECT_TRUE(fs::is_symlink(dir / "art" / "link.png"));
 }
 
-TEST(EndToEnd, OutputFolderIsNeverLeft) {
-  TempDir dir;
-  fs::create_directories(dir / "tools");
-  fs::create_directories(dir / "fixed");
-  olc::Sprite sheet = PatternSheet(4, 16);
-  WritePng(dir / "hero.png", sheet);
-  const std::string hero = (dir / "hero.png").string();
-  for (const std::string& name : {std::string("../hero.png"), hero}) {
-    RunResult run = RunTool(dir / "tools", {"-o", "../fixed", "SWNE", "4x4", name});
-    EXPECT_EQ(run.status, 255) << name;
-    EXPECT_EQ(run.err, "tessarow: the output of '" + name +
-                           "' would lie outside the output folder '../fixed': its name is absolute or holds '..'\n");
-  }
-  EXPECT_EQ(ReadImage(dir / "hero.png"), sheet);
-  EXPECT_TRUE(ListFolder(dir / "fixed").empty());
-}
-
 TEST(EndToEnd, UnreadableSheetIsReportedAndTheOthersStillPairWithTheirNames) {
   TempDir dir;
   olc::Sprite a = PatternSheet(4, 16), c = PatternSheet(8, 16);

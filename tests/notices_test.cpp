@@ -79,10 +79,9 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
       {{"-o", "out", "--keep-tail", "NESW", "4x4", "alpha.png"},  // the tail's pixel counts too
        "tessarow: warning: 'alpha.png': 4 partly transparent pixels are dropped (--copy-alpha keeps them)\n"},
       {{"-o", "out", "--copy-alpha", "--keep-tail", "NESW", "4x4", "alpha.png"}, ""},
-      {{"-o", "out", "NESW", "4x4", "x\\s.png", "tail.png", "y\\s.png"},
-       "tessarow: warning: 'x\\s.png': its output 'out/s.png' is also written for the later "
-       "'y\\s.png', which wins\n" + tail},
-      {{"-o", "out", "NESW", "4x4", "whole.png", "whole.png"}, ""},  // one file twice
+      {{"NESW", "4x4", "x\\s.png", "y\\s.png"},
+       "tessarow: warning: 'x\\s.png': its output 's.png' is also written for the later "
+       "'y\\s.png', which wins\n"},
       {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
        "tessarow: warning: 'whole.png': this input file and 1 more are replaced by reordered "
@@ -127,7 +126,8 @@ TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
   }
   args.push_back("missing.png");
   WritePng(dir / "x\\nowhere" / "s.png", PatternSheet(4, 16));
-  args.push_back("x\\nowhere/s.png");  // written to out/nowhere/s.png: no such folder
+  testing_support::WriteBytes(dir / "out" / "nowhere", "");
+  args.push_back("x\\nowhere/s.png");  // written to out/nowhere/s.png: not a folder
 
   RunResult run = RunToolInTerminal(dir.path(), args);
   EXPECT_EQ(run.status, 1);
@@ -138,7 +138,7 @@ TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
   // Messages stand on lines of their own, and nothing is left of the progress line.
   EXPECT_EQ(Screen(run.err), (std::vector<std::string>{
                                  "tessarow: cannot read 'missing.png': no such file",
-                                 "tessarow: cannot write 'out/nowhere/s.png': no such file or directory",
+                                 "tessarow: cannot write 'out/nowhere/s.png': 'out/nowhere' is not a folder",
                              }));
   for (size_t i = 4; i < 10; ++i) EXPECT_EQ(ReadImage(dir / "out" / args[i]).width, int(i)) << args[i];
 

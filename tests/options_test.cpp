@@ -1,6 +1,8 @@
-// The options in front of the direction string, run through the built tessarow as a user
-// would, with outputs checked pixel by pixel.
+// The options, wherever they stand on the command line, run through the built tessarow as a
+// user would, with outputs checked pixel by pixel.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "test_support.h"
 
@@ -31,11 +33,22 @@ olc::Sprite TranslucentSheet(int width, int height) {
   return sheet;
 }
 
+// The sheet as the tool leaves it with its rows already in N, E, S, W order: the tail blank.
+olc::Sprite FromNesw(const olc::Sprite& in) {
+  olc::Sprite out = Blank(in.width, in.height);
+  PasteRows(out, 0, in, 0, in.height / 16 * 16);
+  return out;
+}
+
 TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
   TempDir dir;
   WritePng(dir / "a.png", PatternSheet(4, 16));
   const std::string before = ReadBytes(dir / "a.png");
   const std::string usage = kUsageLine;
+  auto bad_order = [](const std::string& order) {
+    return "tessarow: row order '" + order +
+           "' for --to must hold each of the letters N, E, S, W once, in upper case, e.g. SWEN\n";
+  };
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -61,8 +74,16 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
        "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
       {{"--", "-n", "4x4", "a.png"},  // after "--" nothing is an option
        "tessarow: direction string '-n' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
-      {{"NESW", "-q", "a.png"},  // options come before the direction string only
-       "tessarow: size '-q' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
+      {{"NESW", "4x4", "a.png", "-x"},  // options stand anywhere
+       "tessarow: unknown option '-x'\n" + usage},
+      {{"NESW", "4x4", "a.png", "-o"}, "tessarow: option '-o' needs a folder\n" + usage},
+      {{"--to"}, "tessarow: option '--to' needs a row order\n" + usage},
+      {{"NESW", "4x4", "--to=", "a.png"}, "tessarow: option '--to' needs a row order\n" + usage},
+      {{"--to", "NNSW", "NESW", "4x4", "a.png"}, bad_order("NNSW")},  // each letter once
+      {{"--to=NES", "NESW", "4x4", "a.png"}, bad_order("NES")},
+      {{"NESW", "4x4", "a.png", "--to", "NESWN"}, bad_order("NESWN")},
+      {{"--to", "swen", "NESW", "4x4", "a.png"}, bad_order("swen")},
+      {{"--to", "NEXW", "NESW", "4x4", "a.png"}, bad_order("NEXW")},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(dir.path(), c.args);
@@ -93,7 +114,8 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(kUsageLine, 0), 0u) << run.out;
     for (const char* option : {"--output-dir DIR", "--dry-run", "--jobs N", "--no-window", "--quiet",
-                               "--copy-alpha", "--keep-tail", "--help", "--version", "NWSE", "SWEN",
+                               "--copy-alpha", "--keep-tail", "--help", "--version", "--recursive",
+                               "--to ORDER", "NWSE", "SWEN",
                                "SEWN", "Exit status"})
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.err, "");
@@ -127,19 +149,36 @@ TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {
   }
 }
 
-TEST(Options, EveryArgumentAfterTheSizeIsAFileName) {
+TEST(Options, StandAnywhereUntilDoubleDash) {
   TempDir dir;
   olc::Sprite sheet = PatternSheet(4, 16);
-  WritePng(dir / "-n", sheet);
-  WritePng(dir / "--help", sheet);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "-n", "--help", "--", "-q"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Done!\n");
-  EXPECT_EQ(run.err,
-            "tessarow: cannot read '--': no such file\n"
-            "tessarow: cannot read '-q': no such file\n");
-  EXPECT_EQ(ReadImage(dir / "-n"), FromSwne(sheet));
-  EXPECT_EQ(ReadImage(dir / "--help"), FromSwne(sheet));
+  const std::vector<std::string> files = {"a.png", "-n", "--help", "-", "-o", "out/a.png"};
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> reordered;  // the files that end up reordered; the rest are kept
+  } cases[] = {
+      {{"SWNE", "4x4", "a.png", "-n"}, {}},  // a dry run, not a file named -n
+      {{"SWNE", "4x4", "a.png", "-o", "out"}, {"out/a.png"}},
+      {{"SWNE", "-o", "out", "4x4", "a.png"}, {"out/a.png"}},
+      {{"SWNE", "4x4", "a.png", "--output-dir=out", "-q"}, {"out/a.png"}},
+      {{"SWNE", "4x4", "a.png", "-nqj2"}, {}},
+      // After "--" nothing is an option, and a lone "-" never is: they name files.
+      {{"SWNE", "4x4", "--", "-n", "--help", "-"}, {"-n", "--help", "-"}},
+      {{"-q", "SWNE", "--", "4x4", "-o"}, {"-o"}},
+      {{"SWNE", "4x4", "./-n", "-"}, {"-n", "-"}},
+  };
+  for (const Case& c : cases) {
+    fs::create_directory(dir / "out");
+    for (const std::string& file : files) WritePng(dir / file, sheet);
+    RunResult run = RunTool(dir.path(), c.args);
+    std::string shown = testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.out, "Done!\n") << shown;
+    for (const std::string& file : files) {
+      bool reordered = std::find(c.reordered.begin(), c.reordered.end(), file) != c.reordered.end();
+      EXPECT_EQ(ReadImage(dir / file), reordered ? FromSwne(sheet) : sheet) << shown << " " << file;
+    }
+  }
 }
 
 TEST(Options, OutputDirLeavesTheInputsAndKeepsTheBaseNameRule) {
@@ -248,6 +287,31 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "low.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImage(dir / "low.png"), low);
+}
+
+// Every target order, from two input orders, against the rows placed by hand; and each
+// target order read back as the input order gives the sheet it came from.
+TEST(Options, ToWritesTheRowsInTheOrderItNames) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(5, 36);  // two blocks of 4-pixel rows and a 4-row tail
+  std::string order = "NESW";
+  do {
+    for (const std::string input : {"NWSE", "SWEN"}) {
+      olc::Sprite expected = Blank(5, 36);
+      for (int block = 0; block < 2; ++block)
+        for (int c = 0; c < 4; ++c)
+          PasteRows(expected, block * 16 + int(order.find(input[c])) * 4, sheet, block * 16 + c * 4, 4);
+      WritePng(dir / "s.png", sheet);
+      RunResult run = RunTool(dir.path(), {input, "4x4", "s.png", "--to", order});
+      EXPECT_EQ(run.status, 0) << order << run.err;
+      EXPECT_EQ(ReadImage(dir / "s.png"), expected) << input << " --to " << order;
+    }
+    WritePng(dir / "s.png", sheet);
+    RunResult there = RunTool(dir.path(), {"--to=" + order, "NESW", "4x4", "s.png"});
+    RunResult back = RunTool(dir.path(), {order, "4x4", "s.png"});
+    EXPECT_EQ(there.status + back.status, 0) << order << there.err << back.err;
+    EXPECT_EQ(ReadImage(dir / "s.png"), FromNesw(sheet)) << order;
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 }  // namespace

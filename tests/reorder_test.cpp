@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "pass/example.h"
 #include "cli/run_config.h"
+#include "files/output_name.h"
 #include "test_support.h"
 
 namespace {
@@ -31,6 +32,7 @@ std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_he
     sheetFiles.push_back((dir / ("sheet" + std::to_string(i) + ".png")).string());
     testing_support::WritePng(sheetFiles.back(), inputs[i]);
   }
+  outputFiles = sheetFiles;
   Example app;
   EXPECT_FALSE(app.OnUserCreate());
   EXPECT_FALSE(anySheetFailed);
@@ -131,6 +133,7 @@ BatchResult RunBatch(unsigned jobs) {
   fs::path previous = fs::current_path();
   fs::current_path(dir.path());
   sheetFiles.clear();
+  outputFiles.clear();
   sheets.clear();
   anySheetFailed = false;
   jobCount = jobs;
@@ -144,6 +147,7 @@ BatchResult RunBatch(unsigned jobs) {
     else if (i % 11 == 4) testing_support::WriteBytes(name, "garbage");
     else testing_support::WritePng(name, PatternSheet(5 + 7 * i, 12 * (1 + i % 4) + i % 3));
     sheetFiles.push_back(name);
+    outputFiles.push_back(OutputName(name));
   }
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());

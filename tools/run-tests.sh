@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds with warnings as errors and runs every test, the end-to-end runs once more under
 # valgrind, the fuzz target on its seeds, then every test again under ASan and UBSan.
+# Installs the test tools first, where they are missing.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-tools/install-deps.sh
+tools/install-deps.sh --test
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTESSAROW_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"

@@ -14,13 +14,13 @@
 
 #include "pass/example.h"
 #include "cli/help_text.h"
-#include "files/output_name.h"
 #include "cli/run_config.h"
+#include "cli/sheet_list.h"
 #include "files/system_reason.h"
 
 namespace {
 
-constexpr const char* kDirectionLetters = "NESW";
+bool IsDirection(char letter) { return letter && std::strchr("NESW", letter); }
 
 // Reads `text` the way std::stoi does in base 10; nullopt when no digit is found or the
 // value does not fit in 32 bits.
@@ -42,9 +42,10 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {'o', "output-dir", "a folder"}, {'n', "dry-run", nullptr}, {'j', "jobs", "a number"},
-    {0, "copy-alpha", nullptr},      {0, "keep-tail", nullptr}, {0, "no-window", nullptr},
-    {'q', "quiet", nullptr},         {'h', "help", nullptr},    {0, "version", nullptr},
+    {'o', "output-dir", "a folder"}, {'r', "recursive", nullptr}, {0, "to", "a row order"},
+    {'n', "dry-run", nullptr},       {'j', "jobs", "a number"},   {0, "copy-alpha", nullptr},
+    {0, "keep-tail", nullptr},       {0, "no-window", nullptr},   {'q', "quiet", nullptr},
+    {'h', "help", nullptr},          {0, "version", nullptr},
 };
 
 const Option* FindLongOption(const std::string& name) {
@@ -72,7 +73,11 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
   const std::string name = option.name;
   std::string err;
   if (name == "output-dir") outputDir = value;
-  else if (name == "dry-run") dryRun = true;
+  else if (name == "recursive") recursive = true;
+  else if (name == "to" && !ReadOutputOrder(value, &err)) {
+    std::cerr << "tessarow: " << err << std::endl;
+    return -1;
+  } else if (name == "dry-run") dryRun = true;
   else if (name == "jobs" && !ReadJobCount(value, &err)) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
@@ -90,24 +95,25 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
   return std::nullopt;
 }
 
-// Reads the options in front of the direction string, and a "--" ending them, from
-// args[*next] on, leaving *next at the first argument after them. Long options take their
-// value as "--name=VALUE" or in the next argument; short ones may be grouped ("-nq") and
-// take theirs attached ("-j4") or in the next argument. An exit status when the program
-// ends here.
-std::optional<int> ReadOptions(const std::vector<std::string>& args, size_t* next) {
-  size_t& i = *next;
+// Applies the options among `args` as they come, as GNU tools do: an argument starting
+// with "-" is an option wherever it stands, except a lone "-"; after "--" none is. Long
+// options take their value as "--name=VALUE" or in the next argument; short ones may be
+// grouped ("-nq") and take theirs attached ("-j4") or in the next argument. The other
+// arguments go to *operands, in order. An exit status when the program ends here.
+std::optional<int> ReadArguments(const std::vector<std::string>& args, std::vector<std::string>* operands) {
   auto missing = [](const std::string& shown, const Option& option) {
     return UsageError("option '" + shown + "' needs " + option.value);
   };
-  while (i < args.size()) {
-    const std::string& arg = args[i];
+  for (size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i++];
     if (arg == "--") {
-      ++i;
+      operands->insert(operands->end(), args.begin() + std::ptrdiff_t(i), args.end());
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;
-    ++i;
+    if (arg.size() < 2 || arg[0] != '-') {
+      operands->push_back(arg);
+      continue;
+    }
     if (arg[1] == '-') {
       size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
@@ -158,9 +164,9 @@ bool ReadDirections(const std::string& directions, std::string* err) {
   std::array<int32_t, 4> offsets{};
   bool valid = directions.size() == 4;
   for (size_t c = 0; valid && c < 4; ++c) {
-    const char* letter = directions[c] ? std::strchr(kDirectionLetters, directions[c]) : nullptr;
-    if (!letter) valid = false;
-    else offsets[c] = int32_t(letter - kDirectionLetters) - int32_t(c);
+    size_t slot = IsDirection(directions[c]) ? outputOrder.find(directions[c]) : std::string::npos;
+    if (slot == std::string::npos) valid = false;
+    else offsets[c] = int32_t(slot) - int32_t(c);
   }
   if (!valid) {
     *err = "direction string '" + directions +
@@ -168,6 +174,19 @@ bool ReadDirections(const std::string& directions, std::string* err) {
     return false;
   }
   rowOffsets = offsets;
+  return true;
+}
+
+bool ReadOutputOrder(const std::string& order, std::string* err) {
+  bool valid = order.size() == 4;
+  for (size_t c = 0; valid && c < 4; ++c)
+    valid = IsDirection(order[c]) && order.find(order[c]) == c;
+  if (!valid) {
+    *err = "row order '" + order + "' for --to must hold each of the letters N, E, S, W once, " +
+           "in upper case, e.g. SWEN";
+    return false;
+  }
+  outputOrder = order;
   return true;
 }
 
@@ -207,26 +226,22 @@ bool ReadJobCount(const std::string& jobs, std::string* err) {
 int RunCommandLine(int argc, const char* const* argv) {
   // argv[0] is the program's own path, and may be missing altogether.
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  size_t first = 0;
-  if (std::optional<int> status = ReadOptions(args, &first)) return *status;
-  if (args.size() - first < 3) {
+  std::vector<std::string> operands;
+  if (std::optional<int> status = ReadArguments(args, &operands)) return *status;
+  if (operands.size() < 3) {
     std::cout << "Not enough arguments!" << std::endl;
     std::cout << kUsage << std::endl;
     return -1;
   }
   std::string err;
-  if (!ReadDirections(args[first], &err) || !ReadFrameSize(args[first + 1], &err) ||
+  if (!ReadDirections(operands[0], &err) || !ReadFrameSize(operands[1], &err) ||
       (!outputDir.empty() && !CheckOutputDir(outputDir, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }
-  sheetFiles.assign(args.begin() + std::ptrdiff_t(first) + 2, args.end());
-  for (const std::string& file : sheetFiles)
-    if (!outputDir.empty() && LeavesFolder(OutputName(file))) {
-      std::cerr << "tessarow: the output of '" << file << "' would lie outside the output folder '"
-                << outputDir << "': its name is absolute or holds '..'" << std::endl;
-      return -1;
-    }
+  ListSheets({operands.begin() + 2, operands.end()});
+  // Under -o every output is new work, so no sheet may silently take another's place.
+  if (!outputDir.empty() && !OutputsDistinct()) return -1;
 
   Example app;
   if (noWindow) app.SelectHeadlessPlatform();

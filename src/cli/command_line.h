@@ -5,8 +5,14 @@
 #include <string>
 
 // The direction string: exactly four of the upper-case letters N, E, S, W, repeats allowed.
-// Fills rowOffsets; on failure leaves it unchanged and says why in *err.
+// Fills rowOffsets, sending each letter to its slot in outputOrder; on failure leaves it
+// unchanged and says why in *err.
 bool ReadDirections(const std::string& directions, std::string* err);
+
+// The value of --to: the upper-case letters N, E, S, W, each once, in the order the rows of
+// an output block take. Fills outputOrder; on failure leaves it unchanged and says why in
+// *err.
+bool ReadOutputOrder(const std::string& order, std::string* err);
 
 // The size argument WIDTHxHEIGHT, split at the first lower-case 'x'; each part is read as
 // the standard base-10 string-to-integer conversion reads it (leading white space, a sign,

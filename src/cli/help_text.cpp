@@ -16,8 +16,18 @@ run north, east, south, west from top to bottom, and writes it as PNG.
              its last backslash (the whole name when it has none), so by
              default a sheet is replaced by its reordered version
 
-Options, before <NESW> ("--" ends them; every argument after <WxH> is a file):
-  -o, --output-dir DIR  write the outputs into the folder DIR, which must exist
+Options may stand anywhere; "--" ends them, and every argument after it is a
+file name (as is a lone "-"): a file named -n is given as -- -n or ./-n.
+  -o, --output-dir DIR  write the outputs into the folder DIR, which must exist,
+                        instead of replacing the sheets; a relative name keeps
+                        its folders there (made as needed), an absolute one or
+                        one with ".." only its last part
+  -r, --recursive       a folder among the filenames stands for every image
+                        file in its tree (hidden ones and links to folders
+                        left out); with -o the tree is copied into DIR
+      --to ORDER        write the rows in ORDER (each of N, E, S, W once)
+                        instead of NESW: --to SWEN NWSE turns LPC rows into
+                        RPG Maker's
   -n, --dry-run         read and check every sheet and say what would be
                         written, but write nothing
   -j, --jobs N          decode and encode N sheets at a time (default: one per
@@ -37,9 +47,11 @@ Common row orders of art packs, as direction strings:
   SWEN  rows running down, left, right, up
   SEWN  rows running down, right, left, up
 
-Example:
+Examples:
   tessarow -o fixed SWEN 64x64 hero.png villain.png
       writes fixed/hero.png and fixed/villain.png, rows in N, E, S, W order
+  tessarow -r -o fixed --keep-tail NWSE 64x64 lpc/
+      writes the sheets of the tree lpc/ reordered into fixed/lpc/
 
 Exit status: 0 when all went well, 1 when some sheet could not be read or
 written, 255 (-1) when the arguments are wrong and no file was touched.

@@ -16,10 +16,16 @@
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
 extern std::array<int32_t, 4> rowOffsets;
+// The direction of each row slot of an output block, top to bottom: NESW unless --to says
+// otherwise. Read when the direction string is, to fill rowOffsets.
+extern std::string outputOrder;
 extern int32_t frameWidth;
 extern int32_t frameHeight;
-// Sheet file names exactly as given on the command line.
+// Sheet file names exactly as given on the command line, or as found under a folder given
+// with --recursive (the folder's name, then the path below it).
 extern std::vector<std::string> sheetFiles;
+// outputFiles[i] is where the sheet of sheetFiles[i] is written.
+extern std::vector<std::string> outputFiles;
 // sheets[i] is loaded from sheetFiles[i]; one that could not be loaded is 0 x 0.
 extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 
@@ -31,6 +37,8 @@ extern unsigned jobCount;
 
 // Folder the outputs are written into; empty: the working directory.
 extern std::string outputDir;
+// Folders among the file arguments stand for the image files in their trees.
+extern bool recursive;
 // Load and check every sheet and say what would be written, but write nothing.
 extern bool dryRun;
 // Run without ever opening the engine's window.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "files/link_walk.h"
 
@@ -11,10 +12,43 @@ std::string OutputName(const std::string& sheet_file) {
   return slash == std::string::npos ? sheet_file : sheet_file.substr(slash + 1);
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (name.empty()) return folder;
+  return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+std::string NameInsideFolder(const std::string& name) {
+  std::vector<std::string> parts;
+  bool leaves = !name.empty() && name.front() == '/';
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = std::min(name.find('/', start), name.size());
+    std::string part = name.substr(start, end - start);
+    leaves = leaves || part == "..";
+    if (!part.empty() && part != ".") parts.push_back(part);
+    start = end + 1;
+  }
+  if (leaves) {
+    size_t slash = name.find_last_not_of('/');
+    std::string last = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    last = last.substr(last.rfind('/') + 1);  // npos + 1 is 0: the whole name
+    return last == "." || last == ".." ? "" : last;
+  }
+  std::string kept;
+  for (const std::string& part : parts) kept = kept.empty() ? part : kept + '/' + part;
+  return kept;
+}
+
 std::string OutputPath(const std::string& output_dir, const std::string& sheet_file) {
   std::string name = OutputName(sheet_file);
-  if (output_dir.empty() || name.empty()) return name;
-  return output_dir.back() == '/' ? output_dir + name : output_dir + '/' + name;
+  if (output_dir.empty()) return name;
+  name = NameInsideFolder(name);
+  return name.empty() ? name : JoinPath(output_dir, name);
+}
+
+std::string FoundOutputPath(const std::string& output_dir, const std::string& folder,
+                            const std::string& relative) {
+  if (output_dir.empty()) return JoinPath(folder, relative);
+  return JoinPath(JoinPath(output_dir, NameInsideFolder(folder)), relative);
 }
 
 namespace {
@@ -37,15 +71,4 @@ std::string SameFileKey(const std::string& path) {
   std::optional<std::string> folder = RealPath(FolderOf(file));
   if (!folder) return file;
   return folder->back() == '/' ? *folder + name : *folder + "/" + name;
-}
-
-bool LeavesFolder(const std::string& name) {
-  if (!name.empty() && name.front() == '/') return true;
-  for (size_t start = 0; start <= name.size();) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    if (name.compare(start, end - start, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pass/dry_run_report.h"
+#include "files/output_folder.h"
 #include "files/output_name.h"
 #include "pass/parallel.h"
 #include "pass/progress_line.h"
@@ -54,8 +55,7 @@ Example::Example() { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
   LoadSheets();
-  std::vector<std::string> outputs(sheetFiles.size());
-  for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = OutputPath(outputDir, sheetFiles[i]);
+  const std::vector<std::string>& outputs = outputFiles;
   if (dryRun) {
     PrintDryRunReport(outputs);
   } else {
@@ -159,7 +159,11 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
       canvas = std::move(canvases[i]);
       if (canvas) {
         lock.unlock();
-        if (canvas->SaveToFile(outputs[i]) != olc::OK) message = WriteError(i, outputs[i]);
+        std::string folderError;
+        if (!outputDir.empty() && !MakeOutputFolders(outputDir, outputs[i], &folderError))
+          message = "tessarow: cannot write '" + outputs[i] + "': " + folderError;
+        else if (canvas->SaveToFile(outputs[i]) != olc::OK)
+          message = WriteError(i, outputs[i]);
         canvas.reset();
         lock.lock();
       }

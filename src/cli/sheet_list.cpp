@@ -1,0 +1,58 @@
+#include "cli/sheet_list.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+#include <map>
+
+#include "cli/run_config.h"
+#include "files/folder_walk.h"
+#include "files/output_name.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void Fail(const std::string& message) {
+  std::cerr << "tessarow: " << message << std::endl;
+  anySheetFailed = true;
+}
+
+}  // namespace
+
+void ListSheets(const std::vector<std::string>& file_arguments) {
+  sheetFiles.clear();
+  outputFiles.clear();
+  for (const std::string& argument : file_arguments) {
+    if (!recursive || !IsFolder(argument)) {
+      sheetFiles.push_back(argument);
+      outputFiles.push_back(OutputPath(outputDir, argument));
+      continue;
+    }
+    std::vector<std::string> errors;
+    std::vector<std::string> found = FindImageFiles(argument, &errors);
+    for (const std::string& error : errors) Fail(error);
+    if (found.empty() && errors.empty()) Fail("no image files in folder '" + argument + "'");
+    for (const std::string& relative : found) {
+      sheetFiles.push_back(JoinPath(argument, relative));
+      outputFiles.push_back(FoundOutputPath(outputDir, argument, relative));
+    }
+  }
+}
+
+bool OutputsDistinct() {
+  bool distinct = true;
+  std::map<std::string, size_t> firstWriter;
+  for (size_t i = 0; i < outputFiles.size(); ++i) {
+    if (outputFiles[i].empty()) continue;  // refused on its own when it is written
+    auto [at, added] = firstWriter.try_emplace(SameFileKey(outputFiles[i]), i);
+    if (added) continue;
+    std::cerr << "tessarow: '" << sheetFiles[at->second] << "' and '" << sheetFiles[i]
+              << "' would both be written to '" << outputFiles[i] << "'" << std::endl;
+    distinct = false;
+  }
+  return distinct;
+}

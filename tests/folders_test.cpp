@@ -1,0 +1,286 @@
+// Where outputs go under -o, and folders of sheets with -r: the built tessarow run on small
+// pack trees, outputs checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "files/folder_walk.h"
+#include "files/output_name.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FromSwne;
+using testing_support::ListFolder;
+using testing_support::PatternSheet;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WritePng;
+
+// Every file under `dir`, as relative paths, sorted; links are listed, not followed.
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (!entry.is_directory() || entry.is_symlink()) files.push_back(entry.path().lexically_relative(dir));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(OutputPath, KeepsRelativeNamesWholeAndOthersByTheirLastPart) {
+  struct Case {
+    const char* dir;
+    const char* file;
+    const char* output;
+  } cases[] = {
+      {"", "art/hero.png", "art/hero.png"},
+      {"", "C:\\art\\hero.png", "hero.png"},  // without -o only the backslash rule
+      {"", "../hero.png", "../hero.png"},
+      {"out", "pack/body/male.png", "out/pack/body/male.png"},
+      {"out/", "./pack//body/./male.png", "out/pack/body/male.png"},
+      {"out", "/art/pack/hero.png", "out/hero.png"},
+      {"out", "../hero.png", "out/hero.png"},
+      {"out", "pack/../hero.png", "out/hero.png"},
+      {"out", "C:\\art\\hero.png", "out/hero.png"},  // the backslash rule first
+      {"out", "x\\..\\hero.png", "out/hero.png"},
+      {"out", "..", ""},  // never the folder's parent
+      {"out", "/", ""},
+      {"out", "pack/..", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OutputPath(c.dir, c.file), c.output) << c.dir << " " << c.file;
+
+  EXPECT_EQ(FoundOutputPath("", "pack/", "body/male.png"), "pack/body/male.png");
+  EXPECT_EQ(FoundOutputPath("out", "pack/", "body/male.png"), "out/pack/body/male.png");
+  EXPECT_EQ(FoundOutputPath("out", "/art/pack", "body/male.png"), "out/pack/body/male.png");
+  EXPECT_EQ(FoundOutputPath("out", "../pack/", "male.png"), "out/pack/male.png");
+  EXPECT_EQ(FoundOutputPath("out", ".", "male.png"), "out/male.png");
+  EXPECT_EQ(FoundOutputPath("out", "..", "male.png"), "out/male.png");
+}
+
+TEST(OutputDir, TakesAnyInputPath) {
+  TempDir dir;
+  fs::create_directories(dir / "work" / "pack" / "body");
+  fs::create_directories(dir / "art");
+  olc::Sprite male = PatternSheet(4, 16), hero = PatternSheet(6, 32), orc = PatternSheet(3, 16),
+              elf = PatternSheet(5, 16);
+  WritePng(dir / "work" / "pack" / "body" / "male.png", male);
+  WritePng(dir / "art" / "hero.png", hero);
+  WritePng(dir / "art" / "orc.png", orc);
+  WritePng(dir / "work" / "C:\\x\\elf.png", elf);
+  const std::string hero_path = (dir / "art" / "hero.png").string();
+  RunResult run = RunTool(dir / "work", {"-o", "../fixed", "SWNE", "4x4", "pack/body/male.png", hero_path,
+                                         "../art/orc.png", "C:\\x\\elf.png"},
+                          "", "mkdir ../fixed");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Tree(dir / "fixed"),
+            (std::vector<std::string>{"elf.png", "hero.png", "orc.png", "pack/body/male.png"}));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), FromSwne(male));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "hero.png"), FromSwne(hero));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "orc.png"), FromSwne(orc));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "elf.png"), FromSwne(elf));
+  EXPECT_EQ(ReadImage(dir / "art" / "hero.png"), hero);
+  EXPECT_EQ(ReadImage(dir / "work" / "pack" / "body" / "male.png"), male);
+}
+
+TEST(OutputDir, TwoInputsForOneOutputAreRefusedBeforeAnyIsRead) {
+  TempDir dir;
+  fs::create_directories(dir / "pack" / "body");
+  fs::create_directory(dir / "fixed");
+  for (const char* name : {"hero.png", "pack/hero.png", "pack/body/male.png"})
+    WritePng(dir / name, PatternSheet(4, 16));
+  WritePng(dir / "C:\\link.png", PatternSheet(4, 16));
+  WritePng(dir / "fixed" / "hero.png", PatternSheet(4, 16));  // left by an earlier run
+  fs::create_symlink("hero.png", dir / "fixed" / "link.png");
+  const std::string absolute = (dir / "pack" / "hero.png").string();
+  struct Case {
+    std::vector<std::string> files;
+    std::string err;
+  } cases[] = {
+      {{"hero.png", absolute}, "tessarow: 'hero.png' and '" + absolute + "' would both be written to 'fixed/hero.png'\n"},
+      {{"pack/hero.png", "pack/../hero.png", "./pack//hero.png"},
+       "tessarow: 'pack/hero.png' and './pack//hero.png' would both be written to 'fixed/pack/hero.png'\n"},
+      {{"hero.png", "hero.png"}, "tessarow: 'hero.png' and 'hero.png' would both be written to 'fixed/hero.png'\n"},
+      {{"-r", "pack", "pack/body/male.png"},
+       "tessarow: 'pack/body/male.png' and 'pack/body/male.png' would both be written to 'fixed/pack/body/male.png'\n"},
+      {{"hero.png", "C:\\link.png"}, "tessarow: 'hero.png' and 'C:\\link.png' would both be written to 'fixed/link.png'\n"},
+  };
+  const std::vector<std::string> before = Tree(dir.path());
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-o", "fixed", "SWNE", "4x4"};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    RunResult run = RunTool(dir.path(), args);
+    std::string shown = testing::PrintToString(c.files);
+    EXPECT_EQ(run.status, 255) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+  }
+  EXPECT_EQ(Tree(dir.path()), before);
+}
+
+TEST(OutputDir, FoldersInsideItAreMadeButLinksAreNotFollowed) {
+  TempDir dir;
+  fs::create_directories(dir / "fixed");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / "pack" / "body");
+  fs::create_directories(dir / "pack" / "hair");
+  fs::create_directories(dir / "pack" / "arms");
+  olc::Sprite sheet = PatternSheet(4, 16);
+  for (const char* name : {"pack/body/male.png", "pack/hair/long.png", "pack/arms/left.png"})
+    WritePng(dir / name, sheet);
+  // Planted in the output folder: a link to a folder outside it, and a file in the way.
+  fs::create_directory(dir / "fixed" / "pack");
+  fs::create_directory_symlink("../../elsewhere", dir / "fixed" / "pack" / "body");
+  WriteBytes(dir / "fixed" / "pack" / "hair", "");
+  RunResult run = RunTool(dir.path(), {"-o", "fixed", "SWNE", "4x4", "pack/body/male.png",
+                                       "pack/hair/long.png", "pack/arms/left.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err,
+            "tessarow: cannot write 'fixed/pack/body/male.png': 'fixed/pack/body' is a symbolic link, "
+            "which is not followed inside the output folder\n"
+            "tessarow: cannot write 'fixed/pack/hair/long.png': 'fixed/pack/hair' is not a folder\n");
+  EXPECT_EQ(ListFolder(dir / "elsewhere"), std::vector<std::string>{});
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "arms" / "left.png"), FromSwne(sheet));
+
+  // The output folder itself is the user's to choose, link or not.
+  fs::create_directory_symlink("elsewhere", dir / "out");
+  run = RunTool(dir.path(), {"-o", "out", "SWNE", "4x4", "pack/body/male.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "elsewhere" / "pack" / "body" / "male.png"), FromSwne(sheet));
+}
+
+TEST(FolderWalk, TakesImageExtensionsInAnyCase) {
+  for (const char* name : {"a.png", "a.PNG", "b.Jpg", "c.jpeg", "d.bmp", "e.tga", "f.gif", "g.psd", "h.pnm",
+                           "i.ppm", "j.pgm", "k.hdr", "l.pic", "x.tar.png"})
+    EXPECT_TRUE(HasImageExtension(name)) << name;
+  for (const char* name : {"png", "a.png.bak", "a.txt", "a.webp", "a.", "a.pngx", "a_png"})
+    EXPECT_FALSE(HasImageExtension(name)) << name;
+}
+
+// A pack tree with what -r must take and what it must leave out.
+void WritePack(const fs::path& root, const olc::Sprite& sheet) {
+  for (const char* folder : {"body/male", "hair", "empty", ".git", "shadow"}) fs::create_directories(root / folder);
+  for (const char* name : {"body/male/walk.png", "body/male/Hurt.PNG", "body/male-walk.png", "hair/long.Jpeg",
+                           "shadow.png", ".hidden.png", ".git/a.png"})
+    WritePng(root / name, sheet);
+  WriteBytes(root / "hair" / "notes.txt", "not a sheet");
+  WriteBytes(root / "hair" / "png", "not a sheet");
+  fs::create_directory_symlink("..", root / "shadow" / "up");  // a loop, were it followed
+  fs::create_directory_symlink("../body", root / "shadow" / "body");
+  fs::create_symlink("../shadow.png", root / "shadow" / "link.png");
+  fs::create_symlink("missing.png", root / "shadow" / "dangling.png");
+}
+
+// What -r finds in WritePack's tree, in order.
+const std::vector<std::string> kFound = {"body/male-walk.png", "body/male/Hurt.PNG", "body/male/walk.png",
+                                         "hair/long.Jpeg", "shadow.png", "shadow/link.png"};
+
+TEST(Recursive, ReordersEveryImageFileOfTheTreeInPlace) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePack(dir / "pack", sheet);
+  const std::vector<std::string> before = Tree(dir / "pack");
+
+  RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack/"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  size_t at = 0;  // the dry run lists what it found, in order
+  for (const std::string& found : kFound) {
+    at = run.err.find("'pack/" + found + "'", at);
+    EXPECT_NE(at, std::string::npos) << found << "\n" << run.err;
+  }
+  for (const char* left_out : {".hidden", ".git", "notes", "/png'", "up/", "shadow/body", "dangling"})
+    EXPECT_EQ(run.err.find(left_out), std::string::npos) << left_out;
+
+  run = RunTool(dir.path(), {"SWNE", "4x4", "--recursive", "pack/"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(Tree(dir / "pack"), before);
+  for (const std::string& file : before) {
+    bool found = std::find(kFound.begin(), kFound.end(), file) != kFound.end() || file == "shadow/link.png";
+    if (fs::is_symlink(dir / "pack" / file) || file.find(".png") == std::string::npos) continue;
+    EXPECT_EQ(ReadImage(dir / "pack" / file), found ? FromSwne(sheet) : sheet) << file;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "pack" / "shadow" / "link.png"));
+  EXPECT_EQ(ReadBytes(dir / "pack" / "hair" / "notes.txt"), "not a sheet");
+}
+
+TEST(Recursive, WithOutputDirMirrorsTheTree) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePack(dir / "art" / "pack", sheet);
+  const std::string absolute = (dir / "art" / "pack").string();
+  struct Case {
+    std::string cwd, folder, root;  // the run's folder, the argument, where its tree goes in fixed/
+  } cases[] = {
+      {"art", "pack", "pack/"},
+      {".", absolute, "pack/"},
+      {"art/pack/body", "../../pack", "pack/"},
+      {"art/pack", ".", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "fixed");
+    fs::create_directory(dir / "fixed");
+    RunResult run = RunTool(dir / c.cwd, {"-r", "-o", (dir / "fixed").string(), "SWNE", "4x4", c.folder});
+    EXPECT_EQ(run.status, 0) << c.folder << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& found : kFound) expected.push_back(c.root + found);
+    EXPECT_EQ(Tree(dir / "fixed"), expected) << c.folder;
+    for (const std::string& file : expected) EXPECT_EQ(ReadImage(dir / "fixed" / file), FromSwne(sheet)) << file;
+  }
+  EXPECT_EQ(ReadImage(dir / "art" / "pack" / "shadow.png"), sheet);
+}
+
+TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  fs::create_directories(dir / "pack");
+  fs::create_directories(dir / "empty" / "sub");
+  WritePng(dir / "pack" / "a.png", sheet);
+  WritePng(dir / "b.png", sheet);
+
+  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "pack", "b.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessarow: cannot read 'pack': is a directory\n");
+  EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), sheet);
+  EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(sheet));
+
+  run = RunTool(dir.path(), {"-r", "SWNE", "4x4", "empty", "pack"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "tessarow: no image files in folder 'empty'\n");
+  EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), FromSwne(sheet));
+}
+
+TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {
+  TempDir dir;
+  fs::create_directories(dir / "pack" / "locked");
+  for (const char* name : {"pack/a.png", "pack/locked/b.png", "pack/z.png"}) WritePng(dir / name, PatternSheet(4, 16));
+  ASSERT_EQ(chmod((dir / "pack" / "locked").c_str(), 0), 0);
+  // Root reads every folder, so the tool runs as another user there.
+  std::string wrapper = std::getenv("TESSAROW_TEST_WRAPPER") ? std::getenv("TESSAROW_TEST_WRAPPER") : "";
+  if (geteuid() == 0) {
+    if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "running as root, without setpriv";
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    setenv("TESSAROW_TEST_WRAPPER", ("setpriv --reuid=65534 --regid=65534 --clear-groups " + wrapper).c_str(), 1);
+  }
+  RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack"});
+  setenv("TESSAROW_TEST_WRAPPER", wrapper.c_str(), 1);
+  chmod((dir / "pack" / "locked").c_str(), 0700);  // so that the folder can be removed
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err.rfind("tessarow: cannot read folder 'pack/locked': permission denied\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("'pack/a.png'"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("'pack/z.png'"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("b.png"), std::string::npos) << run.err;
+}
+
+}  // namespace
