@@ -2,7 +2,7 @@
 # Installs the Debian packages Tessarow needs to build and test, if any is missing.
 set -eu
 packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils groff-base valgrind clang-14 libclang-rt-14-dev"
+  xvfb xauth x11-utils groff-base valgrind clang-14 libclang-rt-14-dev libdeflate-dev libpng-dev"
 missing=
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
