@@ -245,6 +245,16 @@ struct Trial {
   size_t size = 0;  // deflated at the trial level
 };
 
+// The bytes of the PLTE and tRNS chunks a file in `format` has.
+size_t ColourChunkBytes(const PngFormat& format, const std::vector<uint32_t>& palette) {
+  if (format.type == PngColourType::kPalette) {
+    size_t translucent = size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return Alpha(p) != 255; }));
+    return 12 + 3 * palette.size() + (translucent ? 12 + translucent : 0);
+  }
+  if (!format.blankKey) return 0;
+  return format.type == PngColourType::kGrey ? 14 : 18;
+}
+
 std::vector<Strategy> StrategiesFor(const PngFormat& format) {
   if (format.type == PngColourType::kPalette || format.bitDepth < 8) return {Strategy::kNone};
   return {Strategy::kMinimumSum, Strategy::kNone, Strategy::kPaeth};
@@ -397,15 +407,33 @@ int ColourCensus::GreyDepth() const {
   return 8;
 }
 
-std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile) {
+std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile, size_t pixels) {
   const bool greyAllowed = census.AllGrey() && profile != ProfileSpace::kRgb;
   const bool colourAllowed = profile != ProfileSpace::kGrey || !census.AllGrey();
   const bool keyed = !census.AllOpaque();
   const bool oneChannelGrey = greyAllowed && (census.AllOpaque() || census.BlankIsKey());
+  const bool rgbFits = colourAllowed && (census.AllOpaque() || census.BlankIsKey());
   const PngFormat grey{PngColourType::kGrey, oneChannelGrey ? census.GreyDepth() : 8, keyed};
-  if (colourAllowed && census.PaletteFits()) {
+  const PngFormat greyAlpha{PngColourType::kGreyAlpha, 8, false}, rgb{PngColourType::kRgb, 8, keyed},
+      rgba{PngColourType::kRgba, 8, false};
+  PngFormat palette{PngColourType::kPalette, 8, false};
+  if (census.PaletteFits()) {
     size_t n = census.ColourCount();
-    PngFormat palette{PngColourType::kPalette, n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8, false};
+    palette.bitDepth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+  }
+  const bool paletteFits = colourAllowed && census.PaletteFits();
+  // In a small image the PLTE and tRNS chunks weigh as much as the pixels: every format
+  // the pixels allow is tried.
+  if (pixels <= kSmallImagePixels) {
+    std::vector<PngFormat> all;
+    if (paletteFits) all.push_back(palette);
+    if (oneChannelGrey) all.push_back(grey);
+    if (greyAllowed) all.push_back(greyAlpha);
+    if (rgbFits) all.push_back(rgb);
+    if (colourAllowed) all.push_back(rgba);
+    return all;
+  }
+  if (paletteFits) {
     // Low-depth grey no deeper than the palette holds the same bits without a PLTE chunk.
     if (oneChannelGrey && grey.bitDepth < 8 && grey.bitDepth <= palette.bitDepth) return {grey};
     // At 8 bits, filtered grey may beat unfiltered indices on smooth shading.
@@ -413,9 +441,9 @@ std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace
     return {palette};
   }
   if (oneChannelGrey) return {grey};
-  if (greyAllowed) return {{PngColourType::kGreyAlpha, 8, false}};
-  if (census.AllOpaque() || census.BlankIsKey()) return {{PngColourType::kRgb, 8, keyed}};
-  return {{PngColourType::kRgba, 8, false}};
+  if (greyAllowed) return {greyAlpha};
+  if (rgbFits) return {rgb};
+  return {rgba};
 }
 
 std::string DescribeFormat(const PngFormat& format) {
@@ -431,10 +459,12 @@ std::string DescribeFormat(const PngFormat& format) {
 }
 
 std::string DescribeCandidates(const std::vector<PngFormat>& candidates) {
-  std::string text;
-  for (size_t i = 0; i < candidates.size(); ++i)
-    text += (i ? " or " : "") + DescribeFormat(candidates[i]);
-  return candidates.size() > 1 ? text + ", whichever is smaller" : text;
+  if (candidates.size() == 1) return DescribeFormat(candidates[0]);
+  if (candidates.size() == 2)
+    return DescribeFormat(candidates[0]) + " or " + DescribeFormat(candidates[1]) + ", whichever is smaller";
+  std::string text = "the smallest of ";
+  for (size_t i = 0; i < candidates.size(); ++i) text += (i ? ", " : "") + DescribeFormat(candidates[i]);
+  return text;
 }
 
 std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
@@ -451,7 +481,7 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
     extra = &withoutProfile;
     profile = ProfileSpace::kNone;
   }
-  const std::vector<PngFormat> formats = CandidateFormats(census, profile);
+  const std::vector<PngFormat> formats = CandidateFormats(census, profile, pixelCount);
   const std::vector<uint32_t> palette =
       census.PaletteFits() ? PaletteOrder(census.Colours()) : std::vector<uint32_t>{};
 
@@ -466,11 +496,18 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
   size_t best = 0;
   if (trials.size() > 1) {
     const bool large = packed[0].rowBytes * height >= kParallelTrialBytes;
-    RunJobs(trials.size(), threads, large, [&](size_t i) { trials[i].size = Deflate(filter(trials[i]), kTrialLevel).size; });
+    RunJobs(trials.size(), threads, large, [&](size_t i) {
+      trials[i].size = Deflate(filter(trials[i]), kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
+    });
     for (size_t i = 1; i < trials.size(); ++i)
       if (trials[i].size < trials[best].size) best = i;
   }
   const PngFormat& format = formats[trials[best].format];
   Bytes deflated = Deflate(filter(trials[best]), kDeflateLevel);
+  // On a few bytes the strongest level's block choice can lose a byte or two to the quick one.
+  if (pixelCount <= kSmallImagePixels) {
+    Bytes quick = Deflate(filter(trials[best]), kTrialLevel);
+    if (quick.size < deflated.size) deflated = std::move(quick);
+  }
   return AssemblePng(width, height, format, *extra, palette, deflated);
 }

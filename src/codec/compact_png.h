@@ -73,14 +73,17 @@ struct PngFormat {
   bool operator==(const PngFormat&) const = default;
 };
 
-// The formats worth trying for pixels of this census and a profile of that space, the
-// likeliest first; encoding keeps the smallest. Never empty.
-std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile);
+// Images of at most this many pixels have every format they allow tried.
+constexpr size_t kSmallImagePixels = 4096;
+
+// The formats worth trying for `pixels` pixels of this census and a profile of that space;
+// encoding keeps the smallest. Never empty.
+std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile, size_t pixels);
 
 // "4-bit palette", "8-bit grey + alpha", "8-bit RGB with a transparent key", ...
 std::string DescribeFormat(const PngFormat& format);
-// What the compact encoder writes for these candidates: one format, or "8-bit palette or
-// 8-bit grey, whichever is smaller".
+// What the compact encoder writes for these candidates: one format, "8-bit palette or 8-bit
+// grey, whichever is smaller", or "the smallest of ...".
 std::string DescribeCandidates(const std::vector<PngFormat>& candidates);
 
 // The smallest PNG of the image with `chunks` after its header. Where `profile` in them

@@ -28,5 +28,5 @@ std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile)
       }
       census.Add(out.word());
     }
-  return DescribeCandidates(CandidateFormats(census, profile));
+  return DescribeCandidates(CandidateFormats(census, profile, sheet.pColData.size()));
 }
