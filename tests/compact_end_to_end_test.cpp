@@ -121,21 +121,25 @@ TEST(EndToEnd, DryRunSaysWhichColourTypeCompactWrites) {
   WritePng(dir / "shadow.png", greys);
   struct Case {
     std::vector<std::string> options;
+    const char* directions;
     const char* file;
     const char* described;
     int colourType, bitDepth;
   } cases[] = {
-      {{}, "art.png", "2-bit palette", 3, 2},  // the partly transparent colour is dropped
-      {{"--copy-alpha"}, "art.png", "4-bit palette", 3, 4},
-      {{}, "shadow.png", "1-bit grey with a transparent key", 0, 1},  // only the opaque row stays
-      {{"--copy-alpha"}, "shadow.png", "8-bit grey + alpha", 4, 8},
+      {{}, "NESW", "art.png", "2-bit palette", 3, 2},  // the partly transparent colour is dropped
+      {{"--copy-alpha"}, "NESW", "art.png", "4-bit palette", 3, 4},
+      {{}, "NESW", "shadow.png", "1-bit grey with a transparent key", 0, 1},  // no pixel is opaque: all blank
+      {{"--copy-alpha"}, "NESW", "shadow.png", "8-bit grey + alpha", 4, 8},
+      // Later rows drawn over earlier ones, and rows left blank.
+      {{"--copy-alpha"}, "NNSS", "shadow.png", "8-bit grey + alpha", 4, 8},
+      {{"--keep-tail"}, "NNSS", "art.png", "2-bit palette", 3, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + ::testing::PrintToString(c.options));
+    SCOPED_TRACE(std::string(c.file) + " " + c.directions + " " + ::testing::PrintToString(c.options));
     fs::remove_all(dir / "out");
     fs::create_directory(dir / "out");
     std::vector<std::string> args = c.options;
-    args.insert(args.end(), {"--compact", "-o", "out", "NESW", "4x4", c.file});
+    args.insert(args.end(), {"--compact", "-o", "out", c.directions, "4x4", c.file});
     args.insert(args.begin(), "-n");
     RunResult dry = RunTool(dir.path(), args);
     ASSERT_EQ(dry.status, 0) << dry.err;
