@@ -85,20 +85,19 @@ PngChunks ReadColourChunks(const unsigned char* file, size_t size) {
     if (at == sizeof kSignature && !IsType(type, "IHDR")) break;
     if (IsType(type, "IDAT") || IsType(type, "IEND")) break;
     if (IsType(type, "PLTE")) afterPalette = true;
-    for (size_t t = 0; t < 5; ++t) {
-      if (!IsType(type, kTypes[t]) || seen[t]) continue;
-      seen[t] = true;
-      if (afterPalette && t != 4) break;  // colour chunks must come before the palette
-      if (libdeflate_crc32(0, type, size_t(length) + 4) != ReadUint32(data + length)) break;
-      if (t == 3) {
-        ProfileSpace profile = length <= kMaxProfileChunkBytes ? ProfileOf(data, length) : ProfileSpace::kNone;
-        if (profile == ProfileSpace::kNone) break;
-        chunks.profile = profile;
-      } else if (!WellFormed(type, data, length)) {
-        break;
+    size_t t = 0;
+    while (t < 5 && !IsType(type, kTypes[t])) ++t;
+    // Only the first of a type counts, and colour chunks must come before the palette.
+    if (t < 5 && !seen[t] && (!afterPalette || IsType(type, "pHYs")) &&
+        libdeflate_crc32(0, type, size_t(length) + 4) == ReadUint32(data + length)) {
+      ProfileSpace profile = ProfileSpace::kNone;
+      if (IsType(type, "iCCP") && length <= kMaxProfileChunkBytes) profile = ProfileOf(data, length);
+      if (profile != ProfileSpace::kNone || WellFormed(type, data, length)) {
+        chunks.bytes.insert(chunks.bytes.end(), file + at, file + at + whole);
+        if (profile != ProfileSpace::kNone) chunks.profile = profile;
       }
-      chunks.bytes.insert(chunks.bytes.end(), file + at, file + at + whole);
     }
+    if (t < 5) seen[t] = true;
     at += whole;
   }
   return chunks;
