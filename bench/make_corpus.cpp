@@ -9,6 +9,12 @@
 // DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
 // 8192 x 8192, frames of 256); with no corpus named, all three. The same arguments always
 // give the same bytes.
+//
+// `make_corpus DIR palette` writes DIR/palette/: 24 LPC-like layers of 832 x 1344 (21 rows of
+// 64 x 64 frames: five blocks in N, W, S, E order and a last row of its own), saved as small
+// as the compact writer makes them, as art tools save them: 8 bodies of 12 flat colours
+// (4-bit palette), 8 shadow and hair layers of grey with many levels of alpha (grey +
+// alpha), 8 shaded bodies of many colours with a few partly transparent pixels (RGBA).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -18,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/compact_png.h"
 #include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/parallel.h"
@@ -162,26 +169,114 @@ bool WriteCorpus(const Corpus& corpus, const fs::path& dir) {
   return ok;
 }
 
+// The LPC-like layers, each of one kind: palette body, grey + alpha layer, shaded RGBA body.
+constexpr int kLpcSheets = 24, kLpcWidth = 832, kLpcHeight = 1344, kLpcFrame = 64;
+
+olc::Sprite MakeLpcLayer(int index) {
+  Random random(uint64_t(index) * 7919u + 17u);
+  std::array<olc::Pixel, 8> palette;
+  for (olc::Pixel& p : palette)
+    p = {uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200))};
+  olc::Sprite sheet(kLpcWidth, kLpcHeight);
+  std::fill(sheet.pColData.begin(), sheet.pColData.end(), olc::BLANK);
+  const int kind = index % 3;
+  for (int row = 0; row < kLpcHeight / kLpcFrame; ++row)
+    for (int step = 0; step < kLpcWidth / kLpcFrame; ++step) {
+      if (random.Below(6) == 0) continue;  // animations of different lengths leave frames empty
+      const int left = step * kLpcFrame, top = row * kLpcFrame;
+      if (kind == 1) {
+        // A soft shadow under the feet and hair of a grey that shades with height.
+        for (int y = 0; y < kLpcFrame; ++y)
+          for (int x = 0; x < kLpcFrame; ++x) {
+            double dx = (x - 32.0) / 14, dy = (y - 58.0) / 4, d = dx * dx + dy * dy;
+            double hx = (x - 32.0 - step % 3) / 11, hy = (y - 14.0) / 9, h = hx * hx + hy * hy;
+            if (h < 1) {
+              uint8_t grey = uint8_t(60 + y * 3 + random.Below(8)), alpha = uint8_t(h > 0.6 ? 255 * (1 - h) / 0.4 : 255);
+              sheet.SetPixel(left + x, top + y, {grey, grey, grey, alpha});
+            } else if (d < 1) {
+              sheet.SetPixel(left + x, top + y, {0, 0, 0, uint8_t(100 * (1 - d))});
+            }
+          }
+        continue;
+      }
+      DrawFrame(sheet, left, top, kLpcFrame, row, step, palette, random);
+      if (kind == 0) {
+        // Flat colours only: the nudged pixels go back to the colour they were nudged from.
+        for (int y = 0; y < kLpcFrame; ++y)
+          for (int x = 0; x < kLpcFrame; ++x) {
+            olc::Pixel p = sheet.GetPixel(left + x, top + y);
+            auto level = [](uint8_t v, int levels) { return uint8_t(v * levels / 256 * 255 / (levels - 1)); };
+            if (p.a) sheet.SetPixel(left + x, top + y, {level(p.r, 3), level(p.g, 2), level(p.b, 2)});
+          }
+        continue;
+      }
+      // Shading across the body, and a few partly transparent pixels at its edge.
+      for (int y = 0; y < kLpcFrame; ++y)
+        for (int x = 0; x < kLpcFrame; ++x) {
+          olc::Pixel p = sheet.GetPixel(left + x, top + y);
+          if (!p.a) continue;
+          int shade = (x - y) / 8;
+          auto channel = [&](uint8_t v) { return uint8_t(std::clamp(int(v) + shade, 0, 255)); };
+          bool edge = sheet.GetPixel(left + x - 1, top + y).a == 0 && random.Below(4) == 0;
+          sheet.SetPixel(left + x, top + y, {channel(p.r), channel(p.g), channel(p.b), uint8_t(edge ? 160 : 255)});
+        }
+    }
+  return sheet;
+}
+
+bool WriteLpcCorpus(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  std::vector<std::string> errors(kLpcSheets);
+  ForEachIndex(kLpcSheets, std::thread::hardware_concurrency(), [&](size_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "layer-%02zu.png", i);
+    std::string path = (dir / name).string();
+    olc::Sprite sheet = MakeLpcLayer(int(i));
+    std::vector<unsigned char> png = EncodeCompactPng(reinterpret_cast<const unsigned char*>(sheet.GetData()),
+                                                      kLpcWidth, kLpcHeight, {}, 1);
+    std::string err;
+    if (!ReplaceFile(path, png.data(), png.size(), &err))
+      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+  });
+  bool ok = true;
+  for (const std::string& error : errors)
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      ok = false;
+    }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge]...\n");
+    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|palette]...\n");
     return 2;
   }
   std::vector<const Corpus*> wanted;
+  bool lpc = false;
   for (int i = 2; i < argc; ++i) {
+    if (argv[i] == std::string("palette")) {
+      lpc = true;
+      continue;
+    }
     auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
                               [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big or huge\n", argv[i]);
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge or palette\n", argv[i]);
       return 2;
     }
     wanted.push_back(&*found);
   }
-  if (wanted.empty())
+  if (wanted.empty() && !lpc)
     for (const Corpus& c : kCorpora) wanted.push_back(&c);
-  bool ok = true;
+  bool ok = !lpc || WriteLpcCorpus(fs::path(argv[1]) / "palette");
   for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
   return ok ? 0 : 1;
 }

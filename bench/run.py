@@ -6,7 +6,7 @@ floor, only decodes and re-encodes) the same sheets; each is timed from start to
 several repetitions, and the medians are printed as one table and written as CSV. Nothing
 here asserts a time.
 
-usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge] [--csv FILE]
+usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,palette] [--csv FILE]
               [--workdir DIR]
 """
 import argparse
@@ -29,9 +29,10 @@ ONE_SHEET = "one sheet"
 
 
 class Corpus:
-    def __init__(self, name, sheets, width, height, frame):
+    def __init__(self, name, sheets, width, height, frame, order=ORDER, options=(), prefix="sheet"):
         self.name, self.sheets, self.width, self.height, self.frame = name, sheets, width, height, frame
-        self.names = ["sheet-%02d.png" % i for i in range(sheets)]
+        self.order, self.options = order, list(options)
+        self.names = ["%s-%02d.png" % (prefix, i) for i in range(sheets)]
 
     def label(self):
         return "%s %d x %dx%d" % (self.name, self.sheets, self.width, self.height)
@@ -41,7 +42,10 @@ class Corpus:
 
 
 CORPORA = [Corpus("batch", 64, 512, 1024, 64), Corpus("big", 8, 2048, 4096, 128),
-           Corpus("huge", 1, 8192, 8192, 256)]
+           Corpus("huge", 1, 8192, 8192, 256),
+           # LPC-like layers: five blocks in N, W, S, E order and a last row of its own, with
+           # partly transparent pixels, so that the options keep every pixel.
+           Corpus("palette", 24, 832, 1344, 64, "NWSE", ["--copy-alpha", "--keep-tail"], "layer")]
 CORES = os.cpu_count() or 1
 
 
@@ -79,8 +83,9 @@ def imagemagick_reorder(corpus):
     """convert's arguments between the input and the output file: frame rows cut out, then
     appended top to bottom in N, E, S, W order per block."""
     rows = corpus.height // corpus.frame
-    slot_of = [DIRECTIONS.index(letter) for letter in ORDER]
+    slot_of = [DIRECTIONS.index(letter) for letter in corpus.order]
     order = [4 * block + slot_of.index(k) for block in range(rows // 4) for k in range(4)]
+    order += list(range(rows // 4 * 4, rows))  # a tail, which --keep-tail leaves in place
     return ["-crop", "x%d" % corpus.frame, "+repage", "(", "-clone", ",".join(map(str, order)), ")",
             "-delete", "0-%d" % (rows - 1), "-append"]
 
@@ -114,6 +119,7 @@ class Methods:
         single = corpus.sheets == 1
         same = ONE_SHEET
         yield "tessarow", "Tessarow, headless (s)", self.tessarow, None
+        yield "compact", "Tessarow --compact, headless (s)", self.tessarow_compact, None
         yield "floor1", "stb floor, 1 core (s)", self.floor(False), None
         yield "floorN", "stb floor, %d threads (s)" % CORES, self.floor(True), same if single else None
         im = None if self.convert else "not installed"
@@ -123,10 +129,14 @@ class Methods:
         yield "pil1", "Pillow, 1 process (s)", self.pillow_run(1), pil
         yield "pilN", "Pillow, %d processes (s)" % CORES, self.pillow_run(CORES), pil or (same if single else None)
 
-    def tessarow(self, corpus, source, work):
-        run = fresh_dir(os.path.join(work, "tessarow"), source, corpus.names)
-        cmd = [os.path.join(self.build, "src", "tessarow"), ORDER, "%dx%d" % (corpus.frame, corpus.frame)]
+    def tessarow(self, corpus, source, work, options=()):
+        run = fresh_dir(os.path.join(work, "compact" if options else "tessarow"), source, corpus.names)
+        cmd = [os.path.join(self.build, "src", "tessarow")] + list(options) + corpus.options + [
+            corpus.order, "%dx%d" % (corpus.frame, corpus.frame)]
         return measure(cmd + corpus.names, run, headless_env())
+
+    def tessarow_compact(self, corpus, source, work):
+        return self.tessarow(corpus, source, work, ["--compact"])
 
     def floor(self, all_cores):
         def run(corpus, source, work):
@@ -155,7 +165,7 @@ class Methods:
         def run(corpus, source, work):
             out = fresh_dir(os.path.join(work, "out"))
             script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pillow_reorder.py")
-            cmd = [sys.executable, script, "--processes", str(processes), ORDER, str(corpus.frame), out]
+            cmd = [sys.executable, script, "--processes", str(processes), corpus.order, str(corpus.frame), out]
             return measure(cmd + corpus.names, source)
         return run
 
@@ -163,7 +173,7 @@ class Methods:
 def reorder_milliseconds(build, corpus, source):
     """The reorder alone on one sheet (ms), from draw_benchmark; None when it is not built."""
     program = os.path.join(build, "bench", "draw_benchmark")
-    if not os.path.exists(program):
+    if not os.path.exists(program) or corpus.order != ORDER:
         return None
     result = subprocess.run([program, os.path.join(source, corpus.names[0]), str(corpus.frame),
                              "--benchmark_format=json", "--benchmark_min_time=0.5",
@@ -200,6 +210,70 @@ def measure_window(build, sheet, reps, notes):
     return json.loads(result.stdout.strip().splitlines()[-1])
 
 
+def folder_bytes(folder, names):
+    return {n: os.path.getsize(os.path.join(folder, n)) for n in names}
+
+
+def same_pixels(a, b):
+    """Whether two image files decode to the same RGBA pixels (Pillow); None without Pillow."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return None
+    with Image.open(a) as x, Image.open(b) as y:
+        return x.size == y.size and x.convert("RGBA").tobytes() == y.convert("RGBA").tobytes()
+
+
+def measure_sizes(corpus, source, work, methods):
+    """Bytes per sheet of the inputs, the default and --compact outputs (left in their run
+    folders by the last repetition), ImageMagick's own choice of PNG for the same reorder and
+    optipng -o2 on the default outputs; and which sheets differ in pixels."""
+    sizes = {"inputs": folder_bytes(source, corpus.names),
+             "default": folder_bytes(os.path.join(work, "tessarow"), corpus.names),
+             "compact": folder_bytes(os.path.join(work, "compact"), corpus.names)}
+    differ = {"compact": 0, "imagemagick": 0}
+    for n in corpus.names:
+        if same_pixels(os.path.join(work, "tessarow", n), os.path.join(work, "compact", n)) is False:
+            differ["compact"] += 1
+    if methods.convert:
+        out = fresh_dir(os.path.join(work, "im-sizes"))
+        for n in corpus.names:
+            subprocess.run([methods.convert, os.path.join(source, n)] + imagemagick_reorder(corpus) +
+                           [os.path.join(out, n)], check=True)
+            if same_pixels(os.path.join(work, "tessarow", n), os.path.join(out, n)) is False:
+                differ["imagemagick"] += 1
+        sizes["imagemagick"] = folder_bytes(out, corpus.names)
+    optipng = shutil.which("optipng")
+    if optipng:
+        out = fresh_dir(os.path.join(work, "optipng"), os.path.join(work, "tessarow"), corpus.names)
+        subprocess.run(["xargs", "-P", str(CORES), "-n", "1", optipng, "-quiet", "-o2"],
+                       input="\n".join(os.path.join(out, n) for n in corpus.names).encode(), check=True)
+        sizes["optipng"] = folder_bytes(out, corpus.names)
+    return sizes, differ
+
+
+def size_rows(corpora, measured):
+    def total(c, key):
+        per_sheet = measured[c.name][0].get(key)
+        return sum(per_sheet.values()) if per_sheet else None
+
+    labels = [("inputs", "inputs (bytes)"), ("default", "default output (bytes)"),
+              ("compact", "--compact (bytes)"), ("imagemagick", "ImageMagick, its own PNG (bytes)"),
+              ("optipng", "optipng -o2 on default (bytes)")]
+    rows = [[label] + [str(total(c, key)) if total(c, key) is not None else "-" for c in corpora]
+            for key, label in labels]
+    for key, label in labels[1:]:
+        rows.append([label.replace(" (bytes)", "") + " / inputs"] + [ratio(total(c, key), total(c, "inputs")) for c in corpora])
+    rows.append(["--compact / ImageMagick"] + [ratio(total(c, "compact"), total(c, "imagemagick")) for c in corpora])
+    rows.append(["--compact / optipng -o2"] + [ratio(total(c, "compact"), total(c, "optipng")) for c in corpora])
+    rows.append(["sheets where --compact > default"] +
+                ["%d of %d" % (sum(measured[c.name][0]["compact"][n] > measured[c.name][0]["default"][n]
+                                   for n in c.names), c.sheets) for c in corpora])
+    rows.append(["sheets whose --compact pixels differ"] + [str(measured[c.name][1]["compact"]) for c in corpora])
+    rows.append(["sheets whose ImageMagick pixels differ"] + [str(measured[c.name][1]["imagemagick"]) for c in corpora])
+    return rows
+
+
 def ratio(a, b):
     return "%.3f" % (a / b) if a is not None and b else "-"
 
@@ -215,7 +289,7 @@ def main():
     parser.add_argument("--build", required=True, help="build folder with src/tessarow and bench/")
     parser.add_argument("--quick", action="store_true", help="one repetition, for smoke checks")
     parser.add_argument("--reps", type=int, help="repetitions per method (default 5, quick 1)")
-    parser.add_argument("--corpora", default="batch,big,huge", help="comma-separated subset")
+    parser.add_argument("--corpora", default="batch,big,huge,palette", help="comma-separated subset")
     parser.add_argument("--csv", help="where to write the table as CSV")
     parser.add_argument("--workdir", help="folder for corpus and runs (default: a temporary one)")
     parser.add_argument("--window-probe", help=argparse.SUPPRESS)
@@ -228,7 +302,7 @@ def main():
     wanted = args.corpora.split(",")
     unknown = [w for w in wanted if w not in [c.name for c in CORPORA]]
     if unknown:
-        sys.exit("bench: unknown corpus '%s': use batch, big or huge" % unknown[0])
+        sys.exit("bench: unknown corpus '%s': use batch, big, huge or palette" % unknown[0])
     corpora = [c for c in CORPORA if c.name in wanted]
     work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
     # Other work on the machine slows the many-thread runs most; the load shows how much there was.
@@ -243,6 +317,7 @@ def main():
         skipped = {}  # (corpus, key) -> why it was not run
         labels = {}
         samples = []
+        measured = {}  # corpus -> (bytes per sheet by method, sheets whose pixels differ)
         for corpus in corpora:
             source = os.path.join(corpus_dir, corpus.name)
             runners = []
@@ -264,11 +339,17 @@ def main():
                                                statistics.median(v[1] for v in values))
             reorder = reorder_milliseconds(build, corpus, source)
             medians[(corpus.name, "reorder")] = (reorder, None)
+            print("%s, sizes ..." % corpus.name, file=sys.stderr)
+            measured[corpus.name] = measure_sizes(corpus, source, os.path.join(work, "run"), methods)
         window_sheet = os.path.join(corpus_dir, "batch", "sheet-00.png")
         window = measure_window(build, window_sheet, max(reps * 3, 5), notes)
         rows = table_rows(corpora, medians, skipped, labels, methods)
         print_table(corpora, rows, reps, window, notes)
-        write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora, rows, samples, window)
+        print()
+        sizes = size_rows(corpora, measured)
+        print_table(corpora, sizes, "sizes", None, [])
+        write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora, rows + [["sizes"]] + sizes,
+                  samples, window)
     finally:
         if not args.workdir:
             shutil.rmtree(work, ignore_errors=True)
@@ -289,7 +370,9 @@ def table_rows(corpora, medians, skipped, labels, methods):
         return seconds(c, single) if skipped.get((c.name, key)) == ONE_SHEET else seconds(c, key)
 
     tess = {c.name: seconds(c, "tessarow") for c in corpora}
+    compact = {c.name: seconds(c, "compact") for c in corpora}
     rows = [[labels["tessarow"]] + [cell(c, "tessarow") for c in corpora],
+            [labels["compact"]] + [cell(c, "compact") for c in corpora],
             ["Tessarow peak memory (MiB)"] + ["%d" % (medians[(c.name, "tessarow")][1] / 1024) for c in corpora],
             ["budget: sheets + %s canvases + 64 MiB" % "/".join(str(min(CORES, c.sheets)) for c in corpora)] +
             ["%d" % ((c.sheets + min(CORES, c.sheets)) * c.sheet_bytes() / MIB + 64) for c in corpora]]
@@ -304,6 +387,10 @@ def table_rows(corpora, medians, skipped, labels, methods):
         rows.append(["Tessarow / ImageMagick loop"] + [speedup(tess[c.name], seconds(c, "im_loop")) for c in corpora])
         rows.append(["Tessarow / ImageMagick xargs"] +
                     [speedup(tess[c.name], all_cores(c, "im_xargs", "im_loop")) for c in corpora])
+    rows.append(["--compact / default"] + [ratio(compact[c.name], tess[c.name]) for c in corpora])
+    if methods.convert:
+        rows.append(["--compact / ImageMagick xargs"] +
+                    [speedup(compact[c.name], all_cores(c, "im_xargs", "im_loop")) for c in corpora])
     if methods.pillow:
         rows.append(["Tessarow / Pillow %d processes" % CORES] +
                     [speedup(tess[c.name], all_cores(c, "pilN", "pil1")) for c in corpora])
@@ -318,7 +405,7 @@ def table_rows(corpora, medians, skipped, labels, methods):
 
 
 def print_table(corpora, rows, reps, window, notes):
-    header = ["median of %d" % reps] + [c.label() for c in corpora]
+    header = [reps if isinstance(reps, str) else "median of %d" % reps] + [c.label() for c in corpora]
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
     print(line(header))
@@ -328,7 +415,8 @@ def print_table(corpora, rows, reps, window, notes):
     if window:
         print("\nwindow (xvfb-run, one %s sheet): headless %.3f s, with window %.3f s, difference %+.0f ms" % (
             "512x1024", window["headless"], window["window"], (window["window"] - window["headless"]) * 1000))
-    print("%d cores, which is also Tessarow's default worker count" % CORES)
+    if notes:
+        print("%d cores, which is also Tessarow's default worker count" % CORES)
     for note in notes:
         print("note: " + note)
 

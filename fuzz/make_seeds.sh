@@ -55,5 +55,22 @@ make radiance.hdr      'SWNE\001\000' HDR
 # A right-to-left TGA (byte 17, bit 4), 2 x 1 pixels, 24 bits, written by hand.
 printf 'SWNE\001\000\000\000\002\000\000\000\000\000\000\000\000\000\002\000\001\000\030\020\001\002\003\004\005\006' \
   >"$out/right-to-left.tga"
+# The colour chunks the compact writer carries over, an RGB ICC profile among them, with
+# their CRCs right, put into a copy of rgba8.png after its header.
+python3 - "$out/rgba8.png" "$out/colour-chunks.png" <<'END'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+profile = bytearray(400)
+profile[0:4] = struct.pack(">I", 400)
+profile[12:24] = b"mntrRGB XYZ "
+profile[36:40] = b"acsp"
+profile[128:144] = struct.pack(">I", 1) + b"wtpt" + struct.pack(">II", 144, 256)
+profile[144:] = bytes((i * i * 31 >> 3) & 255 for i in range(144, 400))
+seed = open(sys.argv[1], "rb").read()
+extra = (chunk(b"iCCP", b"seed\0\0" + zlib.compress(bytes(profile))) + chunk(b"sRGB", b"\0") +
+         chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)))
+open(sys.argv[2], "wb").write(seed[:6 + 33] + extra + seed[6 + 33:])
+END
 ls "$out" | wc -l
 du -sb "$out"

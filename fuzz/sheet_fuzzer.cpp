@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes through the sheet loader's decode, the reorder pass and the PNG
-// encoder, and checks what comes out.
+// Feeds arbitrary bytes through the sheet loader's decode, the reorder pass and both PNG
+// encoders (the compact one with the file's colour chunks), and checks what comes out.
 //
 // Input layout: 4 bytes direction string, 2 bytes frame height (little endian, signed),
 // then the image file.
@@ -17,6 +17,8 @@
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
 #include "cli/run_config.h"
+#include "codec/compact_png.h"
+#include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "stb_image.h"
 
@@ -101,5 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(back.width == canvas->width && back.height == canvas->height &&
             std::memcmp(back.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "written PNG differs from the canvas");
+
+  // So does the compact writer's, carrying the colour chunks the file has.
+  PngChunks chunks = ReadColourChunks(image, imageSize);
+  std::vector<unsigned char> compact = EncodeCompactPng(reinterpret_cast<const unsigned char*>(canvas->GetData()),
+                                                        uint32_t(canvas->width), uint32_t(canvas->height), chunks, 1);
+  olc::Sprite compactBack;
+  Check(DecodeSheet(compact.data(), compact.size(), &compactBack) == olc::OK, "compact PNG unreadable");
+  Check(compactBack.width == canvas->width && compactBack.height == canvas->height &&
+            std::memcmp(compactBack.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
+        "compact PNG differs from the canvas");
   return 0;
 }

@@ -114,7 +114,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(kUsageLine, 0), 0u) << run.out;
     for (const char* option : {"--output-dir DIR", "--dry-run", "--jobs N", "--no-window", "--quiet",
-                               "--copy-alpha", "--keep-tail", "--help", "--version", "--recursive",
+                               "--copy-alpha", "--keep-tail", "--compact", "--help", "--version", "--recursive",
                                "--to ORDER", "NWSE", "SWEN",
                                "SEWN", "Exit status"})
       EXPECT_NE(run.out.find(option), std::string::npos) << option;

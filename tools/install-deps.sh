@@ -4,9 +4,9 @@
 # (tools/run-tests.sh asks for them).
 #   install-deps.sh [--test]
 set -eu
-packages="build-essential cmake pkg-config libstb-dev libsdl2-dev man-db"
+packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev man-db"
 test_packages="libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base valgrind clang-14
-  libclang-rt-14-dev acl attr"
+  libclang-rt-14-dev acl attr libpng-dev"
 case "${1:-}" in
   --test) packages="$packages $test_packages" ;;
   "") ;;

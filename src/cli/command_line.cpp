@@ -46,6 +46,7 @@ constexpr Option kOptions[] = {
     {'n', "dry-run", nullptr},       {'j', "jobs", "a number"},   {0, "copy-alpha", nullptr},
     {0, "keep-tail", nullptr},       {0, "no-window", nullptr},   {'q', "quiet", nullptr},
     {'h', "help", nullptr},          {0, "version", nullptr},
+    {0, "compact", nullptr},
 };
 
 const Option* FindLongOption(const std::string& name) {
@@ -85,6 +86,7 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
   else if (name == "keep-tail") keepTail = true;
   else if (name == "no-window") noWindow = true;
   else if (name == "quiet") quiet = true;
+  else if (name == "compact") compactOutput = true;
   else if (name == "help") {
     std::cout << kHelp << std::flush;
     return 0;

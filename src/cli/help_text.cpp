@@ -36,6 +36,9 @@ file name (as is a lone "-"): a file named -n is given as -- -n or ./-n.
                         pixels are copied and all others become transparent
       --keep-tail       copy the rows below the last whole block to where they
                         are; by default they are left transparent
+      --compact         write each output as the smallest PNG of its pixels
+                        (palette, grey or RGB where they allow), keeping a PNG
+                        input's colour chunks; the same pixels, slower to write
       --no-window       never open a window
   -q, --quiet           print no warnings and no progress line, only errors
                         (both appear only when standard error is a terminal)

@@ -18,6 +18,7 @@ bool noWindow = false;
 bool quiet = false;
 bool copyAlpha = false;
 bool keepTail = false;
+bool compactOutput = false;
 bool anySheetFailed = false;
 
 bool SheetLoaded(size_t i) { return sheets[i]->width > 0 && sheets[i]->height > 0; }

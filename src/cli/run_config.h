@@ -50,6 +50,9 @@ extern bool copyAlpha;
 // Copy the rows below the last whole block to the same place instead of leaving them blank.
 extern bool keepTail;
 
+// Write each output as the smallest PNG of its pixels, keeping a PNG input's colour chunks.
+extern bool compactOutput;
+
 // Set by the pass when a sheet could not be read or written; decides the exit status.
 extern bool anySheetFailed;
 

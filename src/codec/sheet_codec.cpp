@@ -13,6 +13,8 @@
 #include <new>
 #include <optional>
 
+#include "codec/compact_png.h"
+#include "codec/png_chunks.h"
 #include "files/file_replace.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
@@ -244,6 +246,8 @@ olc::rcode olc::ImageLoader_STB::LoadImageResource(olc::Sprite* spr, const std::
   olc::rcode code = olc::FAIL;
   std::string reason;
   if (!ReadWholeFile(file, &bytes, &code, &reason)) return Fail(spr, code, std::move(reason));
+  // For --compact, which writes them again; the pass takes them when it writes the sheet.
+  KeepColourChunks(spr, ReadColourChunks(bytes.data(), bytes.size()));
   return DecodeSheet(bytes.data(), bytes.size(), spr);
 }
 
@@ -261,6 +265,21 @@ olc::rcode olc::ImageLoader_STB::SaveImageResource(olc::Sprite* spr, const std::
   std::vector<unsigned char> png;
   try {
     png = EncodePng(*spr);
+  } catch (const std::bad_alloc&) {
+  }
+  if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");
+  std::string err;
+  if (!ReplaceFile(file, png.data(), png.size(), &err)) return Fail(olc::FAIL, err);
+  return olc::OK;
+}
+
+olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
+                          unsigned threads) {
+  if (file.empty()) return Fail(olc::FAIL, "empty file name");
+  std::vector<unsigned char> png;
+  try {
+    png = EncodeCompactPng(reinterpret_cast<const unsigned char*>(sprite.GetData()), uint32_t(sprite.width),
+                           uint32_t(sprite.height), chunks, threads);
   } catch (const std::bad_alloc&) {
   }
   if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");

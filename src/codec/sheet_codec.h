@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/compact_png.h"
 #include "olc/image_loader.h"
 #include "olc/sprite.h"
 
@@ -29,6 +30,12 @@ constexpr uint64_t kMaxSheetBytes = uint64_t(1) << 30;
 // The header is checked before anything is decoded, and the decoder's result is checked
 // against it.
 olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
+
+// Writes `sprite` to `file` as the compact encoder's smallest PNG of it, with `chunks`
+// after the header, replacing the file only with a complete new one; one large image uses
+// up to `threads` threads. OK, or FAIL with the reason in LastSheetFileError().
+olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
+                          unsigned threads);
 
 // The PNG file stb_image_write makes of `sprite`, as bytes. Empty when it cannot be encoded.
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite);

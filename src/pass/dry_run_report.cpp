@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "codec/png_chunks.h"
+#include "pass/compact_preview.h"
 #include "pass/example.h"
 #include "pass/progress_line.h"
 #include "cli/run_config.h"
@@ -16,6 +18,9 @@ void PrintDryRunReport(const std::vector<std::string>& outputs) {
     std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + outputs[i] + "': " +
                        std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
                        std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+    // Nothing is written in a dry run, so what was kept of the file for writing goes now.
+    if (compactOutput)
+      line += ", --compact: " + CompactFormatPreview(sheet, TakeColourChunks(&sheet).profile);
     for (const std::string& warning : warnings[i]) line += "; " + warning;
     std::cerr << line << std::endl;
   }

@@ -18,6 +18,7 @@
 #include "pass/parallel.h"
 #include "pass/progress_line.h"
 #include "cli/run_config.h"
+#include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "pass/sheet_warnings.h"
 
@@ -62,7 +63,10 @@ bool Example::OnUserCreate() {
     // Before anything is written, so that nothing is lost among the messages of the writes.
     if (NoticesWanted()) PrintWarnings(outputs);
     SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
+    const uint64_t inputBytes = NoticesWanted() ? LoadedSheetFileBytes(sheetFiles) : 0;
     ReorderAndWriteSheets(outputs);
+    std::string growth = NoticesWanted() ? GrowthNotice(inputBytes, LoadedSheetFileBytes(outputs)) : "";
+    if (!growth.empty()) std::cerr << growth << std::endl;
   }
   SetDrawTarget(nullptr);
   std::cout << "Done!" << std::endl;
@@ -160,9 +164,11 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
       if (canvas) {
         lock.unlock();
         std::string folderError;
+        PngChunks chunks = TakeColourChunks(sheets[i].get());
         if (!outputDir.empty() && !MakeOutputFolders(outputDir, outputs[i], &folderError))
           message = "tessarow: cannot write '" + outputs[i] + "': " + folderError;
-        else if (canvas->SaveToFile(outputs[i]) != olc::OK)
+        else if ((compactOutput ? SaveCompactPng(*canvas, chunks, outputs[i], std::min(jobCount, 3u))
+                                : canvas->SaveToFile(outputs[i])) != olc::OK)
           message = WriteError(i, outputs[i]);
         canvas.reset();
         lock.lock();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -103,4 +104,20 @@ void PrintWarnings(const std::vector<std::string>& outputs) {
     for (const std::string& warning : warnings[i]) std::cerr << WarningLine(sheetFiles[i], warning) << std::endl;
   std::string reminder = ReplacedInputWarning(outputs);
   if (!reminder.empty()) std::cerr << reminder << std::endl;
+}
+
+uint64_t LoadedSheetFileBytes(const std::vector<std::string>& files) {
+  uint64_t total = 0;
+  struct stat info;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (SheetLoaded(i) && stat(files[i].c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += uint64_t(info.st_size);
+  return total;
+}
+
+std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes) {
+  if (compactOutput || input_bytes == 0 || output_bytes <= 2 * input_bytes) return "";
+  char times[32];
+  std::snprintf(times, sizeof times, "%.1f", double(output_bytes) / double(input_bytes));
+  return std::string("tessarow: note: the outputs take ") + times +
+         " times the room of the inputs (--compact writes them as small as it can)";
 }

@@ -3,6 +3,7 @@
 #ifndef TESSAROW_SHEET_WARNINGS_H
 #define TESSAROW_SHEET_WARNINGS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ std::string ReplacedInputWarning(const std::vector<std::string>& outputs);
 
 // "tessarow: warning: 'hero.png': " and the text.
 std::string WarningLine(const std::string& sheet_file, const std::string& text);
+
+// The total size of the regular files among `files` whose sheets loaded, e.g. the inputs
+// before a run and their outputs after it.
+uint64_t LoadedSheetFileBytes(const std::vector<std::string>& files);
+
+// The note that a run's outputs take more than twice the room of its inputs, naming
+// --compact; empty when they take less or were written with --compact.
+std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes);
 
 // Prints every sheet's warnings in command-line order, then the reminder, on standard error.
 void PrintWarnings(const std::vector<std::string>& outputs);

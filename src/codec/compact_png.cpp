@@ -1,0 +1,513 @@
+#include "codec/compact_png.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// libdeflate's strongest level: near-optimal parsing with dynamic Huffman blocks.
+constexpr int kDeflateLevel = 12;
+// Trials are judged at a quick level: it ranks filter strategies and colour types as the
+// strongest does, and costs a small part of it (on sprite art, 10 ms where level 12 takes
+// a second).
+constexpr int kTrialLevel = 6;
+// Below this many bytes of image data, trials run one after another: threads would cost
+// more than they save.
+constexpr size_t kParallelTrialBytes = size_t(4) << 20;
+// Image data per IDAT chunk; a chunk's length must stay below 2^31.
+constexpr size_t kMaxIdatBytes = size_t(1) << 30;
+
+constexpr uint32_t kBlank = 0;
+
+uint8_t Red(uint32_t p) { return uint8_t(p); }
+uint8_t Green(uint32_t p) { return uint8_t(p >> 8); }
+uint8_t Blue(uint32_t p) { return uint8_t(p >> 16); }
+uint8_t Alpha(uint32_t p) { return uint8_t(p >> 24); }
+
+uint32_t LoadPixel(const unsigned char* at) {
+  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+size_t HashSlot(uint32_t rgba, size_t slots) { return size_t((rgba * 0x9E3779B1u) >> 16) & (slots - 1); }
+
+enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+enum class Strategy { kNone, kPaeth, kMinimumSum };
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// One per thread, kept for the thread's later images: setting one up at this level costs.
+libdeflate_compressor* Compressor(int level) {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> quick, strongest;
+  auto& compressor = level == kDeflateLevel ? strongest : quick;
+  if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+  if (!compressor) throw std::bad_alloc();
+  return compressor.get();
+}
+
+// A buffer whose bytes are left unset, so that pages never written cost no memory.
+struct Bytes {
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+};
+
+Bytes Allocate(size_t size) { return Bytes{std::unique_ptr<unsigned char[]>(new unsigned char[size]), size}; }
+
+int Channels(PngColourType type) {
+  switch (type) {
+    case PngColourType::kGrey: return 1;
+    case PngColourType::kGreyAlpha: return 2;
+    case PngColourType::kRgb: return 3;
+    case PngColourType::kRgba: return 4;
+    case PngColourType::kPalette: return 1;
+  }
+  return 4;
+}
+
+size_t RowBytes(const PngFormat& format, uint32_t width) {
+  return (size_t(width) * size_t(Channels(format.type) * format.bitDepth) + 7) / 8;
+}
+
+// Palette entries: the ones not fully opaque first, so that tRNS stops after the last of
+// them; within each group by value, so the same pixels always give the same file.
+std::vector<uint32_t> PaletteOrder(std::vector<uint32_t> colours) {
+  std::sort(colours.begin(), colours.end(), [](uint32_t a, uint32_t b) {
+    bool opaqueA = Alpha(a) == 255, opaqueB = Alpha(b) == 255;
+    return opaqueA != opaqueB ? opaqueB : a < b;
+  });
+  return colours;
+}
+
+// Colour to palette index, for at most 256 colours.
+class PaletteIndex {
+ public:
+  explicit PaletteIndex(const std::vector<uint32_t>& palette) {
+    for (size_t i = 0; i < palette.size(); ++i) {
+      size_t slot = HashSlot(palette[i], kSlots);
+      while (used_[slot]) slot = (slot + 1) & (kSlots - 1);
+      used_[slot] = true;
+      colours_[slot] = palette[i];
+      indices_[slot] = uint8_t(i);
+    }
+  }
+  // REQUIRES: `rgba` is in the palette.
+  uint8_t Of(uint32_t rgba) const {
+    size_t slot = HashSlot(rgba, kSlots);
+    while (colours_[slot] != rgba) slot = (slot + 1) & (kSlots - 1);
+    return indices_[slot];
+  }
+
+ private:
+  static constexpr size_t kSlots = 1024;
+  uint32_t colours_[kSlots] = {};
+  uint8_t indices_[kSlots] = {};
+  bool used_[kSlots] = {};
+};
+
+// The image's rows in `format`, without filter bytes. RGBA needs no copy.
+struct PackedImage {
+  Bytes owned;
+  const unsigned char* rows = nullptr;
+  size_t rowBytes = 0;
+};
+
+PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, const PngFormat& format,
+                 const std::vector<uint32_t>& palette) {
+  PackedImage packed;
+  packed.rowBytes = RowBytes(format, width);
+  if (format.type == PngColourType::kRgba) {
+    packed.rows = rgba;
+    return packed;
+  }
+  packed.owned = Allocate(packed.rowBytes * height);
+  std::unique_ptr<PaletteIndex> index;
+  if (format.type == PngColourType::kPalette) index = std::make_unique<PaletteIndex>(palette);
+  const int depth = format.bitDepth;
+  const unsigned maxValue = (1u << depth) - 1;
+  for (size_t y = 0; y < height; ++y) {
+    const unsigned char* in = rgba + y * size_t(width) * 4;
+    unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
+    if (depth < 8) std::memset(out, 0, packed.rowBytes);
+    uint32_t lastPixel = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (size_t x = 0; x < width; ++x, in += 4) {
+      switch (format.type) {
+        case PngColourType::kRgb: std::memcpy(out + 3 * x, in, 3); break;
+        case PngColourType::kGreyAlpha:
+          out[2 * x] = in[0];
+          out[2 * x + 1] = in[3];
+          break;
+        case PngColourType::kGrey:
+        case PngColourType::kPalette: {
+          unsigned value;
+          if (format.type == PngColourType::kGrey) {
+            value = in[0] * maxValue / 255;  // exact: every grey value is a multiple of 255 / max
+          } else {
+            uint32_t p = LoadPixel(in);
+            if (!haveLast || p != lastPixel) lastIndex = index->Of(p), lastPixel = p, haveLast = true;
+            value = lastIndex;
+          }
+          if (depth == 8) {
+            out[x] = uint8_t(value);
+          } else {
+            size_t bit = x * size_t(depth);
+            out[bit / 8] |= uint8_t(value << (8 - depth - bit % 8));
+          }
+          break;
+        }
+        case PngColourType::kRgba: break;
+      }
+    }
+  }
+  packed.rows = packed.owned.data.get();
+  return packed;
+}
+
+uint8_t PaethPredictor(int a, int b, int c) {
+  int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return uint8_t(pb <= pc ? b : c);
+}
+
+// Filters one row (`previous` null for the first) into out[0 .. size).
+void FilterRow(Filter filter, const unsigned char* row, const unsigned char* previous, size_t size,
+               size_t bpp, unsigned char* out) {
+  for (size_t i = 0; i < size; ++i) {
+    int left = i >= bpp ? row[i - bpp] : 0;
+    int up = previous ? previous[i] : 0;
+    int upLeft = previous && i >= bpp ? previous[i - bpp] : 0;
+    int predicted = 0;
+    switch (filter) {
+      case Filter::kNone: predicted = 0; break;
+      case Filter::kSub: predicted = left; break;
+      case Filter::kUp: predicted = up; break;
+      case Filter::kAverage: predicted = (left + up) / 2; break;
+      case Filter::kPaeth: predicted = PaethPredictor(left, up, upLeft); break;
+    }
+    out[i] = uint8_t(row[i] - predicted);
+  }
+}
+
+uint64_t SignedSum(const unsigned char* bytes, size_t size) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < size; ++i) sum += uint64_t(std::abs(int(int8_t(bytes[i]))));
+  return sum;
+}
+
+// The image data before deflate: each row behind its filter byte.
+Bytes FilterImage(const PackedImage& image, uint32_t height, size_t bpp, Strategy strategy) {
+  const size_t rowBytes = image.rowBytes, lineBytes = rowBytes + 1;
+  Bytes filtered = Allocate(lineBytes * height);
+  Bytes trial = strategy == Strategy::kMinimumSum ? Allocate(rowBytes) : Bytes{};
+  for (size_t y = 0; y < height; ++y) {
+    const unsigned char* row = image.rows + y * rowBytes;
+    const unsigned char* previous = y ? row - rowBytes : nullptr;
+    unsigned char* line = filtered.data.get() + y * lineBytes;
+    Filter chosen = strategy == Strategy::kPaeth ? Filter::kPaeth : Filter::kNone;
+    if (strategy == Strategy::kMinimumSum) {
+      uint64_t best = UINT64_MAX;
+      for (Filter f : {Filter::kNone, Filter::kSub, Filter::kUp, Filter::kAverage, Filter::kPaeth}) {
+        FilterRow(f, row, previous, rowBytes, bpp, trial.data.get());
+        uint64_t sum = SignedSum(trial.data.get(), rowBytes);
+        if (sum < best) best = sum, chosen = f;
+      }
+    }
+    line[0] = uint8_t(chosen);
+    if (chosen == Filter::kNone) std::memcpy(line + 1, row, rowBytes);
+    else FilterRow(chosen, row, previous, rowBytes, bpp, line + 1);
+  }
+  return filtered;
+}
+
+Bytes Deflate(const Bytes& data, int level) {
+  libdeflate_compressor* compressor = Compressor(level);
+  Bytes out = Allocate(libdeflate_zlib_compress_bound(compressor, data.size));
+  out.size = libdeflate_zlib_compress(compressor, data.data.get(), data.size, out.data.get(), out.size);
+  if (out.size == 0) throw std::bad_alloc();  // cannot happen with the bound's room
+  return out;
+}
+
+struct Trial {
+  size_t format;  // index into the candidate formats
+  Strategy strategy;
+  size_t size = 0;  // deflated at the trial level
+};
+
+// The bytes of the PLTE and tRNS chunks a file in `format` has.
+size_t ColourChunkBytes(const PngFormat& format, const std::vector<uint32_t>& palette) {
+  if (format.type == PngColourType::kPalette) {
+    size_t translucent = size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return Alpha(p) != 255; }));
+    return 12 + 3 * palette.size() + (translucent ? 12 + translucent : 0);
+  }
+  if (!format.blankKey) return 0;
+  return format.type == PngColourType::kGrey ? 14 : 18;
+}
+
+std::vector<Strategy> StrategiesFor(const PngFormat& format) {
+  if (format.type == PngColourType::kPalette || format.bitDepth < 8) return {Strategy::kNone};
+  return {Strategy::kMinimumSum, Strategy::kNone, Strategy::kPaeth};
+}
+
+size_t FilterBytesPerPixel(const PngFormat& format) {
+  return std::max<size_t>(1, size_t(Channels(format.type) * format.bitDepth) / 8);
+}
+
+// Runs job(i) for every i in [0, count): on up to `threads` threads when `parallel`.
+void RunJobs(size_t count, unsigned threads, bool parallel, const std::function<void(size_t)>& job) {
+  std::vector<std::thread> helpers;
+  std::vector<std::exception_ptr> failures(count);
+  auto guarded = [&](size_t i) {
+    try {
+      job(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  for (size_t i = 1; parallel && i < count && helpers.size() + 1 < threads; ++i) {
+    // Where the system gives no more threads, this one runs the rest.
+    try {
+      helpers.emplace_back(guarded, i);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  guarded(0);
+  for (size_t i = helpers.size() + 1; i < count; ++i) guarded(i);
+  for (std::thread& t : helpers) t.join();
+  for (std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+void AppendUint32(std::vector<unsigned char>* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
+}
+
+void AppendChunk(std::vector<unsigned char>* out, const char* type, const unsigned char* data, size_t size) {
+  AppendUint32(out, uint32_t(size));
+  size_t start = out->size();
+  out->insert(out->end(), type, type + 4);
+  out->insert(out->end(), data, data + size);
+  AppendUint32(out, libdeflate_crc32(0, out->data() + start, size + 4));
+}
+
+// `chunks` without its iCCP chunk.
+std::vector<unsigned char> WithoutProfile(const std::vector<unsigned char>& chunks) {
+  std::vector<unsigned char> kept;
+  for (size_t at = 0; at + 12 <= chunks.size();) {
+    size_t length = size_t(chunks[at]) << 24 | size_t(chunks[at + 1]) << 16 | size_t(chunks[at + 2]) << 8 |
+                    chunks[at + 3];
+    size_t end = std::min(at + 12 + length, chunks.size());
+    if (std::memcmp(&chunks[at + 4], "iCCP", 4) != 0) kept.insert(kept.end(), chunks.begin() + std::ptrdiff_t(at),
+                                                                 chunks.begin() + std::ptrdiff_t(end));
+    at = end;
+  }
+  return kept;
+}
+
+std::vector<unsigned char> AssemblePng(uint32_t width, uint32_t height, const PngFormat& format,
+                                       const std::vector<unsigned char>& chunks,
+                                       const std::vector<uint32_t>& palette, const Bytes& deflated) {
+  std::vector<unsigned char> png(kSignature, kSignature + sizeof kSignature);
+  png.reserve(png.size() + 25 + chunks.size() + 12 + 4 * 256 + deflated.size + 24);
+  unsigned char header[13];
+  for (int i = 0; i < 4; ++i) {
+    header[i] = uint8_t(width >> (24 - 8 * i));
+    header[4 + i] = uint8_t(height >> (24 - 8 * i));
+  }
+  header[8] = uint8_t(format.bitDepth);
+  header[9] = uint8_t(format.type);
+  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
+  AppendChunk(&png, "IHDR", header, sizeof header);
+  png.insert(png.end(), chunks.begin(), chunks.end());
+  if (format.type == PngColourType::kPalette) {
+    std::vector<unsigned char> colours, alphas;
+    for (uint32_t p : palette) {
+      colours.insert(colours.end(), {Red(p), Green(p), Blue(p)});
+      if (Alpha(p) != 255) alphas.push_back(Alpha(p));
+    }
+    AppendChunk(&png, "PLTE", colours.data(), colours.size());
+    if (!alphas.empty()) AppendChunk(&png, "tRNS", alphas.data(), alphas.size());
+  } else if (format.blankKey) {
+    // The key is black, 0 at every depth: 2 bytes for grey, 6 for RGB.
+    const unsigned char zeros[6] = {};
+    AppendChunk(&png, "tRNS", zeros, format.type == PngColourType::kGrey ? 2 : 6);
+  }
+  for (size_t at = 0; at < deflated.size; at += kMaxIdatBytes)
+    AppendChunk(&png, "IDAT", deflated.data.get() + at, std::min(kMaxIdatBytes, deflated.size - at));
+  AppendChunk(&png, "IEND", nullptr, 0);
+  return png;
+}
+
+}  // namespace
+
+bool ColourCensus::Insert(uint32_t rgba) {
+  size_t slot = HashSlot(rgba, kSlots);
+  while (used_[slot]) {
+    if (slots_[slot] == rgba) return true;
+    slot = (slot + 1) & (kSlots - 1);
+  }
+  if (colourCount_ == 256) return false;
+  used_[slot] = true;
+  slots_[slot] = rgba;
+  ++colourCount_;
+  return true;
+}
+
+void ColourCensus::Add(uint32_t rgba) {
+  // Runs of one colour are the rule in sprite art; each new colour is looked at once a run.
+  if (any_ && rgba == last_) return;
+  any_ = true;
+  last_ = rgba;
+  if (!tooManyColours_ && !Insert(rgba)) tooManyColours_ = true;
+  const uint8_t r = Red(rgba), a = Alpha(rgba);
+  const bool grey = r == Green(rgba) && r == Blue(rgba);
+  allGrey_ = allGrey_ && grey;
+  if (a == 0) {
+    sawTransparent_ = true;
+    sawTransparentColour_ = sawTransparentColour_ || rgba != kBlank;
+  } else if (a != 255) {
+    sawTranslucent_ = true;
+  } else if ((rgba & 0xFFFFFFu) == 0) {
+    sawOpaqueBlack_ = true;
+  }
+  if (grey) {
+    if (r % 255) greyDepthFits_ &= ~0x2u;
+    if (r % 85) greyDepthFits_ &= ~0x4u;
+    if (r % 17) greyDepthFits_ &= ~0x10u;
+  }
+}
+
+void ColourCensus::AddPixels(const unsigned char* rgba, size_t count) {
+  for (size_t i = 0; i < count; ++i) Add(LoadPixel(rgba + 4 * i));
+}
+
+std::vector<uint32_t> ColourCensus::Colours() const {
+  std::vector<uint32_t> colours;
+  for (size_t slot = 0; slot < kSlots; ++slot)
+    if (used_[slot]) colours.push_back(slots_[slot]);
+  return colours;
+}
+
+int ColourCensus::GreyDepth() const {
+  if (!allGrey_) return 8;
+  for (int depth : {1, 2, 4})
+    if (greyDepthFits_ & (1u << depth)) return depth;
+  return 8;
+}
+
+std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile, size_t pixels) {
+  const bool greyAllowed = census.AllGrey() && profile != ProfileSpace::kRgb;
+  const bool colourAllowed = profile != ProfileSpace::kGrey || !census.AllGrey();
+  const bool keyed = !census.AllOpaque();
+  const bool oneChannelGrey = greyAllowed && (census.AllOpaque() || census.BlankIsKey());
+  const bool rgbFits = colourAllowed && (census.AllOpaque() || census.BlankIsKey());
+  const PngFormat grey{PngColourType::kGrey, oneChannelGrey ? census.GreyDepth() : 8, keyed};
+  const PngFormat greyAlpha{PngColourType::kGreyAlpha, 8, false}, rgb{PngColourType::kRgb, 8, keyed},
+      rgba{PngColourType::kRgba, 8, false};
+  PngFormat palette{PngColourType::kPalette, 8, false};
+  if (census.PaletteFits()) {
+    size_t n = census.ColourCount();
+    palette.bitDepth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+  }
+  const bool paletteFits = colourAllowed && census.PaletteFits();
+  // In a small image the PLTE and tRNS chunks weigh as much as the pixels: every format
+  // the pixels allow is tried.
+  if (pixels <= kSmallImagePixels) {
+    std::vector<PngFormat> all;
+    if (paletteFits) all.push_back(palette);
+    if (oneChannelGrey) all.push_back(grey);
+    if (greyAllowed) all.push_back(greyAlpha);
+    if (rgbFits) all.push_back(rgb);
+    if (colourAllowed) all.push_back(rgba);
+    return all;
+  }
+  if (paletteFits) {
+    // Low-depth grey no deeper than the palette holds the same bits without a PLTE chunk.
+    if (oneChannelGrey && grey.bitDepth < 8 && grey.bitDepth <= palette.bitDepth) return {grey};
+    // At 8 bits, filtered grey may beat unfiltered indices on smooth shading.
+    if (oneChannelGrey && palette.bitDepth == 8) return {palette, grey};
+    return {palette};
+  }
+  if (oneChannelGrey) return {grey};
+  if (greyAllowed) return {greyAlpha};
+  if (rgbFits) return {rgb};
+  return {rgba};
+}
+
+std::string DescribeFormat(const PngFormat& format) {
+  std::string depth = std::to_string(format.bitDepth) + "-bit ";
+  switch (format.type) {
+    case PngColourType::kPalette: return depth + "palette";
+    case PngColourType::kGrey: return depth + (format.blankKey ? "grey with a transparent key" : "grey");
+    case PngColourType::kGreyAlpha: return depth + "grey + alpha";
+    case PngColourType::kRgb: return depth + (format.blankKey ? "RGB with a transparent key" : "RGB");
+    case PngColourType::kRgba: return depth + "RGBA";
+  }
+  return depth;
+}
+
+std::string DescribeCandidates(const std::vector<PngFormat>& candidates) {
+  if (candidates.size() == 1) return DescribeFormat(candidates[0]);
+  if (candidates.size() == 2)
+    return DescribeFormat(candidates[0]) + " or " + DescribeFormat(candidates[1]) + ", whichever is smaller";
+  std::string text = "the smallest of ";
+  for (size_t i = 0; i < candidates.size(); ++i) text += (i ? ", " : "") + DescribeFormat(candidates[i]);
+  return text;
+}
+
+std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
+                                            const PngChunks& chunks, unsigned threads) {
+  if (width == 0 || height == 0) return {};
+  const size_t pixelCount = size_t(width) * size_t(height);
+  ColourCensus census;
+  census.AddPixels(rgba, pixelCount);
+  ProfileSpace profile = chunks.profile;
+  const std::vector<unsigned char>* extra = &chunks.bytes;
+  std::vector<unsigned char> withoutProfile;
+  if (profile == ProfileSpace::kGrey && !census.AllGrey()) {
+    withoutProfile = WithoutProfile(chunks.bytes);
+    extra = &withoutProfile;
+    profile = ProfileSpace::kNone;
+  }
+  const std::vector<PngFormat> formats = CandidateFormats(census, profile, pixelCount);
+  const std::vector<uint32_t> palette =
+      census.PaletteFits() ? PaletteOrder(census.Colours()) : std::vector<uint32_t>{};
+
+  std::vector<PackedImage> packed;
+  for (const PngFormat& format : formats) packed.push_back(Pack(rgba, width, height, format, palette));
+  std::vector<Trial> trials;
+  for (size_t f = 0; f < formats.size(); ++f)
+    for (Strategy strategy : StrategiesFor(formats[f])) trials.push_back({f, strategy});
+  auto filter = [&](const Trial& trial) {
+    return FilterImage(packed[trial.format], height, FilterBytesPerPixel(formats[trial.format]), trial.strategy);
+  };
+  size_t best = 0;
+  if (trials.size() > 1) {
+    const bool large = packed[0].rowBytes * height >= kParallelTrialBytes;
+    RunJobs(trials.size(), threads, large, [&](size_t i) {
+      trials[i].size = Deflate(filter(trials[i]), kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
+    });
+    for (size_t i = 1; i < trials.size(); ++i)
+      if (trials[i].size < trials[best].size) best = i;
+  }
+  const PngFormat& format = formats[trials[best].format];
+  Bytes deflated = Deflate(filter(trials[best]), kDeflateLevel);
+  // On a few bytes the strongest level's block choice can lose a byte or two to the quick one.
+  if (pixelCount <= kSmallImagePixels) {
+    Bytes quick = Deflate(filter(trials[best]), kTrialLevel);
+    if (quick.size < deflated.size) deflated = std::move(quick);
+  }
+  return AssemblePng(width, height, format, *extra, palette, deflated);
+}

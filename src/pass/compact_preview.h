@@ -1,0 +1,15 @@
+// What --compact would write for a sheet, worked out without drawing it: for the dry run.
+#ifndef TESSAROW_COMPACT_PREVIEW_H
+#define TESSAROW_COMPACT_PREVIEW_H
+
+#include <string>
+
+#include "codec/compact_png.h"
+#include "olc/sprite.h"
+
+// The colour type and depth the compact writer would choose for `sheet` as the pass draws
+// it (the run configuration's row order, pixel mode and tail), e.g. "4-bit palette", with
+// an ICC profile of `profile` kept from its file.
+std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile);
+
+#endif  // TESSAROW_COMPACT_PREVIEW_H
