@@ -76,9 +76,27 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
+// Whether `target` is still the file `expected` describes; a file gone counts as changed.
+bool StillTheSame(const std::string& target, const FileIdentity& expected) {
+  struct stat now;
+  return stat(target.c_str(), &now) == 0 && IdentityOf(now) == expected;
+}
+
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err) {
+const char* const kChangedSinceRead = "changed since it was read";
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
+                 const FileIdentity* unchanged) {
   std::optional<std::string> target = ResolveLinks(path, err);
   if (!target) return false;
 
@@ -113,6 +131,11 @@ bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size
   if (close(fd) != 0 && ok) {
     ok = false;
     saved = errno;
+  }
+  if (ok && unchanged && !StillTheSame(*target, *unchanged)) {
+    unlink(temporary.c_str());
+    *err = kChangedSinceRead;
+    return false;
   }
   if (ok && rename(temporary.c_str(), target->c_str()) != 0) {
     ok = false;
