@@ -162,8 +162,9 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
     channels = 4;
   }
   if (!pixels) {
+    // Where an allocation fails, stb does not always say why; everywhere else it does.
     const char* why = stbi_failure_reason();
-    if (why && std::strcmp(why, "outofmem") == 0) return Fail(spr, olc::FAIL, "not enough memory to load it");
+    if (!why || std::strcmp(why, "outofmem") == 0) return Fail(spr, olc::FAIL, "not enough memory to load it");
     return Fail(spr, olc::FAIL, "not a readable image");
   }
   // The decoder must have made the image its header announced, and nothing bigger.

@@ -100,13 +100,16 @@ class StreamedPass {
         count_(sheetFiles.size()),
         outputs_(std::move(outputs)),
         plan_(PlanWrites(sheetFiles, outputs_)),
-        budget_(memoryBudget ? memoryBudget : DefaultBudget()),
-        available_(AvailableMemory()),
+        budget_(memoryBudget ? memoryBudget : DefaultBudget(kThreads())),
+        available_(AvailableMemory(kThreads())),
         state_(count_) {}
 
   void Run();
 
  private:
+  // The workers, the thread they are started from and the watch for signals.
+  static unsigned kThreads() { return jobCount + 2; }
+
   struct SheetState {
     std::optional<EarlyRead> early;
     std::unique_ptr<olc::Sprite> canvas;
@@ -177,11 +180,13 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
   std::optional<EarlyRead> early = std::move(state_[i].early);
   lock.unlock();
 
-  // Gives up on the sheet with `text`, before it has taken any of the budget.
+  // Gives up on the sheet with `text`, before it has taken any of the budget. Once the run
+  // is stopped, the sheet is only one of those not written.
   auto refuse = [&](std::string text) {
     budget_.Pass(i);
     std::lock_guard<std::mutex> guard(mutex_);
     MarkReady(i, nullptr);
+    if (stopSignal_) return Finish(i, {});
     Finish(i, {std::move(text), true});
   };
 
@@ -356,6 +361,7 @@ void StreamedPass::Stop(int signal_number) {
 }
 
 void StreamedPass::Run() {
+  ShareOneHeapWhenAddressSpaceIsLimited();
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
   sheets.clear();
   sheets.resize(count_);

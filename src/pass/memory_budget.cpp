@@ -1,5 +1,6 @@
 #include "pass/memory_budget.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,14 +55,18 @@ uint64_t ControlGroupLimit() {
   return limit;
 }
 
-// What `ulimit -v` leaves of the address space, beyond what the process already maps.
-uint64_t AddressSpaceLeft() {
-  struct rlimit limit;
+// What `ulimit -v` leaves of the address space, beyond what the process already maps and
+// the stacks of the threads it will start.
+uint64_t AddressSpaceLeft(unsigned threads) {
+  struct rlimit limit, stack;
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
   std::ifstream statm("/proc/self/statm");
   uint64_t pages = 0;
   statm >> pages;
   uint64_t used = pages * uint64_t(sysconf(_SC_PAGESIZE));
+  const uint64_t stackBytes =
+      getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : 8 * kMiB;
+  used += uint64_t(threads) * stackBytes;
   return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
@@ -73,11 +78,17 @@ uint64_t SheetCost(int width, int height, uint64_t file_bytes) {
   return 3 * pixels * 4 + uint64_t(std::max(height, 0)) + file_bytes;
 }
 
-uint64_t AvailableMemory() {
-  return std::min({PhysicalMemory(), ControlGroupLimit(), AddressSpaceLeft()});
+uint64_t AvailableMemory(unsigned threads) {
+  return std::min({PhysicalMemory(), ControlGroupLimit(), AddressSpaceLeft(threads)});
 }
 
-uint64_t DefaultBudget() { return AvailableMemory() / 2; }
+uint64_t DefaultBudget(unsigned threads) { return AvailableMemory(threads) / 2; }
+
+void ShareOneHeapWhenAddressSpaceIsLimited() {
+  struct rlimit limit;
+  // Every further heap of the allocator reserves 64 MiB of address space up front.
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+}
 
 std::optional<uint64_t> ReadMemorySize(const std::string& text) {
   size_t digits = 0;

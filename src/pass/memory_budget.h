@@ -17,13 +17,18 @@ constexpr uint64_t kMiB = uint64_t(1) << 20;
 // made, and the sheet before the encoder starts, so this is its peak with room to spare.
 uint64_t SheetCost(int width, int height, uint64_t file_bytes);
 
-// The most memory this process can have: the smallest of the physical memory, the limit of
-// its control group and what `ulimit -v` leaves of its address space.
-uint64_t AvailableMemory();
+// The most memory this process can have, once it runs `threads` more threads: the smallest
+// of the physical memory, the limit of its control group and what `ulimit -v` leaves of
+// its address space.
+uint64_t AvailableMemory(unsigned threads);
 
 // The budget when none is given: half of AvailableMemory(), so that the sheets in flight
 // never crowd out the rest of the machine.
-uint64_t DefaultBudget();
+uint64_t DefaultBudget(unsigned threads);
+
+// Under `ulimit -v`, makes every thread allocate from one heap: each further heap takes a
+// large piece of the address space before it holds anything.
+void ShareOneHeapWhenAddressSpaceIsLimited();
 
 // A size such as "2G", "512M", "64k" or "1000000" (bytes; K, M, G and T count in powers of
 // 1024, upper or lower case, with or without a B or iB after them); nullopt when it is not
