@@ -26,9 +26,14 @@ Options, before <NESW> ("--" ends them; every argument after <WxH> is a file):
                         pixels are copied and all others become transparent
       --keep-tail       copy the rows below the last whole block to where they
                         are; by default they are left transparent
+      --lossless        both --copy-alpha and --keep-tail
+      --memory SIZE     let the sheets in flight take at most SIZE of memory,
+                        e.g. 512M or 2G (default: half of what the process can
+                        have)
       --no-window       never open a window
-  -q, --quiet           print no warnings and no progress line, only errors
-                        (both appear only when standard error is a terminal)
+  -q, --quiet           print only errors: no warnings, no progress line (both
+                        appear only when standard error is a terminal) and
+                        no summary of the pixels and rows lost
   -h, --help            print this help and exit
       --version         print the version and exit
 
@@ -42,7 +47,8 @@ Example:
       writes fixed/hero.png and fixed/villain.png, rows in N, E, S, W order
 
 Exit status: 0 when all went well, 1 when some sheet could not be read or
-written, 255 (-1) when the arguments are wrong and no file was touched.
+written, 255 (-1) when the arguments are wrong and no file was touched,
+128 + N when stopped by signal N after the writes under way.
 )";
 
 const char* const kVersion = "tessarow " TESSAROW_VERSION;
