@@ -280,7 +280,10 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     return Finish(i, {});
   }
   std::optional<FileIdentity> expected = ExpectedIdentity(i);
+  // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
+  sheet = std::move(sheets[i]);
   lock.unlock();
+  sheet.reset();
 
   Message message;
   if (SaveSheet(*canvas, outputs_[i], expected ? &*expected : nullptr) != olc::OK) {
@@ -339,7 +342,6 @@ bool StreamedPass::DrawNext(size_t i) {
     app_.ReorderSheet(*sheets[i], canvas);
     // The window's view of the pass follows the sheet just drawn here, on this thread:
     // `*canvas`, sheetFiles[i], drawnCount_ + 1 sheets drawn of count_.
-    sheets[i].reset();
   }
   lock.lock();
   state_[i].drawn = true;
