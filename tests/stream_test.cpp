@@ -30,6 +30,14 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
 
+// AddressSanitizer reserves terabytes of address space for itself, so a tool built with it
+// cannot run under `ulimit -v` at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+
 // "s3.png" for ("s", 3); built up in steps: "literal" + string upsets g++ 12 here.
 std::string Numbered(const char* prefix, int k) {
   std::string name = prefix;
@@ -133,6 +141,7 @@ TEST(Stream, ABatchOfReplacedInputsGivesWhatReadingEverySheetFirstGives) {
 }
 
 TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
   TempDir dir;
   std::vector<std::string> args = {"--memory", "1K", "SWNE", "4x4"};
   for (int k = 0; k < 6; ++k) {
@@ -168,6 +177,7 @@ TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
 // Under a tight address space every sheet is still read and written, or refused for memory
 // in so many words: never called unreadable, never an abort.
 TEST(Stream, LowMemoryIsReportedAsSuch) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
   TempDir dir;
   std::vector<std::string> args = {"-j", "16", "NESW", "64x64"};
   const olc::Sprite sheet = PatternSheet(832, 1344);
@@ -201,7 +211,7 @@ TEST(Stream, HugeFilesAndDevicesAreRefusedFromTheirFirstBytes) {
   fs::create_symlink("/dev/zero", dir / "zero.png");
   // Reading any of them whole would take far more than this.
   RunResult run = RunTool(dir.path(), {"NESW", "4x4", "zeros.png", "past-int.png", "zero.png"}, "",
-                          "ulimit -v 400000");
+                          kLimitsAddressSpace ? "ulimit -v 400000" : "");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarow: cannot read 'zeros.png': not a readable image\n"
