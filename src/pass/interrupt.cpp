@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <csignal>
 #include <system_error>
 
@@ -46,19 +47,21 @@ InterruptWatch::InterruptWatch(std::function<void(int)> on_signal) : onSignal_(s
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int caught : kCaught) sigaction(caught, &action, nullptr);
+  for (size_t k = 0; k < std::size(kCaught); ++k) sigaction(kCaught[k], &action, &previous_[k]);
+  installed_ = true;
 }
 
 InterruptWatch::~InterruptWatch() {
   if (watcher_.joinable()) {
-    // Signals that come now are taken in and dropped: the run is ending anyway.
-    for (int caught : kCaught) std::signal(caught, SIG_IGN);
+    // Signals that come from here on are dropped until the handlers are put back.
     signalPipe = -1;
     unsigned char end = 0;
     while (write(pipe_[1], &end, 1) < 0 && errno == EINTR) {
     }
     watcher_.join();
   }
+  if (installed_)
+    for (size_t k = 0; k < std::size(kCaught); ++k) sigaction(kCaught[k], &previous_[k], nullptr);
   for (int fd : pipe_)
     if (fd >= 0) close(fd);
 }
