@@ -14,6 +14,7 @@
 
 #include "codec/sheet_codec.h"
 #include "files/output_name.h"
+#include "stb_image_write.h"
 #include "test_support.h"
 
 namespace {
@@ -218,6 +219,25 @@ TEST(Stream, HugeFilesAndDevicesAreRefusedFromTheirFirstBytes) {
             "tessarow: cannot read 'past-int.png': too large to load\n"
             "tessarow: cannot read 'zero.png': not a readable image\n");
   EXPECT_EQ(fs::file_size(dir / "zeros.png"), uintmax_t(1900) << 20);
+}
+
+// Only a JPEG's header can come late, behind its metadata: it is looked for further in.
+TEST(Stream, AJpegHeaderBehindMegabytesOfMetadataIsStillFound) {
+  TempDir dir;
+  std::string jpeg;
+  const olc::Sprite sheet = PatternSheet(16, 16);
+  stbi_write_jpg_to_func([](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
+  }, &jpeg, 16, 16, 4, sheet.GetData(), 100);
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  std::string metadata = std::string("\xFF\xE1\xFF\xFF", 4) + std::string(65533, 'x');
+  for (int i = 0; i < 40; ++i) jpeg.insert(2, metadata);  // 2.6 MB of APP1 segments
+  WriteBytes(dir / "meta.jpg", jpeg);
+  RunResult run = RunTool(dir.path(), {"-n", "--memory", "1G", "NESW", "4x4", "meta.jpg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "tessarow: dry run: 'meta.jpg' -> 'meta.jpg': 16 x 16, 1 block\n"
+            "tessarow: dry run: the largest sheet, 'meta.jpg', needs 3 MiB (budget 1024 MiB)\n");
 }
 
 // A FIFO whose writer the test holds: the run blocks on it until the test says.

@@ -258,37 +258,40 @@ olc::rcode SheetRead::Start(const std::string& file) {
   // stb takes the length of its input as an int.
   if (fileSize_ > uint64_t(INT_MAX)) return Fail(olc::FAIL, "too large to load");
   size_t filled = 0;
-  try {
-    // One byte more than a regular file holds, to see its end in the same read.
-    bytes_.resize(fileSize_ > 0 ? std::min<size_t>(size_t(fileSize_) + 1, kHeaderBytes) : kHeaderBytes);
-  } catch (const std::bad_alloc&) {
-    return Fail(olc::FAIL, "not enough memory to load it");
+  // Only a JPEG's header can lie further in, behind its metadata; the search for it is
+  // given up where no real file has it.
+  for (size_t limit = kHeaderBytes;; limit *= 4) {
+    try {
+      // One byte more than a regular file holds, to see its end in the same read.
+      bytes_.resize(fileSize_ > 0 ? std::min<size_t>(size_t(fileSize_) + 1, limit) : limit);
+    } catch (const std::bad_alloc&) {
+      return Fail(olc::FAIL, "not enough memory to load it");
+    }
+    if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
+    bytes_.resize(filled);
+    if (whole_) fileSize_ = filled;
+    StbHeader header;
+    switch (CheckHeader(bytes_.data(), bytes_.size(), fileSize_, whole_, &header)) {
+      case HeaderVerdict::kRefused: return olc::FAIL;
+      case HeaderVerdict::kSound:
+        width_ = header.width;
+        height_ = header.height;
+        return olc::OK;
+      case HeaderVerdict::kUnsure:
+        if (limit >= kMaxHeaderSearch) return Fail(olc::FAIL, "not a readable image");
+        break;
+    }
   }
-  if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
-  bytes_.resize(filled);
-  if (whole_) fileSize_ = filled;
-  StbHeader header;
-  switch (CheckHeader(bytes_.data(), bytes_.size(), whole_ ? filled : fileSize_, whole_, &header)) {
-    case HeaderVerdict::kRefused: return olc::FAIL;
-    case HeaderVerdict::kSound:
-      width_ = header.width;
-      height_ = header.height;
-      break;
-    case HeaderVerdict::kUnsure: break;
-  }
-  return olc::OK;
 }
 
 olc::rcode SheetRead::Finish() {
-  const uint64_t bound =
-      width_ > 0 ? MaxFileBytes(uint64_t(width_) * uint64_t(height_)) : uint64_t(INT_MAX);
+  const uint64_t bound = MaxFileBytes(uint64_t(width_) * uint64_t(height_));
   size_t filled = bytes_.size();
   try {
     while (!whole_) {
-      if (filled > bound) return Fail(olc::FAIL, width_ > 0 ? "too large for an image of " +
-                                                              std::to_string(width_) + " x " +
-                                                              std::to_string(height_) + " pixels"
-                                                        : "too large to load");
+      if (filled > bound)
+        return Fail(olc::FAIL, "too large for an image of " + std::to_string(width_) + " x " +
+                                   std::to_string(height_) + " pixels");
       // The rest of a regular file in one step; a pipe, or a file that grew, in steps of
       // half again.
       size_t want = fileSize_ > filled ? size_t(fileSize_) + 1 : filled + std::max(filled / 2, size_t(1) << 16);
@@ -301,14 +304,6 @@ olc::rcode SheetRead::Finish() {
   bytes_.resize(filled);
   close(fd_);
   fd_ = -1;
-  if (width_ == 0) {
-    // The first bytes did not settle the header; all of them do.
-    StbHeader header;
-    if (CheckHeader(bytes_.data(), bytes_.size(), bytes_.size(), true, &header) != HeaderVerdict::kSound)
-      return olc::FAIL;
-    width_ = header.width;
-    height_ = header.height;
-  }
   return olc::OK;
 }
 

@@ -26,8 +26,10 @@ const std::string& LastSheetFileError();
 constexpr uint64_t kMaxSheetBytes = uint64_t(1) << 30;
 
 // How much of a file is read before its header is looked at: enough for the header of
-// every format, however much metadata comes first in practice.
+// every format, however much metadata comes first in practice. A header not found there is
+// looked for in four times as much, and so on up to kMaxHeaderSearch.
 constexpr size_t kHeaderBytes = size_t(1) << 20;
+constexpr size_t kMaxHeaderSearch = size_t(64) << 20;
 
 // A sheet file read in two steps: its first bytes, which say what it is and how large its
 // image is, then, once there is room for it, the rest.
@@ -38,11 +40,11 @@ class SheetRead {
   SheetRead& operator=(SheetRead&& other) noexcept;
   ~SheetRead();
 
-  // Opens `file` and reads its first kHeaderBytes. OK when it may be an image: width() and
-  // height() are then its size when the header could be read from those bytes, else 0.
-  // NO_FILE or FAIL, with the reason in LastSheetFileError(), when it is missing, not an
-  // image, or announces an image too large to load; so a device or a huge file of zeros
-  // costs no more than those first bytes.
+  // Opens `file` and reads as much of it as its header takes (kHeaderBytes, more only for
+  // a header further in). OK when its header is sound: width() and height() are then the
+  // image's size. NO_FILE or FAIL, with the reason in LastSheetFileError(), when it is
+  // missing, not an image, or announces an image too large to load; so a device or a huge
+  // file of zeros costs no more than those first bytes.
   olc::rcode Start(const std::string& file);
   // Reads the rest, refusing a file larger than any image of its header's size could be.
   olc::rcode Finish();

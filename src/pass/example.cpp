@@ -199,8 +199,6 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     reason = early->reason;
   } else {
     code = read.Start(file);
-    // A header that the first bytes do not settle needs the whole file.
-    if (code == olc::OK && read.width() == 0) code = read.Finish();
     if (code != olc::OK) reason = LastSheetFileError();
     if (code == olc::OK) {
       lock.lock();
