@@ -7,8 +7,10 @@
 //
 // writes DIR/batch/sheet-NN.png (64 sheets of 512 x 1024, frames of 64 x 64),
 // DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
-// 8192 x 8192, frames of 256); with no corpus named, all three. The same arguments always
-// give the same bytes.
+// 8192 x 8192, frames of 256); with no corpus named, these three. For the memory figures,
+// lpc200 and lpc2000 (200 and 2,000 sheets of 832 x 1344, frames of 64) and giant (one of
+// 16384 x 16384, frames of 512) are made when named. The same arguments always give the
+// same bytes.
 //
 // `make_corpus DIR palette` writes DIR/palette/: 24 LPC-like layers of 832 x 1344 (21 rows of
 // 64 x 64 frames: five blocks in N, W, S, E order and a last row of its own), saved as small
@@ -42,10 +44,15 @@ struct Corpus {
   int frame;
 };
 
-constexpr std::array<Corpus, 3> kCorpora{{
+constexpr std::array<Corpus, 6> kCorpora{{
     {"batch", 64, 512, 1024, 64},
     {"big", 8, 2048, 4096, 128},
     {"huge", 1, 8192, 8192, 256},
+    // LPC character sheets (21 rows of 64 x 64 frames), for the memory figures.
+    {"lpc200", 200, 832, 1344, 64},
+    {"lpc2000", 2000, 832, 1344, 64},
+    // The largest sheet accepted; the memory figure runs eight copies of it.
+    {"giant", 1, 16384, 16384, 512},
 }};
 
 // splitmix64: small, fast and the same on every platform.
@@ -153,7 +160,7 @@ bool WriteCorpus(const Corpus& corpus, const fs::path& dir) {
   std::vector<std::string> errors(size_t(corpus.sheets));
   ForEachIndex(size_t(corpus.sheets), std::thread::hardware_concurrency(), [&](size_t i) {
     char name[32];
-    std::snprintf(name, sizeof name, "sheet-%02zu.png", i);
+    std::snprintf(name, sizeof name, corpus.sheets > 100 ? "sheet-%04zu.png" : "sheet-%02zu.png", i);
     std::string path = (dir / name).string();
     std::vector<unsigned char> png = EncodePng(MakeSheet(corpus, int(i)));
     std::string err = "not enough memory to encode it";
@@ -256,7 +263,7 @@ bool WriteLpcCorpus(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|palette]...\n");
+    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|palette]...\n");
     return 2;
   }
   std::vector<const Corpus*> wanted;
@@ -269,13 +276,13 @@ int main(int argc, char** argv) {
     auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
                               [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge or palette\n", argv[i]);
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant or palette\n", argv[i]);
       return 2;
     }
     wanted.push_back(&*found);
   }
   if (wanted.empty() && !lpc)
-    for (const Corpus& c : kCorpora) wanted.push_back(&c);
+    for (size_t i = 0; i < 3; ++i) wanted.push_back(&kCorpora[i]);
   bool ok = !lpc || WriteLpcCorpus(fs::path(argv[1]) / "palette");
   for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
   return ok ? 0 : 1;

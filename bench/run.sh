@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds Tessarow and the benchmark programs in build-bench/ (Release) and runs the benchmark.
 #   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge] [--csv FILE]
+#   bench/run.sh --memory [--skip-giant]
 # Prints the table of medians; the CSV lands in build-bench/ unless --csv says otherwise.
+# --memory prints the peak memory of big batches and of the largest sheets instead.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -31,4 +33,8 @@ cmake --build build-bench -j "$jobs" >/dev/null
 # Debian's interpreter, which sees the python3-pil package even when another python3 comes first.
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+if [ "${1:-}" = "--memory" ]; then
+  shift
+  exec "$python" bench/memory.py --build build-bench "$@"
+fi
 exec "$python" bench/run.py --build build-bench "$@"

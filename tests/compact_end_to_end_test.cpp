@@ -163,7 +163,8 @@ TEST(EndToEnd, OutputsOverTwiceTheirInputsAtATerminalNameCompact) {
   RunResult grown = RunToolInTerminal(dir.path(), {"--no-window", "NESW", "4x4", "small.png"});
   EXPECT_EQ(grown.status, 0);
   EXPECT_NE(grown.err.find("tessarow: note: the outputs take "), std::string::npos) << grown.err;
-  EXPECT_NE(grown.err.find(" times the room of the inputs (--compact writes them as small as it can)\n"),
+  // Fitted to 80 columns, like every notice.
+  EXPECT_NE(grown.err.find(" times the room of the inputs (--compact\n  writes them as small as it can)\n"),
             std::string::npos) << grown.err;
 
   WriteBytes(dir / "small.png", CompactPng(ArtSheet()));

@@ -59,7 +59,10 @@ TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   RunResult run = RunTool(dir.path(), {"SWNE", "3x4", "a.png", "b.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Done!\n");
-  EXPECT_EQ(run.err, "");
+  // What is lost is said whatever standard error is.
+  EXPECT_EQ(run.err,
+            "tessarow: 1 of 2 sheets lost 8 non-blank rows below their last whole block\n"
+            "  (--keep-tail or --lossless keeps them)\n");
   EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
   EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(b));
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));

@@ -62,37 +62,47 @@ void WriteSheets(const TempDir& dir) {
 TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   TempDir dir;
   fs::create_directory(dir / "out");
-  const std::string tail =
-      "tessarow: warning: 'tail.png': rows 16-23 are not in a whole block and left blank "
-      "(--keep-tail copies them)\n";
+  // What is lost is summed up for the whole run, one line for each kind, fitted to 80
+  // columns, after every sheet is written.
+  const std::string rows =
+      "tessarow: 1 of 1 sheet lost 8 non-blank rows below their last whole block\n"
+      "  (--keep-tail or --lossless keeps them)\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"-o", "out", "NESW", "4x4", "whole.png", "other.png"}, ""},
-      {{"-o", "out", "NESW", "4x4", "tail.png"}, tail},
+      {{"-o", "out", "NESW", "4x4", "tail.png"}, rows},
       {{"-o", "out", "--keep-tail", "NESW", "4x4", "tail.png"}, ""},
       {{"-o", "out", "NESW", "4x4", "alpha.png"},
-       "tessarow: warning: 'alpha.png': rows 16-19 are not in a whole block and left blank "
-       "(--keep-tail copies them)\n"
-       "tessarow: warning: 'alpha.png': 3 partly transparent pixels are dropped (--copy-alpha keeps them)\n"},
+       "tessarow: 1 of 1 sheet lost 3 partly transparent pixels\n"
+       "  (--copy-alpha or --lossless keeps them)\n"
+       "tessarow: 1 of 1 sheet lost 4 non-blank rows below their last whole block\n"
+       "  (--keep-tail or --lossless keeps them)\n"},
       {{"-o", "out", "--keep-tail", "NESW", "4x4", "alpha.png"},  // the tail's pixel counts too
-       "tessarow: warning: 'alpha.png': 4 partly transparent pixels are dropped (--copy-alpha keeps them)\n"},
+       "tessarow: 1 of 1 sheet lost 4 partly transparent pixels\n"
+       "  (--copy-alpha or --lossless keeps them)\n"},
       {{"-o", "out", "--copy-alpha", "--keep-tail", "NESW", "4x4", "alpha.png"}, ""},
-      {{"NESW", "4x4", "x\\s.png", "y\\s.png"},
-       "tessarow: warning: 'x\\s.png': its output 's.png' is also written for the later "
-       "'y\\s.png', which wins\n"},
+      {{"-o", "out", "--lossless", "NESW", "4x4", "alpha.png"}, ""},
+      {{"NESW", "4x4", "x\\s.png", "tail.png", "y\\s.png"},
+       "tessarow: warning: 'x\\s.png': its output 's.png' is also written for the later\n"
+       "  'y\\s.png', which wins\n"
+       "tessarow: warning: 'tail.png': this input file is replaced by a reordered sheet\n"
+       "  (-o DIR keeps the inputs)\n"
+       "tessarow: 1 of 3 sheets lost 8 non-blank rows below their last whole block\n"
+       "  (--keep-tail or --lossless keeps them)\n"},
       {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
-       "tessarow: warning: 'whole.png': this input file and 1 more are replaced by reordered "
-       "sheets (-o DIR keeps the inputs)\n"},
+       "tessarow: warning: 'whole.png': this input file and 1 more are replaced by\n"
+       "  reordered sheets (-o DIR keeps the inputs)\n"},
       {{"-o", ".", "NESW", "4x4", "./whole.png"},
-       "tessarow: warning: './whole.png': this input file is replaced by a reordered sheet "
-       "(-o DIR keeps the inputs)\n"},
-      {{"-n", "NESW", "4x4", "whole.png"},
+       "tessarow: warning: './whole.png': this input file is replaced by a reordered\n"
+       "  sheet (-o DIR keeps the inputs)\n"},
+      {{"-n", "--memory", "1G", "NESW", "4x4", "whole.png"},
        "tessarow: dry run: 'whole.png' -> 'whole.png': 4 x 16, 1 block\n"
-       "tessarow: warning: 'whole.png': this input file would be replaced by a reordered sheet "
-       "(-o DIR keeps the inputs)\n"},
+       "tessarow: dry run: the largest sheet, 'whole.png', needs 1 MiB (budget 1024 MiB)\n"
+       "tessarow: warning: 'whole.png': this input file would be replaced by a reordered\n"
+       "  sheet (-o DIR keeps the inputs)\n"},
       {{"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}, ""},
   };
   for (const Case& c : cases) {
@@ -102,13 +112,20 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
     EXPECT_EQ(run.status, 0) << shown;
     EXPECT_EQ(run.out, "Done!\n") << shown;
     EXPECT_EQ(run.err, c.err) << shown;
+    for (const std::string& line : Screen(run.err)) EXPECT_LE(line.size(), 80u) << line;
   }
 
-  // Into a file, the same run that warns of everything is silent.
+  // Into a file, only the warnings about files are left out: what is lost is still said.
   WriteSheets(dir);
   RunResult run = RunTool(dir.path(), {"NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "tessarow: 1 of 3 sheets lost 3 partly transparent pixels\n"
+            "  (--copy-alpha or --lossless keeps them)\n"
+            "tessarow: 2 of 3 sheets lost 12 non-blank rows below their last whole block\n"
+            "  (--keep-tail or --lossless keeps them)\n");
+  WriteSheets(dir);
+  EXPECT_EQ(RunTool(dir.path(), {"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}).err, "");
 }
 
 TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
@@ -132,9 +149,8 @@ TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
   RunResult run = RunToolInTerminal(dir.path(), args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
-  // The line is drawn at the start of each phase, then at most ten times a second.
-  EXPECT_EQ(run.err.rfind("\rtessarow: 0/8 sheets read, 0.0 s", 0), 0u) << run.err;
-  EXPECT_NE(run.err.find("\rtessarow: 0/8 sheets written, "), std::string::npos) << run.err;
+  // The line is drawn at the start, then at most ten times a second.
+  EXPECT_EQ(run.err.rfind("\rtessarow: 0/8 sheets done, 0.0 s", 0), 0u) << run.err;
   // Messages stand on lines of their own, and nothing is left of the progress line.
   EXPECT_EQ(Screen(run.err), (std::vector<std::string>{
                                  "tessarow: cannot read 'missing.png': no such file",

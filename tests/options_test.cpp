@@ -211,25 +211,31 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   const std::vector<std::string> before = ListFolder(dir.path());
   const std::string bytes = ReadBytes(dir / "tall.png");
 
-  RunResult run = RunTool(dir.path(), {"-n", "SWNE", "4x4", "a.png", "tall.png", "bad.png", "low.png"});
+  // Messages come in command-line order; a sheet with no whole block is refused as it
+  // would be in a real run; the last line names the sheet that needs the most memory.
+  RunResult run =
+      RunTool(dir.path(), {"-n", "--memory", "64M", "SWNE", "4x4", "a.png", "tall.png", "bad.png", "low.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
-            "tessarow: cannot read 'bad.png': not a readable image\n"
             "tessarow: dry run: 'a.png' -> 'a.png': 12 x 32, 2 blocks\n"
             "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; rows 32-39 are not in a "
             "whole block and left blank (--keep-tail copies them); 54 partly transparent pixels are "
             "dropped (--copy-alpha keeps them)\n"
-            "tessarow: dry run: 'low.png' -> 'low.png': 3 x 15, 0 blocks; rows 0-14 are not in a whole "
-            "block and left blank (--keep-tail copies them)\n");
+            "tessarow: cannot read 'bad.png': not a readable image\n"
+            "tessarow: 'low.png' is 15 pixels high, less than one block of four 4-pixel rows; not written\n"
+            "tessarow: dry run: the largest sheet, 'a.png', needs 1 MiB (budget 64 MiB)\n");
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_EQ(ReadBytes(dir / "tall.png"), bytes);
 
   // The options that avoid a warning take it out of the report; -q does not shorten it.
   fs::create_directory(dir / "out");
-  run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "-o", "out", "SWNE", "4x4", "tall.png"});
+  run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "--memory=1G", "-o", "out",
+                             "SWNE", "4x4", "tall.png"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks\n");
+  EXPECT_EQ(run.err,
+            "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks\n"
+            "tessarow: dry run: the largest sheet, 'tall.png', needs 1 MiB (budget 1024 MiB)\n");
   EXPECT_EQ(ListFolder(dir / "out"), std::vector<std::string>{});
 }
 
@@ -281,11 +287,19 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImage(dir / "s.png"), expected);
 
-  // A sheet lower than one block is all tail.
+  // --lossless is both options at once.
+  WritePng(dir / "s.png", sheet);
+  run = RunTool(dir.path(), {"--lossless", "SWNE", "5x4", "s.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage(dir / "s.png"), expected);
+
+  // A sheet lower than one block is a frame size too tall for it, even with --keep-tail.
   olc::Sprite low = TranslucentSheet(4, 12);
   WritePng(dir / "low.png", low);
   run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "low.png"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessarow: 'low.png' is 12 pixels high, less than one block of four 4-pixel rows; not written\n");
   EXPECT_EQ(ReadImage(dir / "low.png"), low);
 }
 

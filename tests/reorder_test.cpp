@@ -80,8 +80,26 @@ TEST(Reorder, RowsBelowTheLastWholeBlockStayBlank) {
   EXPECT_EQ(Rows(out, 64, 36), Blank(4, 36));
 }
 
-TEST(Reorder, SheetLowerThanOneBlockBecomesFullyTransparent) {
-  EXPECT_EQ(ReorderOne("SWNE", 16, PatternSheet(7, 63)), Blank(7, 63));
+// A frame size too tall for the sheet is a mistake: writing it would leave a blank image.
+TEST(Reorder, SheetLowerThanOneBlockIsRefusedAndLeftAsItIs) {
+  std::string err;
+  ASSERT_TRUE(ReadDirections("SWNE", &err));
+  frameHeight = 16;
+  TempDir dir;
+  const olc::Sprite low = PatternSheet(7, 63);
+  sheetFiles = {(dir / "low.png").string()};
+  testing_support::WritePng(sheetFiles[0], low);
+  outputFiles = sheetFiles;
+  anySheetFailed = false;
+  std::ostringstream captured;
+  std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
+  Example app;
+  app.OnUserCreate();
+  std::cerr.rdbuf(saved);
+  EXPECT_TRUE(anySheetFailed);
+  EXPECT_EQ(captured.str(), "tessarow: '" + sheetFiles[0] +
+                                "' is 63 pixels high, less than one block of four 16-pixel rows; not written\n");
+  EXPECT_EQ(testing_support::ReadImage(sheetFiles[0]), low);
 }
 
 TEST(Reorder, RepeatedLettersOverlayLaterSlotsOpaquePixels) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace olc {
@@ -45,7 +46,15 @@ rcode PixelGameEngine::Start() {
   if (!constructed_) return FAIL;
   if (!platform_->CreateWindow(sAppName, GetWindowSize())) platform_ = MakeHeadlessPlatform();
   running_ = true;
-  std::thread worker(&PixelGameEngine::EngineThread, this);
+  std::thread worker;
+  try {
+    worker = std::thread(&PixelGameEngine::EngineThread, this);
+  } catch (const std::system_error&) {
+    // No thread to spare: the hooks run here, and the window sees no events meanwhile.
+    EngineThread();
+    platform_->DestroyWindow();
+    return OK;
+  }
   platform_->RunEventLoop(running_);
   // A closed window ends the frames; a hook still running is let finish.
   platform_->DestroyWindow();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pass/example.h"
+#include "pass/memory_budget.h"
 #include "cli/help_text.h"
 #include "cli/run_config.h"
 #include "cli/sheet_list.h"
@@ -47,6 +48,8 @@ constexpr Option kOptions[] = {
     {0, "keep-tail", nullptr},       {0, "no-window", nullptr},   {'q', "quiet", nullptr},
     {'h', "help", nullptr},          {0, "version", nullptr},
     {0, "compact", nullptr},
+    {0, "memory", "a size"},
+    {0, "lossless", nullptr},
 };
 
 const Option* FindLongOption(const std::string& name) {
@@ -84,6 +87,11 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
     return -1;
   } else if (name == "copy-alpha") copyAlpha = true;
   else if (name == "keep-tail") keepTail = true;
+  else if (name == "lossless") copyAlpha = keepTail = true;
+  else if (name == "memory" && !ReadMemoryBudget(value, &err)) {
+    std::cerr << "tessarow: " << err << std::endl;
+    return -1;
+  }
   else if (name == "no-window") noWindow = true;
   else if (name == "quiet") quiet = true;
   else if (name == "compact") compactOutput = true;
@@ -225,6 +233,16 @@ bool ReadJobCount(const std::string& jobs, std::string* err) {
   return true;
 }
 
+bool ReadMemoryBudget(const std::string& size, std::string* err) {
+  std::optional<uint64_t> bytes = ReadMemorySize(size);
+  if (!bytes) {
+    *err = "memory size '" + size + "' must be a whole number of bytes, or of K, M or G, e.g. 512M";
+    return false;
+  }
+  memoryBudget = *bytes;
+  return true;
+}
+
 int RunCommandLine(int argc, const char* const* argv) {
   // argv[0] is the program's own path, and may be missing altogether.
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
@@ -248,5 +266,6 @@ int RunCommandLine(int argc, const char* const* argv) {
   Example app;
   if (noWindow) app.SelectHeadlessPlatform();
   if (app.Construct(256, 240, 4, 4, false, false, false, false)) app.Start();
+  if (stopSignal) return 128 + stopSignal;
   return anySheetFailed ? 1 : 0;
 }

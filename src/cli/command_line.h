@@ -24,10 +24,15 @@ bool ReadFrameSize(const std::string& size, std::string* err);
 // jobCount; on failure leaves it unchanged and says why in *err.
 bool ReadJobCount(const std::string& jobs, std::string* err);
 
+// The value of --memory: a size such as 512M or 2G. Fills memoryBudget; on failure leaves
+// it unchanged and says why in *err.
+bool ReadMemoryBudget(const std::string& size, std::string* err);
+
 // The whole program: returns the process exit status.
 //   0  every sheet was reordered and written (with --dry-run: read), or help or version shown
 //   1  some sheet could not be read or written (each said on standard error)
 //  -1  too few or malformed arguments or options; nothing was read or written
+//  128 + N  stopped by signal N (SIGINT, SIGTERM, SIGHUP) after the writes in flight
 int RunCommandLine(int argc, const char* const* argv);
 
 #endif  // TESSAROW_COMMAND_LINE_H

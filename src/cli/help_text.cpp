@@ -36,12 +36,17 @@ file name (as is a lone "-"): a file named -n is given as -- -n or ./-n.
                         pixels are copied and all others become transparent
       --keep-tail       copy the rows below the last whole block to where they
                         are; by default they are left transparent
+      --lossless        both --copy-alpha and --keep-tail
       --compact         write each output as the smallest PNG of its pixels
                         (palette, grey or RGB where they allow), keeping a PNG
                         input's colour chunks; the same pixels, slower to write
+      --memory SIZE     let the sheets in flight take at most SIZE of memory,
+                        e.g. 512M or 2G (default: half of what the process can
+                        have)
       --no-window       never open a window
-  -q, --quiet           print no warnings and no progress line, only errors
-                        (both appear only when standard error is a terminal)
+  -q, --quiet           print only errors: no warnings, no progress line (both
+                        appear only when standard error is a terminal) and
+                        no summary of the pixels and rows lost
   -h, --help            print this help and exit
       --version         print the version and exit
 
@@ -57,7 +62,8 @@ Examples:
       writes the sheets of the tree lpc/ reordered into fixed/lpc/
 
 Exit status: 0 when all went well, 1 when some sheet could not be read or
-written, 255 (-1) when the arguments are wrong and no file was touched.
+written, 255 (-1) when the arguments are wrong and no file was touched,
+128 + N when stopped by signal N after the writes under way.
 )";
 
 const char* const kVersion = "tessarow " TESSAROW_VERSION;

@@ -19,6 +19,6 @@ bool quiet = false;
 bool copyAlpha = false;
 bool keepTail = false;
 bool compactOutput = false;
+uint64_t memoryBudget = 0;
 bool anySheetFailed = false;
-
-bool SheetLoaded(size_t i) { return sheets[i]->width > 0 && sheets[i]->height > 0; }
+int stopSignal = 0;

@@ -26,11 +26,8 @@ extern int32_t frameHeight;
 extern std::vector<std::string> sheetFiles;
 // outputFiles[i] is where the sheet of sheetFiles[i] is written.
 extern std::vector<std::string> outputFiles;
-// sheets[i] is loaded from sheetFiles[i]; one that could not be loaded is 0 x 0.
+// sheets[i] is decoded from sheetFiles[i] shortly before it is drawn, and freed once it is.
 extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
-
-// Whether sheets[i] holds an image; one whose file could not be read is empty.
-bool SheetLoaded(size_t i);
 
 // How many sheets are decoded, and encoded, at the same time.
 extern unsigned jobCount;
@@ -52,8 +49,12 @@ extern bool keepTail;
 
 // Write each output as the smallest PNG of its pixels, keeping a PNG input's colour chunks.
 extern bool compactOutput;
+// How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.
+extern uint64_t memoryBudget;
 
 // Set by the pass when a sheet could not be read or written; decides the exit status.
 extern bool anySheetFailed;
+// The signal that stopped the pass early, or 0; the exit status is then 128 + it.
+extern int stopSignal;
 
 #endif  // TESSAROW_RUN_CONFIG_H

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,12 +60,6 @@ bool WellFormed(const unsigned char* type, const unsigned char* data, size_t siz
   return false;
 }
 
-std::mutex keptMutex;
-std::unordered_map<const olc::Sprite*, PngChunks>& Kept() {
-  static std::unordered_map<const olc::Sprite*, PngChunks> kept;
-  return kept;
-}
-
 }  // namespace
 
 PngChunks ReadColourChunks(const unsigned char* file, size_t size) {
@@ -100,20 +92,5 @@ PngChunks ReadColourChunks(const unsigned char* file, size_t size) {
     if (t < 5) seen[t] = true;
     at += whole;
   }
-  return chunks;
-}
-
-void KeepColourChunks(const olc::Sprite* sprite, PngChunks chunks) {
-  std::lock_guard<std::mutex> lock(keptMutex);
-  if (chunks.bytes.empty()) Kept().erase(sprite);
-  else Kept()[sprite] = std::move(chunks);
-}
-
-PngChunks TakeColourChunks(const olc::Sprite* sprite) {
-  std::lock_guard<std::mutex> lock(keptMutex);
-  auto found = Kept().find(sprite);
-  if (found == Kept().end()) return {};
-  PngChunks chunks = std::move(found->second);
-  Kept().erase(found);
   return chunks;
 }

@@ -1,13 +1,11 @@
 // The chunks of a PNG file that say how its colours and pixel size are meant (sRGB, gAMA,
-// cHRM, iCCP, pHYs), read so that a rewritten image can carry them over; and a record of
-// them per loaded sprite, kept from the load until the sprite's output is written.
+// cHRM, iCCP, pHYs), read so that a rewritten image can carry them over.
 #ifndef TESSAROW_PNG_CHUNKS_H
 #define TESSAROW_PNG_CHUNKS_H
 
 #include <cstddef>
 
 #include "codec/compact_png.h"
-#include "olc/sprite.h"
 
 // The largest iCCP chunk carried over, and the largest profile it may unpack to. Real
 // profiles are a few kilobytes; a bigger one is dropped rather than trusted.
@@ -20,11 +18,5 @@ constexpr size_t kMaxProfileBytes = size_t(4) << 20;
 // the first of each type; an iCCP only when its profile unpacks within the bound to a
 // grey or RGB profile of the size it declares. Nothing for a file that is not PNG.
 PngChunks ReadColourChunks(const unsigned char* file, size_t size);
-
-// Remembers `chunks` for the image loaded into `sprite`, replacing what was kept for it;
-// nothing is kept when they are empty. Any thread.
-void KeepColourChunks(const olc::Sprite* sprite, PngChunks chunks);
-// What was kept for `sprite`, which is then forgotten; empty when nothing was. Any thread.
-PngChunks TakeColourChunks(const olc::Sprite* sprite);
 
 #endif  // TESSAROW_PNG_CHUNKS_H

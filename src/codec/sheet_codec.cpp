@@ -12,9 +12,9 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "codec/compact_png.h"
-#include "codec/png_chunks.h"
 #include "files/file_replace.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
@@ -33,20 +33,6 @@ thread_local std::string lastError;
 
 struct StbFree {
   void operator()(void* p) const { std::free(p); }
-};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 // The most RGBA bytes one byte of a file of each format can decode to, at its densest
@@ -86,55 +72,52 @@ olc::rcode Fail(olc::Sprite* spr, olc::rcode code, std::string reason) {
   return Fail(code, std::move(reason));
 }
 
-// Reads all of `file` into *bytes, or says why not. Pipes are read to their end, like
-// files: a sheet may come from a process substitution.
-bool ReadWholeFile(const std::string& file, std::vector<unsigned char>* bytes, olc::rcode* code,
-                   std::string* reason) {
-  FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info;
-  if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
-    *code = errno == ENOENT ? olc::NO_FILE : olc::FAIL;
-    *reason = errno == ENOENT ? "no such file" : SystemReason(errno);
-    return false;
+// A file may hold this much more than its pixels at their least compressed (16-bit RGBA,
+// 8 bytes a pixel, plus PackBits' worst case): metadata, a thumbnail, chunks stb skips.
+constexpr uint64_t kMaxFileOverhead = uint64_t(16) << 20;
+
+// The largest file an image of this many pixels could come in.
+uint64_t MaxFileBytes(uint64_t pixels) {
+  return std::min<uint64_t>(pixels * 9 + kMaxFileOverhead, uint64_t(INT_MAX));
+}
+
+enum class HeaderVerdict { kSound, kRefused, kUnsure };
+
+// The checks made from the header alone, on the first `size` bytes of a file of
+// `whole_size` bytes (0: not known yet). kRefused sets the reason; kUnsure means the bytes
+// at hand do not settle it. On kSound, *header holds the image's size.
+HeaderVerdict CheckHeader(const unsigned char* data, size_t size, uint64_t whole_size, bool whole,
+                          StbHeader* header) {
+  auto refuse = [](std::string reason) {
+    lastError = std::move(reason);
+    return HeaderVerdict::kRefused;
+  };
+  auto unreadable = [&] { return whole ? refuse("not a readable image") : HeaderVerdict::kUnsure; };
+  if (size == 0) return unreadable();
+  // Even reading the header of these would go wrong in stb.
+  if ((LooksLikeJpeg(data, size) && !JpegTablesSound(data, size)) || !PnmNumbersFit(data, size))
+    return unreadable();
+  if (!ReadStbHeader(data, int(std::min(size, size_t(INT_MAX))), header)) {
+    // stb refuses some headers for their size alone (a PNG over 2^30 bytes of pixels).
+    const char* why = stbi_failure_reason();
+    if (why && std::strcmp(why, "too large") == 0)
+      return refuse(header->width > 0 && header->height > 0
+                        ? "too large (" + std::to_string(header->width) + " x " +
+                              std::to_string(header->height) + " pixels)"
+                        : "too large to load");
+    // Every decoder knows its format from the first few bytes.
+    return header->recognised ? unreadable() : refuse("not a readable image");
   }
-  *code = olc::FAIL;
-  if (S_ISDIR(info.st_mode)) {
-    *reason = "is a directory";
-    return false;
-  }
-  // stb takes the length of its input as an int.
-  if (info.st_size > INT_MAX) {
-    *reason = "too large to load";
-    return false;
-  }
-  try {
-    // One byte more than the file holds, to see the end without a second buffer.
-    bytes->resize(size_t(info.st_size) + 1);
-    size_t filled = 0;
-    for (;;) {
-      if (filled == bytes->size()) {
-        if (filled > size_t(INT_MAX)) {
-          *reason = "too large to load";
-          return false;
-        }
-        // A pipe, or a file that grew: read on in steps of half again, at least 64 KiB.
-        bytes->resize(std::min(filled + std::max(filled / 2, size_t(1) << 16), size_t(INT_MAX) + 1));
-      }
-      ssize_t got = read(fd.get(), bytes->data() + filled, bytes->size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        *reason = SystemReason(errno);
-        return false;
-      }
-      if (got == 0) break;
-      filled += size_t(got);
-    }
-    bytes->resize(filled);
-  } catch (const std::bad_alloc&) {
-    *reason = "too large to load";
-    return false;
-  }
-  return true;
+  if (header->width < 1 || header->height < 1) return refuse("not a readable image");
+  const std::string dimensions =
+      std::to_string(header->width) + " x " + std::to_string(header->height) + " pixels";
+  const uint64_t pixelCount = uint64_t(header->width) * uint64_t(header->height);
+  if (pixelCount * 4 > kMaxSheetBytes) return refuse("too large (" + dimensions + ")");
+  if (whole_size > 0 && pixelCount * 4 > whole_size * MaxBytesPerFileByte(header->format))
+    return refuse("too little data for " + dimensions);
+  if (whole_size > MaxFileBytes(pixelCount))
+    return refuse("too large for an image of " + dimensions);
+  return HeaderVerdict::kSound;
 }
 
 // One pixel of `channels` 8-bit samples as RGBA, the way stb widens them: grey to R = G = B,
@@ -153,29 +136,11 @@ olc::Pixel ToRgba(const unsigned char* in, int channels) {
 const std::string& LastSheetFileError() { return lastError; }
 
 olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr) {
-  if (size == 0) return Fail(spr, olc::FAIL, "not a readable image");
   if (size > size_t(INT_MAX)) return Fail(spr, olc::FAIL, "too large to load");
-  // Even reading the header of these would go wrong in stb.
-  if ((LooksLikeJpeg(data, size) && !JpegTablesSound(data, size)) || !PnmNumbersFit(data, size))
-    return Fail(spr, olc::FAIL, "not a readable image");
   StbHeader header;
-  if (!ReadStbHeader(data, int(size), &header)) {
-    // stb refuses some headers for their size alone (a PNG over 2^30 bytes of pixels).
-    const char* why = stbi_failure_reason();
-    if (why && std::strcmp(why, "too large") == 0)
-      return Fail(spr, olc::FAIL, header.width > 0 && header.height > 0
-                                      ? "too large (" + std::to_string(header.width) + " x " +
-                                            std::to_string(header.height) + " pixels)"
-                                      : "too large to load");
-    return Fail(spr, olc::FAIL, "not a readable image");
-  }
-  if (header.width < 1 || header.height < 1) return Fail(spr, olc::FAIL, "not a readable image");
-  const std::string dimensions =
-      std::to_string(header.width) + " x " + std::to_string(header.height) + " pixels";
+  if (CheckHeader(data, size, size, true, &header) != HeaderVerdict::kSound)
+    return Fail(spr, olc::FAIL, lastError);
   const uint64_t pixelCount = uint64_t(header.width) * uint64_t(header.height);
-  if (pixelCount * 4 > kMaxSheetBytes) return Fail(spr, olc::FAIL, "too large (" + dimensions + ")");
-  if (pixelCount * 4 > uint64_t(size) * MaxBytesPerFileByte(header.format))
-    return Fail(spr, olc::FAIL, "too little data for " + dimensions);
 
   // The white matte of a PSD with alpha is taken out here, not by stb (see psd_matte.h).
   std::optional<PsdAlpha> psd;
@@ -194,6 +159,7 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
       header.format == StbHeader::Format::kPnm && stbi_is_16_bit_from_memory(data, int(size));
   int w = 0, h = 0, channels = 0;
   std::unique_ptr<unsigned char, StbFree> pixels;
+  ClearStbFailureReason();
   if (deepPnm) {
     pixels.reset(reinterpret_cast<unsigned char*>(
         stbi_load_16_from_memory(data, int(size), &w, &h, &channels, 0)));
@@ -205,8 +171,9 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
     channels = 4;
   }
   if (!pixels) {
+    // Where an allocation fails, stb does not always say why; everywhere else it does.
     const char* why = stbi_failure_reason();
-    if (why && std::strcmp(why, "outofmem") == 0) return Fail(spr, olc::FAIL, "too large to load");
+    if (!why || std::strcmp(why, "outofmem") == 0) return Fail(spr, olc::FAIL, "not enough memory to load it");
     return Fail(spr, olc::FAIL, "not a readable image");
   }
   // The decoder must have made the image its header announced, and nothing bigger.
@@ -218,7 +185,7 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   try {
     spr->pColData.resize(size_t(pixelCount));
   } catch (const std::bad_alloc&) {
-    return Fail(spr, olc::FAIL, "too large to load");
+    return Fail(spr, olc::FAIL, "not enough memory to load it");
   }
   // stb's TGA decoder reads every row left to right, whatever the header says.
   const bool mirrored = header.format == StbHeader::Format::kTga && size > kTgaDescriptorByte &&
@@ -240,15 +207,124 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   return olc::OK;
 }
 
+SheetRead::SheetRead(SheetRead&& other) noexcept { *this = std::move(other); }
+
+SheetRead& SheetRead::operator=(SheetRead&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    whole_ = other.whole_;
+    width_ = other.width_;
+    height_ = other.height_;
+    fileSize_ = other.fileSize_;
+    identity_ = other.identity_;
+    bytes_ = std::move(other.bytes_);
+  }
+  return *this;
+}
+
+SheetRead::~SheetRead() { Release(); }
+
+void SheetRead::Release() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  std::vector<unsigned char>().swap(bytes_);
+}
+
+namespace {
+
+// Reads from `fd` into bytes[*filled...] until the buffer is full or the file ends; false
+// with the reason set when reading fails.
+bool ReadInto(int fd, std::vector<unsigned char>* bytes, size_t* filled, bool* ended) {
+  while (*filled < bytes->size()) {
+    ssize_t got = read(fd, bytes->data() + *filled, bytes->size() - *filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      lastError = SystemReason(errno);
+      return false;
+    }
+    if (got == 0) {
+      *ended = true;
+      return true;
+    }
+    *filled += size_t(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+olc::rcode SheetRead::Start(const std::string& file) {
+  Release();
+  fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) {
+    const int error = errno;
+    return Fail(error == ENOENT ? olc::NO_FILE : olc::FAIL, error == ENOENT ? "no such file" : SystemReason(error));
+  }
+  if (S_ISDIR(info.st_mode)) return Fail(olc::FAIL, "is a directory");
+  identity_ = IdentityOf(info);
+  // Pipes and devices have no size: they are read until they end, within the bound below.
+  fileSize_ = S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
+  // stb takes the length of its input as an int.
+  if (fileSize_ > uint64_t(INT_MAX)) return Fail(olc::FAIL, "too large to load");
+  size_t filled = 0;
+  // Only a JPEG's header can lie further in, behind its metadata; the search for it is
+  // given up where no real file has it.
+  for (size_t limit = kHeaderBytes;; limit *= 4) {
+    try {
+      // One byte more than a regular file holds, to see its end in the same read.
+      bytes_.resize(fileSize_ > 0 ? std::min<size_t>(size_t(fileSize_) + 1, limit) : limit);
+    } catch (const std::bad_alloc&) {
+      return Fail(olc::FAIL, "not enough memory to load it");
+    }
+    if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
+    bytes_.resize(filled);
+    if (whole_) fileSize_ = filled;
+    StbHeader header;
+    switch (CheckHeader(bytes_.data(), bytes_.size(), fileSize_, whole_, &header)) {
+      case HeaderVerdict::kRefused: return olc::FAIL;
+      case HeaderVerdict::kSound:
+        width_ = header.width;
+        height_ = header.height;
+        return olc::OK;
+      case HeaderVerdict::kUnsure:
+        if (limit >= kMaxHeaderSearch) return Fail(olc::FAIL, "not a readable image");
+        break;
+    }
+  }
+}
+
+olc::rcode SheetRead::Finish() {
+  const uint64_t bound = MaxFileBytes(uint64_t(width_) * uint64_t(height_));
+  size_t filled = bytes_.size();
+  try {
+    while (!whole_) {
+      if (filled > bound)
+        return Fail(olc::FAIL, "too large for an image of " + std::to_string(width_) + " x " +
+                                   std::to_string(height_) + " pixels");
+      // The rest of a regular file in one step; a pipe, or a file that grew, in steps of
+      // half again.
+      size_t want = fileSize_ > filled ? size_t(fileSize_) + 1 : filled + std::max(filled / 2, size_t(1) << 16);
+      bytes_.resize(size_t(std::min<uint64_t>(want, bound + 1)));
+      if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(olc::FAIL, "not enough memory to load it");
+  }
+  bytes_.resize(filled);
+  close(fd_);
+  fd_ = -1;
+  return olc::OK;
+}
+
 olc::rcode olc::ImageLoader_STB::LoadImageResource(olc::Sprite* spr, const std::string& file,
                                                    olc::ResourcePack*) {
-  std::vector<unsigned char> bytes;
-  olc::rcode code = olc::FAIL;
-  std::string reason;
-  if (!ReadWholeFile(file, &bytes, &code, &reason)) return Fail(spr, code, std::move(reason));
-  // For --compact, which writes them again; the pass takes them when it writes the sheet.
-  KeepColourChunks(spr, ReadColourChunks(bytes.data(), bytes.size()));
-  return DecodeSheet(bytes.data(), bytes.size(), spr);
+  SheetRead read;
+  olc::rcode code = read.Start(file);
+  if (code == olc::OK) code = read.Finish();
+  if (code != olc::OK) return Fail(spr, code, lastError);
+  return DecodeSheet(read.bytes().data(), read.bytes().size(), spr);
 }
 
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite) {
@@ -260,21 +336,21 @@ std::vector<unsigned char> EncodePng(const olc::Sprite& sprite) {
   return std::vector<unsigned char>(png.get(), png.get() + length);
 }
 
-olc::rcode olc::ImageLoader_STB::SaveImageResource(olc::Sprite* spr, const std::string& file) {
+olc::rcode SaveSheet(const olc::Sprite& sprite, const std::string& file, const FileIdentity* unchanged) {
   if (file.empty()) return Fail(olc::FAIL, "empty file name");
   std::vector<unsigned char> png;
   try {
-    png = EncodePng(*spr);
+    png = EncodePng(sprite);
   } catch (const std::bad_alloc&) {
   }
   if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");
   std::string err;
-  if (!ReplaceFile(file, png.data(), png.size(), &err)) return Fail(olc::FAIL, err);
+  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged)) return Fail(olc::FAIL, err);
   return olc::OK;
 }
 
 olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
-                          unsigned threads) {
+                          unsigned threads, const FileIdentity* unchanged) {
   if (file.empty()) return Fail(olc::FAIL, "empty file name");
   std::vector<unsigned char> png;
   try {
@@ -284,6 +360,10 @@ olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, co
   }
   if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");
   std::string err;
-  if (!ReplaceFile(file, png.data(), png.size(), &err)) return Fail(olc::FAIL, err);
+  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged)) return Fail(olc::FAIL, err);
   return olc::OK;
+}
+
+olc::rcode olc::ImageLoader_STB::SaveImageResource(olc::Sprite* spr, const std::string& file) {
+  return SaveSheet(*spr, file);
 }

@@ -47,6 +47,7 @@ bool ReadStbHeader(const unsigned char* data, int length, StbHeader* header) {
   for (const Decoder& decoder : decoders) {
     if (!decoder.test(&s)) continue;
     header->format = decoder.format;
+    header->recognised = true;
     if (!decoder.info(&s, &header->width, &header->height, &header->channels)) {
       // What the header announced before the decoder refused it, for the message.
       header->width = int(s.img_x);
@@ -63,3 +64,5 @@ bool ReadStbHeader(const unsigned char* data, int length, StbHeader* header) {
   }
   return false;
 }
+
+void ClearStbFailureReason() { stbi__g_failure_reason = nullptr; }

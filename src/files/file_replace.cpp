@@ -129,9 +129,27 @@ bool Fail(int error_number, std::string* err) {
   return false;
 }
 
+// Whether `target` is still the file `expected` describes; a file gone counts as changed.
+bool StillTheSame(int dir, const char* entry, const FileIdentity& expected) {
+  struct stat now;
+  return fstatat(dir, entry, &now, 0) == 0 && IdentityOf(now) == expected;
+}
+
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err) {
+const char* const kChangedSinceRead = "changed since it was read";
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
+                 const FileIdentity* unchanged) {
   std::optional<std::string> target = FollowLinks(path, err);
   if (!target) return false;
 
@@ -165,6 +183,11 @@ bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size
   if (!fd.Close() && ok) {
     ok = false;
     saved = errno;
+  }
+  if (ok && unchanged && !StillTheSame(dir.get(), entry, *unchanged)) {
+    unlinkat(dir.get(), temporary.c_str(), 0);
+    *err = kChangedSinceRead;
+    return false;
   }
   if (ok && renameat(dir.get(), temporary.c_str(), dir.get(), entry) != 0) {
     ok = false;

@@ -2,6 +2,8 @@
 #ifndef TESSAROW_FILE_REPLACE_H
 #define TESSAROW_FILE_REPLACE_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -14,6 +16,24 @@
 // replaced and the link stays, unless another user's link in a shared folder (see
 // FollowLinks). Pipes, devices and folders are refused. On failure `path` is untouched,
 // no temporary file is left, and *err holds the reason.
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err);
+//
+// With `unchanged`, the file being replaced must still be that one just before the rename:
+// otherwise nothing is replaced and *err is kChangedSinceRead.
+struct FileIdentity;
+bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
+                 const FileIdentity* unchanged = nullptr);
+
+// What tells one state of a file from another: the file itself, its size and its last change.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+};
+FileIdentity IdentityOf(const struct stat& info);
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// ReplaceFile's reason when the file was no longer the one expected.
+extern const char* const kChangedSinceRead;
 
 #endif  // TESSAROW_FILE_REPLACE_H

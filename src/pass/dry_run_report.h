@@ -2,14 +2,25 @@
 #ifndef TESSAROW_DRY_RUN_REPORT_H
 #define TESSAROW_DRY_RUN_REPORT_H
 
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
 
-// Prints one line on standard error for every sheet that was loaded, in command-line order,
-// with its output (`outputs[i]` for sheets[i]), size, blocks and warnings:
+#include "codec/compact_png.h"
+#include "olc/sprite.h"
+#include "pass/sheet_warnings.h"
+
+// The line for sheet `i`, read into `sheet`, with its output, size, blocks, with --compact
+// the colour type it would be written in (given its file's colour `chunks`), and warnings:
 //   tessarow: dry run: 'art\hero.png' -> 'hero.png': 832 x 1344, 5 blocks; <warning>; ...
 // The report is what was asked for, so -q and a standard error that is not a terminal keep
-// it whole; they only take away the reminder that inputs would be replaced.
-void PrintDryRunReport(const std::vector<std::string>& outputs);
+// it whole.
+std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
+                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
+                       const PngChunks& chunks);
+
+// The closing line: the sheet that needs the most memory, and the budget.
+//   tessarow: dry run: the largest sheet, 'big.png', needs 40 MiB (budget 8000 MiB)
+std::string DryRunLargestLine(size_t sheet, uint64_t cost, uint64_t budget);
 
 #endif  // TESSAROW_DRY_RUN_REPORT_H

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <set>
 #include <utility>
 
-#include "pass/example.h"
-#include "files/output_name.h"
-#include "pass/parallel.h"
 #include "cli/run_config.h"
+#include "pass/example.h"
 
 namespace {
+
+constexpr size_t kColumns = 80;
+constexpr const char* kIndent = "  ";
 
 // The rows of a sheet this high that the pass draws from; the rest stay blank.
 int32_t DrawnRows(int32_t height) { return keepTail ? height : WholeBlocks(height) * 4 * frameHeight; }
@@ -24,33 +24,19 @@ std::string Rows(int32_t from, int32_t to) {
                     : "rows " + std::to_string(from) + "-" + std::to_string(to) + " are";
 }
 
-std::optional<std::string> BlankTail(const olc::Sprite& sheet) {
-  int32_t drawn = DrawnRows(sheet.height);
-  if (drawn == sheet.height) return std::nullopt;
-  return Rows(drawn, sheet.height - 1) +
-         " not in a whole block and left blank (--keep-tail copies them)";
+// 2104512 as "2,104,512".
+std::string Grouped(uint64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
 }
 
-// Pixels neither fully opaque nor fully transparent, which the mask rule turns blank.
-std::optional<std::string> DroppedPixels(const olc::Sprite& sheet) {
-  if (copyAlpha) return std::nullopt;
-  size_t end = size_t(DrawnRows(sheet.height)) * size_t(sheet.width), count = 0;
-  for (size_t p = 0; p < end; ++p) count += sheet.pColData[p].a != 0 && sheet.pColData[p].a != 255;
-  if (count == 0) return std::nullopt;
-  return std::to_string(count) +
-         (count == 1 ? " partly transparent pixel is" : " partly transparent pixels are") +
-         " dropped (--copy-alpha keeps them)";
-}
-
-// The last later sheet written to the same output, which is the one that stays.
-std::optional<std::string> ReplacedOutput(size_t i, const std::vector<std::string>& outputs,
-                                          const std::vector<std::string>& files) {
-  if (outputs[i].empty()) return std::nullopt;
-  for (size_t j = outputs.size(); --j > i;)
-    if (SheetLoaded(j) && files[j] == files[i] && sheetFiles[j] != sheetFiles[i])
-      return "its output '" + outputs[i] + "' is also written for the later '" + sheetFiles[j] +
-             "', which wins";
-  return std::nullopt;
+std::string Plural(uint64_t count, const std::string& one, const std::string& many) {
+  return Grouped(count) + " " + (count == 1 ? one : many);
 }
 
 using FileId = std::pair<dev_t, ino_t>;
@@ -63,25 +49,66 @@ std::optional<FileId> IdOf(const std::string& file) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> SheetWarnings(const std::vector<std::string>& outputs) {
-  std::vector<std::vector<std::string>> warnings(sheets.size());
-  std::vector<std::string> files(outputs.size());
-  for (size_t i = 0; i < outputs.size(); ++i) files[i] = SameFileKey(outputs[i]);
-  ForEachIndex(sheets.size(), jobCount, [&](size_t i) {
-    if (!SheetLoaded(i)) return;
-    for (auto warning : {BlankTail(*sheets[i]), DroppedPixels(*sheets[i]), ReplacedOutput(i, outputs, files)})
-      if (warning) warnings[i].push_back(std::move(*warning));
-  });
-  return warnings;
+SheetLoss CountLoss(const olc::Sprite& sheet) {
+  SheetLoss loss;
+  const int32_t drawn = DrawnRows(sheet.height);
+  const size_t width = size_t(sheet.width);
+  if (!copyAlpha)
+    for (size_t p = 0, end = size_t(drawn) * width; p < end; ++p)
+      loss.pixels += sheet.pColData[p].a != 0 && sheet.pColData[p].a != 255;
+  loss.tailStart = drawn;
+  for (int32_t y = drawn; y < sheet.height; ++y) {
+    const olc::Pixel* row = sheet.pColData.data() + size_t(y) * width;
+    for (size_t x = 0; x < width; ++x)
+      if (row[x].a != 0) {
+        ++loss.tailRows;
+        break;
+      }
+  }
+  return loss;
+}
+
+std::vector<std::string> LossTexts(const SheetLoss& loss, int32_t height) {
+  std::vector<std::string> texts;
+  if (loss.tailRows > 0)
+    texts.push_back(Rows(loss.tailStart, height - 1) +
+                    " not in a whole block and left blank (--keep-tail copies them)");
+  if (loss.pixels > 0)
+    texts.push_back(Plural(loss.pixels, "partly transparent pixel is", "partly transparent pixels are") +
+                    " dropped (--copy-alpha keeps them)");
+  return texts;
+}
+
+std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<std::string>& outputs,
+                                                            const WritePlan& plan) {
+  std::vector<std::optional<std::string>> texts(outputs.size());
+  // The last sheet written to each output, which is the one that stays. Only a sheet that
+  // is there to be read will be written.
+  std::map<std::string, size_t> last;
+  for (size_t j = 0; j < outputs.size(); ++j)
+    if (!outputs[j].empty() && IdOf(sheetFiles[j])) last[plan.outputKey[j]] = j;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].empty()) continue;
+    auto winner = last.find(plan.outputKey[i]);
+    if (winner == last.end() || winner->second <= i) continue;
+    // The same name again is the same sheet again: nothing is lost.
+    for (size_t j = winner->second; j > i; --j)
+      if (plan.outputKey[j] == plan.outputKey[i] && sheetFiles[j] != sheetFiles[i] && IdOf(sheetFiles[j])) {
+        texts[i] = "its output '" + outputs[i] + "' is also written for the later '" + sheetFiles[j] +
+                   "', which wins";
+        break;
+      }
+  }
+  return texts;
 }
 
 std::string ReplacedInputWarning(const std::vector<std::string>& outputs) {
   std::map<FileId, size_t> inputs;
-  for (size_t i = sheets.size(); i-- > 0;)
-    if (std::optional<FileId> id = SheetLoaded(i) ? IdOf(sheetFiles[i]) : std::nullopt) inputs[*id] = i;
+  for (size_t i = sheetFiles.size(); i-- > 0;)
+    if (std::optional<FileId> id = IdOf(sheetFiles[i])) inputs[*id] = i;
   std::set<size_t> replaced;
-  for (size_t i = 0; i < sheets.size(); ++i) {
-    std::optional<FileId> id = SheetLoaded(i) ? IdOf(outputs[i]) : std::nullopt;
+  for (size_t i = 0; i < sheetFiles.size(); ++i) {
+    std::optional<FileId> id = IdOf(sheetFiles[i]) ? IdOf(outputs[i]) : std::nullopt;
     if (id && inputs.count(*id)) replaced.insert(inputs[*id]);
   }
   if (replaced.empty()) return "";
@@ -98,20 +125,62 @@ std::string WarningLine(const std::string& sheet_file, const std::string& text) 
   return "tessarow: warning: '" + sheet_file + "': " + text;
 }
 
-void PrintWarnings(const std::vector<std::string>& outputs) {
-  std::vector<std::vector<std::string>> warnings = SheetWarnings(outputs);
-  for (size_t i = 0; i < warnings.size(); ++i)
-    for (const std::string& warning : warnings[i]) std::cerr << WarningLine(sheetFiles[i], warning) << std::endl;
-  std::string reminder = ReplacedInputWarning(outputs);
-  if (!reminder.empty()) std::cerr << reminder << std::endl;
+std::string FitColumns(const std::string& text) {
+  std::string fitted, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kColumns) {
+      fitted += line + "\n";
+      line = kIndent;
+    } else if (!line.empty() && line != kIndent) {
+      line += ' ';
+    }
+    line += word;
+  }
+  return fitted + line;
 }
 
-uint64_t LoadedSheetFileBytes(const std::vector<std::string>& files) {
-  uint64_t total = 0;
-  struct stat info;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (SheetLoaded(i) && stat(files[i].c_str(), &info) == 0 && S_ISREG(info.st_mode)) total += uint64_t(info.st_size);
-  return total;
+void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan) {
+  std::vector<std::optional<std::string>> replaced = ReplacedOutputTexts(outputs, plan);
+  for (size_t i = 0; i < replaced.size(); ++i)
+    if (replaced[i]) std::cerr << FitColumns(WarningLine(sheetFiles[i], *replaced[i])) << std::endl;
+  std::string reminder = ReplacedInputWarning(outputs);
+  if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
+}
+
+void LossSummary::Add(const SheetLoss& loss) {
+  pixelSheets_ += loss.pixels > 0;
+  pixels_ += loss.pixels;
+  rowSheets_ += loss.tailRows > 0;
+  rows_ += uint64_t(loss.tailRows);
+}
+
+namespace {
+
+// The hint goes on a line of its own where it does not fit beside the rest.
+std::string WithHint(const std::string& line, const std::string& hint) {
+  if (line.size() + 1 + hint.size() <= kColumns) return line + " " + hint;
+  return FitColumns(line) + "\n" + kIndent + hint;
+}
+
+}  // namespace
+
+std::vector<std::string> LossSummary::Lines(size_t sheets) const {
+  std::vector<std::string> lines;
+  const std::string of = " of " + Plural(sheets, "sheet", "sheets") + " lost ";
+  if (pixels_ > 0)
+    lines.push_back(WithHint("tessarow: " + Grouped(pixelSheets_) + of +
+                                 Plural(pixels_, "partly transparent pixel", "partly transparent pixels"),
+                             "(--copy-alpha or --lossless keeps them)"));
+  if (rows_ > 0)
+    lines.push_back(WithHint("tessarow: " + Grouped(rowSheets_) + of +
+                                 Plural(rows_, "non-blank row", "non-blank rows") + " below their last whole block",
+                             "(--keep-tail or --lossless keeps them)"));
+  return lines;
 }
 
 std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes) {

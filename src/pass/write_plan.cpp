@@ -1,0 +1,54 @@
+#include "pass/write_plan.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <utility>
+
+#include "files/output_name.h"
+
+namespace {
+
+// One name per file: its device and inode where it exists, else where it would be made.
+std::string FileKey(const std::string& path) {
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0)
+    return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  return "name " + SameFileKey(path);
+}
+
+}  // namespace
+
+WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  const size_t count = inputs.size();
+  WritePlan plan;
+  plan.earlierSameOutput.resize(count);
+  plan.readFirst.assign(count, false);
+  plan.inputFile.resize(count);
+  plan.outputFile.resize(count);
+  plan.outputKey.resize(count);
+
+  std::map<std::string, size_t> fileNumbers;
+  std::vector<std::string> inputFiles(count), outputFiles(count);
+  for (size_t i = 0; i < count; ++i) {
+    inputFiles[i] = FileKey(inputs[i]);
+    plan.inputFile[i] = fileNumbers.try_emplace(inputFiles[i], fileNumbers.size()).first->second;
+    if (!outputs[i].empty()) outputFiles[i] = FileKey(outputs[i]);
+  }
+  std::map<std::string, size_t> writtenBefore;  // file -> first sheet writing it
+  std::map<std::string, size_t> lastWriter;
+  for (size_t i = 0; i < count; ++i) {
+    if (outputs[i].empty()) continue;
+    auto input = fileNumbers.find(outputFiles[i]);
+    if (input != fileNumbers.end()) plan.outputFile[i] = input->second;
+    writtenBefore.try_emplace(outputFiles[i], i);
+    plan.outputKey[i] = SameFileKey(outputs[i]);
+    auto [at, added] = lastWriter.try_emplace(plan.outputKey[i], i);
+    if (!added) plan.earlierSameOutput[i] = std::exchange(at->second, i);
+  }
+  for (size_t j = 0; j < count; ++j) {
+    auto first = writtenBefore.find(inputFiles[j]);
+    plan.readFirst[j] = first != writtenBefore.end() && first->second < j;
+  }
+  return plan;
+}

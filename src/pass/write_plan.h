@@ -1,0 +1,31 @@
+// Which files of a run are one and the same, worked out before anything is read or written,
+// so that the sheets can stream through the pass and still give what reading every sheet
+// before writing the first would give.
+#ifndef TESSAROW_WRITE_PLAN_H
+#define TESSAROW_WRITE_PLAN_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct WritePlan {
+  // For each sheet, the last earlier sheet whose output is the same file, if any: that one
+  // is written first, so that the later sheet's output wins.
+  std::vector<std::optional<size_t>> earlierSameOutput;
+  // The inputs that an earlier sheet's output replaces: read before anything is written,
+  // so that they are read as they were when the run started.
+  std::vector<bool> readFirst;
+  // For each sheet, a number for the file it reads, the same for every input that reads
+  // that file; and for the file its output replaces, when some input reads it.
+  std::vector<size_t> inputFile;
+  std::vector<std::optional<size_t>> outputFile;
+  // For each sheet, one name for its output, the same for every output written to it.
+  std::vector<std::string> outputKey;
+};
+
+// `outputs[i]` is where sheet `inputs[i]` is written. Paths that exist compare by device
+// and inode (names, "./", links, hard links), those that do not by their resolved path.
+WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+#endif  // TESSAROW_WRITE_PLAN_H

@@ -1,0 +1,392 @@
+// The streamed pass, end to end: outputs that replace later inputs through every kind of
+// alias give what reading every sheet first gives, byte for byte; the memory budget; files
+// that change behind the run's back; huge and endless inputs; and signals mid-run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "codec/sheet_codec.h"
+#include "files/output_name.h"
+#include "stb_image_write.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FromSwne;
+using testing_support::ListFolder;
+using testing_support::PatternSheet;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+using testing_support::WritePng;
+
+// AddressSanitizer reserves terabytes of address space for itself, so a tool built with it
+// cannot run under `ulimit -v` at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+
+// "s3.png" for ("s", 3); built up in steps: "literal" + string upsets g++ 12 here.
+std::string Numbered(const char* prefix, int k) {
+  std::string name = prefix;
+  name += std::to_string(k);
+  name += ".png";
+  return name;
+}
+
+std::string Png(const olc::Sprite& sheet) {
+  std::vector<unsigned char> png = EncodePng(sheet);
+  return std::string(png.begin(), png.end());
+}
+
+// The pass as it was when every sheet was read before the first was written: each input is
+// read as it is now, and each output file ends up holding the last sheet written to it.
+// Returns the bytes every file in `dir` should then hold, by canonical path.
+std::map<std::string, std::string> ReadAllFirst(const fs::path& dir, const std::string& output_dir,
+                                                const std::vector<std::string>& inputs) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[fs::canonical(entry.path())] = ReadBytes(entry.path());
+  std::vector<olc::Sprite> read;
+  for (const std::string& input : inputs) read.push_back(ReadImage(dir / input));
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    fs::path output = dir / OutputPath(output_dir, inputs[i]);
+    fs::path target = fs::weakly_canonical(output);
+    files[target] = Png(FromSwne(read[i]));
+  }
+  return files;
+}
+
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[fs::canonical(entry.path())] = ReadBytes(entry.path());
+  return files;
+}
+
+TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
+  struct Case {
+    const char* alias;
+    std::string outputDir;
+    std::vector<std::string> inputs;
+    std::function<void(const fs::path&)> links;  // made after the sheets are written
+  } cases[] = {
+      {"the same name twice", "", {"a.png", "a.png"}, nullptr},
+      {"a backslash name", "", {"x\\a.png", "a.png"}, nullptr},
+      {"./", "", {"x\\a.png", "./a.png", "b.png"}, nullptr},
+      {"a symbolic link", "", {"x\\link.png", "a.png"},
+       [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
+      {"a symbolic link read", "", {"x\\a.png", "link.png"},
+       [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
+      {"a hard link", "", {"x\\a.png", "hard.png"},
+       [](const fs::path& d) { fs::create_hard_link(d / "a.png", d / "hard.png"); }},
+      {"-o into the inputs' folder", "art", {"x\\a.png", "art/a.png", "y\\b.png", "art/b.png"},
+       [](const fs::path& d) { fs::create_directory(d / "art" / "art"); }},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.alias) + ", -j " + jobs);
+      TempDir dir;
+      fs::create_directory(dir / "art");
+      // Every input file its own size, so that a sheet read after it was replaced shows.
+      int width = 3;
+      for (const char* name : {"a.png", "b.png", "x\\a.png", "x\\b.png", "x\\link.png",
+                                      "y\\b.png", "art/a.png", "art/b.png"})
+        WritePng(dir / name, PatternSheet(width++, 16));
+      if (c.links) c.links(dir.path());
+      std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), c.outputDir, c.inputs);
+
+      std::vector<std::string> args = {"-j", jobs};
+      if (!c.outputDir.empty()) args.insert(args.end(), {"-o", c.outputDir});
+      args.insert(args.end(), {"SWNE", "4x4"});
+      args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+      RunResult run = RunTool(dir.path(), args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(Contents(dir.path()), expected);
+    }
+  }
+}
+
+// Many pairs, each output replacing the input that follows it, stream through a window of
+// a few sheets at a time.
+TEST(Stream, ABatchOfReplacedInputsGivesWhatReadingEverySheetFirstGives) {
+  TempDir dir;
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 30; ++k) {
+    std::string name = Numbered("t", k);
+    WritePng(dir / ("u\\" + name), PatternSheet(4 + k, 16));
+    WritePng(dir / name, PatternSheet(40 + k, 32));
+    inputs.push_back("u\\" + name);
+    inputs.push_back(name);
+  }
+  std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", inputs);
+  std::vector<std::string> args = {"-j", "3", "--memory", "64K", "SWNE", "4x4"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  RunResult run = RunTool(dir.path(), args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Contents(dir.path()), expected);
+}
+
+TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
+  TempDir dir;
+  std::vector<std::string> args = {"--memory", "1K", "SWNE", "4x4"};
+  for (int k = 0; k < 6; ++k) {
+    std::string name = Numbered("s", k);
+    WritePng(dir / name, PatternSheet(8 + 20 * k, 32));
+    args.push_back(name);
+  }
+  // A header announcing 16000 x 16000 pixels, with bytes enough behind it to be believed:
+  // 2.9 GiB in flight, more than a process limited to 1 GiB of address space can have.
+  std::string huge = Png(PatternSheet(2, 2));
+  huge.replace(16, 8, std::string("\0\0\x3e\x80\0\0\x3e\x80", 8));
+  huge.insert(33, std::string("\0\x02\0\0IDAT", 8) + std::string(0x20000, 'x') + "crc!");
+  WriteBytes(dir / "huge.png", huge);
+  args.insert(args.begin() + 7, "huge.png");
+
+  RunResult run = RunTool(dir.path(), args, "", "ulimit -v 1000000");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_TRUE(std::regex_match(run.err, std::regex("tessarow: cannot read 'huge.png': too large for the memory "
+                                                   "budget \\(16000 x 16000 pixels needs 2930 MiB, budget 1 MiB\\)\n")))
+      << run.err;
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(ReadImage(dir / (Numbered("s", k))), FromSwne(PatternSheet(8 + 20 * k, 32))) << k;
+  EXPECT_EQ(ReadBytes(dir / "huge.png"), huge);
+
+  // Malformed sizes stop the run before anything is read.
+  for (const char* size : {"", "0", "12Q", "-5M", "1.5G"}) {
+    run = RunTool(dir.path(), {"--memory", size, "SWNE", "4x4", "s0.png"});
+    EXPECT_EQ(run.status, 255) << size;
+  }
+}
+
+// Under a tight address space every sheet is still read and written, or refused for memory
+// in so many words: never called unreadable, never an abort.
+TEST(Stream, LowMemoryIsReportedAsSuch) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
+  TempDir dir;
+  std::vector<std::string> args = {"-j", "16", "NESW", "64x64"};
+  const olc::Sprite sheet = PatternSheet(832, 1344);
+  for (int k = 0; k < 16; ++k) {
+    std::string name = "lpc" + std::to_string(k) + ".png";
+    WritePng(dir / name, sheet);
+    args.push_back(name);
+  }
+  for (const char* limit : {"ulimit -v 30000", "ulimit -v 120000", "ulimit -v 300000"}) {
+    RunResult run = RunTool(dir.path(), args, "", limit);
+    SCOPED_TRACE(limit);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    EXPECT_EQ(run.err.find("not a readable image"), std::string::npos) << run.err;
+    if (run.status == 1) {
+      EXPECT_NE(run.err.find("memory"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+  }
+}
+
+TEST(Stream, HugeFilesAndDevicesAreRefusedFromTheirFirstBytes) {
+  TempDir dir;
+  auto sparse = [&](const char* name, off_t size) {
+    int fd = open((dir / name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+  };
+  sparse("zeros.png", off_t(1900) << 20);
+  sparse("past-int.png", off_t(3) << 30);
+  fs::create_symlink("/dev/zero", dir / "zero.png");
+  // Reading any of them whole would take far more than this.
+  RunResult run = RunTool(dir.path(), {"NESW", "4x4", "zeros.png", "past-int.png", "zero.png"}, "",
+                          kLimitsAddressSpace ? "ulimit -v 400000" : "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tessarow: cannot read 'zeros.png': not a readable image\n"
+            "tessarow: cannot read 'past-int.png': too large to load\n"
+            "tessarow: cannot read 'zero.png': not a readable image\n");
+  EXPECT_EQ(fs::file_size(dir / "zeros.png"), uintmax_t(1900) << 20);
+}
+
+// Only a JPEG's header can come late, behind its metadata: it is looked for further in.
+TEST(Stream, AJpegHeaderBehindMegabytesOfMetadataIsStillFound) {
+  TempDir dir;
+  std::string jpeg;
+  const olc::Sprite sheet = PatternSheet(16, 16);
+  stbi_write_jpg_to_func([](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
+  }, &jpeg, 16, 16, 4, sheet.GetData(), 100);
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  std::string metadata = std::string("\xFF\xE1\xFF\xFF", 4) + std::string(65533, 'x');
+  for (int i = 0; i < 40; ++i) jpeg.insert(2, metadata);  // 2.6 MB of APP1 segments
+  WriteBytes(dir / "meta.jpg", jpeg);
+  RunResult run = RunTool(dir.path(), {"-n", "--memory", "1G", "NESW", "4x4", "meta.jpg"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "tessarow: dry run: 'meta.jpg' -> 'meta.jpg': 16 x 16, 1 block\n"
+            "tessarow: dry run: the largest sheet, 'meta.jpg', needs 3 MiB (budget 1024 MiB)\n");
+}
+
+// A FIFO whose writer the test holds: the run blocks on it until the test says.
+class Fifo {
+ public:
+  explicit Fifo(const fs::path& path) : path_(path) { mkfifo(path.c_str(), 0644); }
+  // Waits until the tool opens it for reading.
+  void Open() { fd_ = open(path_.c_str(), O_WRONLY); }
+  void Send(const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = write(fd_, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) break;
+      at += size_t(n);
+    }
+    close(fd_);
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+// The tool started in `dir` with `args`, headless; its standard error goes to `err`.
+pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const fs::path& err) {
+  pid_t child = fork();
+  if (child == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<std::string> strings{TESSAROW_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
+      _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int WaitFor(pid_t child) {
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
+  TempDir capture, dir;
+  const olc::Sprite first = PatternSheet(4, 16), second = PatternSheet(6, 16);
+  WritePng(dir / "a.png", second);
+  Fifo fifo(dir / "q\\a.png");
+  // q\a.png's output replaces a.png, so a.png is read before anything else; then the run
+  // waits for q\a.png.
+  pid_t tool = StartTool(dir.path(), {"-j", "2", "SWNE", "4x4", "q\\a.png", "a.png", "r\\new.png"},
+                         capture / "err");
+  WritePng(dir / "r\\new.png", first);
+  fifo.Open();
+  const std::string saved = Png(PatternSheet(9, 16));  // another program saves a.png
+  WriteBytes(dir / "a.tmp", saved);
+  fs::rename(dir / "a.tmp", dir / "a.png");
+  WritePng(dir / "new.png", second);  // a new output name appearing meanwhile is no conflict
+  fifo.Send(Png(first));
+  EXPECT_EQ(WaitFor(tool), 1);
+  EXPECT_EQ(ReadBytes(capture / "err"),
+            "tessarow: 'a.png' changed since it was read; left as it is\n"
+            "tessarow: 'a.png' changed since it was read; left as it is\n");
+  EXPECT_EQ(ReadBytes(dir / "a.png"), saved);
+  EXPECT_EQ(ReadImage(dir / "new.png"), FromSwne(first));
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "new.png", "q\\a.png", "r\\new.png"}));
+}
+
+TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDir capture, dir;
+    std::vector<std::string> args = {"SWNE", "4x4"};
+    std::vector<olc::Sprite> inputs;
+    for (int k = 0; k < 10; ++k) {
+      std::string name = Numbered("s", k);
+      inputs.push_back(PatternSheet(4 + k, 16));
+      if (k != 5) WritePng(dir / name, inputs.back());
+      args.push_back(name);
+    }
+    Fifo fifo(dir / "s5.png");
+    pid_t tool = StartTool(dir.path(), args, capture / "err");
+    fifo.Open();  // the run is now waiting for sheet 6
+    kill(tool, signal_number);
+    fifo.Send(Png(inputs[5]));
+    EXPECT_EQ(WaitFor(tool), 128 + signal_number);
+
+    // The line is fitted to 80 columns; read it as one.
+    const std::string err = std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " ");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(err, match, std::regex("stopped by SIG(INT|TERM|HUP): ([0-9]+) of 10 sheets written")))
+        << err;
+    const int written = std::stoi(match[2]);
+    if (written == 9) {
+      EXPECT_NE(err.find("; sheet 10 ('s9.png') was not"), std::string::npos) << err;
+    } else if (written < 9) {
+      std::string rest = "; sheets ";
+      rest += std::to_string(written + 1);
+      rest += "-10 ('s";
+      rest += std::to_string(written);
+      rest += ".png' to 's9.png') were not";
+      EXPECT_NE(err.find(rest), std::string::npos) << err;
+    }
+    for (int k = 0; k < 10; ++k) {
+      if (k == 5) continue;
+      olc::Sprite now = ReadImage(dir / (Numbered("s", k)));
+      EXPECT_EQ(now, k < written ? FromSwne(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
+    }
+    for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
+  }
+}
+
+// A reader that went away does not end the run: with standard error a pipe whose reading
+// end is closed, every message fails to be written, and the sheets are still written.
+TEST(Stream, BrokenPipeOnStandardErrorDoesNotStopTheRun) {
+  TempDir dir;
+  std::vector<std::string> args = {"-j", "2", "SWNE", "4x4"};
+  for (int k = 0; k < 8; ++k) {
+    std::string name = "missing";
+    name += std::to_string(k);
+    args.push_back(name);
+  }
+  WritePng(dir / "last.png", PatternSheet(4, 16));
+  args.push_back("last.png");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  TempDir capture;
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<std::string> strings{TESSAROW_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    unsetenv("DISPLAY");
+    if (chdir(dir.path().c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = WaitFor(child);
+  EXPECT_LT(status, 128) << "ended by signal " << status - 128;
+  EXPECT_EQ(ReadImage(dir / "last.png"), FromSwne(PatternSheet(4, 16)));
+}
+
+}  // namespace
