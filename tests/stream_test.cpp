@@ -315,13 +315,15 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
     TempDir capture, dir;
     std::vector<std::string> args = {"SWNE", "4x4"};
     std::vector<olc::Sprite> inputs;
+    // Sheet 6 comes through a pipe, under a name whose output is a new file: a signal that
+    // is handled only after its bytes came lets it be written like any other.
     for (int k = 0; k < 10; ++k) {
       std::string name = Numbered("s", k);
       inputs.push_back(PatternSheet(4 + k, 16));
       if (k != 5) WritePng(dir / name, inputs.back());
-      args.push_back(name);
+      args.push_back(k == 5 ? "q\\" + name : name);
     }
-    Fifo fifo(dir / "s5.png");
+    Fifo fifo(dir / ("q\\" + Numbered("s", 5)));
     pid_t tool = StartTool(dir.path(), args, capture / "err");
     fifo.Open();  // the run is now waiting for sheet 6
     kill(tool, signal_number);
@@ -339,15 +341,13 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
     } else if (written < 9) {
       std::string rest = "; sheets ";
       rest += std::to_string(written + 1);
-      rest += "-10 ('s";
-      rest += std::to_string(written);
-      rest += ".png' to 's9.png') were not";
+      rest += "-10 ('" + args[2 + size_t(written)] + "' to 's9.png') were not";
       EXPECT_NE(err.find(rest), std::string::npos) << err;
     }
     for (int k = 0; k < 10; ++k) {
-      if (k == 5) continue;
-      olc::Sprite now = ReadImage(dir / (Numbered("s", k)));
-      EXPECT_EQ(now, k < written ? FromSwne(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
+      const fs::path output = dir / Numbered("s", k);
+      if (k == 5 && written <= 5) EXPECT_FALSE(fs::exists(output));
+      else EXPECT_EQ(ReadImage(output), k < written ? FromSwne(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
     }
     for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
   }
