@@ -30,7 +30,12 @@ constexpr uint64_t kMaxSheetBytes = uint64_t(1) << 30;
 // against it.
 olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
 
-// The PNG file stb_image_write makes of `sprite`, as bytes. Empty when it cannot be encoded.
+// The PNG file stb_image_write makes of `sprite`, as bytes, made by our own faster writer.
+// Empty when it cannot be encoded.
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite);
+
+// The same file made by stb's own writer, `width` x `height` RGBA pixels: the reference our
+// writer is compared with.
+std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, int height);
 
 #endif  // TESSAROW_SHEET_CODEC_H

@@ -1,0 +1,277 @@
+#include "codec/zlib_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBuckets = 16384;
+// A bucket holds this many positions; when full, the older half is dropped.
+constexpr unsigned kBucketCapacity = 16;
+constexpr unsigned kKeptOnHalving = kBucketCapacity / 2;
+// Matches reach back at most this far, one less than deflate allows.
+constexpr uint32_t kMaxDistance = 32767;
+constexpr unsigned kMinMatch = 3;
+constexpr unsigned kMaxMatch = 258;
+// Furthest past its position a step reads: the next byte's match, compared in eight-byte words.
+constexpr uint32_t kLookahead = 1 + kMaxMatch + kZlibSlack;
+constexpr uint32_t kStoredBlock = 32767;
+constexpr uint32_t kAdlerModulus = 65521;
+// Bytes that can be summed before Adler-32's sums must be reduced to stay in 32 bits.
+constexpr size_t kAdlerBlock = 5552;
+
+constexpr uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
+constexpr uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                    2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                      49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                      2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32768};
+constexpr uint8_t kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Bits as they go into the stream, first bit lowest, and how many.
+struct Code {
+  uint32_t bits = 0;
+  uint32_t count = 0;
+};
+
+constexpr uint32_t Reverse(uint32_t code, unsigned count) {
+  uint32_t reversed = 0;
+  for (unsigned i = 0; i < count; ++i) reversed = reversed << 1 | ((code >> i) & 1);
+  return reversed;
+}
+
+// Deflate's fixed Huffman code of a literal/length symbol; Huffman codes go in from their
+// highest bit.
+constexpr Code FixedCode(unsigned symbol) {
+  if (symbol <= 143) return {Reverse(0x30 + symbol, 8), 8};
+  if (symbol <= 255) return {Reverse(0x190 + symbol - 144, 9), 9};
+  if (symbol <= 279) return {Reverse(symbol - 256, 7), 7};
+  return {Reverse(0xc0 + symbol - 280, 8), 8};
+}
+
+struct Tables {
+  Code literal[256];
+  Code length[kMaxMatch + 1];  // the symbol and its extra bits together
+  Code distance[30];           // the symbol alone, and in count the extra bits' count too
+  // The distance symbol for distance d: [d - 1] below 257, [256 + ((d - 1) >> 7)] above,
+  // where every symbol covers whole steps of 128.
+  uint8_t distanceSymbol[512];
+};
+
+constexpr Tables MakeTables() {
+  Tables t{};
+  for (unsigned byte = 0; byte < 256; ++byte) t.literal[byte] = FixedCode(byte);
+  for (unsigned length = kMinMatch, j = 0; length <= kMaxMatch; ++length) {
+    while (length >= kLengthBase[j + 1]) ++j;
+    Code symbol = FixedCode(257 + j);
+    t.length[length] = {symbol.bits | (length - kLengthBase[j]) << symbol.count, symbol.count + kLengthExtra[j]};
+  }
+  for (unsigned j = 0; j < 30; ++j) {
+    t.distance[j] = {Reverse(j, 5), 5u + kDistanceExtra[j]};
+    for (unsigned d = kDistanceBase[j]; d < kDistanceBase[j + 1] && d <= kMaxDistance; ++d)
+      t.distanceSymbol[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)] = uint8_t(j);
+  }
+  return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+uint32_t Hash(const uint8_t* p) {
+  uint32_t hash = p[0] + (uint32_t(p[1]) << 8) + (uint32_t(p[2]) << 16);
+  hash ^= hash << 3;
+  hash += hash >> 5;
+  hash ^= hash << 4;
+  hash += hash >> 17;
+  hash ^= hash << 25;
+  hash += hash >> 6;
+  return hash & (kBuckets - 1);
+}
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// How many bytes from a and b agree, at most `limit`; a lies before b. Reads up to seven
+// bytes past b + limit.
+unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
+  unsigned n = 0;
+  do {
+    uint64_t differ = Load64(a + n) ^ Load64(b + n);
+    if (differ) {
+      // The first differing byte is the lowest on little-endian machines, the highest on others.
+      if constexpr (std::endian::native == std::endian::little) n += unsigned(__builtin_ctzll(differ)) / 8;
+      else n += unsigned(__builtin_clzll(differ)) / 8;
+      return std::min(n, limit);
+    }
+    n += 8;
+  } while (n < limit);
+  return limit;
+}
+
+}  // namespace
+
+size_t ZlibBound(size_t size) {
+  // Header, then at most 9 bits a byte plus the block's 3 and the end code's 7, then Adler-32.
+  return 2 + (9 * size + 10 + 7) / 8 + 4;
+}
+
+ZlibWriter::ZlibWriter(const uint8_t* data, size_t size, uint8_t* out)
+    : data_(data),
+      size_(uint32_t(size)),
+      out_(out),
+      next_(out),
+      buckets_(new uint32_t[kBuckets * kBucketCapacity]),
+      bucketSizes_(new uint8_t[kBuckets]()) {
+  *next_++ = 0x78;  // deflate, 32 KiB window
+  *next_++ = 0x5e;  // and the level stb names
+  PutBits(1 | 1 << 1, 3);  // the last block, fixed Huffman codes
+}
+
+void ZlibWriter::PutBits(uint64_t bits, unsigned count) {
+  bitBuffer_ |= bits << bitCount_;
+  bitCount_ += count;
+  if (bitCount_ >= 32) {
+    for (int i = 0; i < 4; ++i) next_[i] = uint8_t(bitBuffer_ >> (8 * i));
+    next_ += 4;
+    bitBuffer_ >>= 32;
+    bitCount_ -= 32;
+  }
+}
+
+void ZlibWriter::PutLiteral(uint8_t byte) { PutBits(kTables.literal[byte].bits, kTables.literal[byte].count); }
+
+void ZlibWriter::FlushBits() {
+  for (; bitCount_ > 0; bitCount_ -= std::min(bitCount_, 8u)) {
+    *next_++ = uint8_t(bitBuffer_);
+    bitBuffer_ >>= 8;
+  }
+}
+
+void ZlibWriter::AddToChecksum(size_t ready) {
+  const uint8_t* p = data_ + checksummed_;
+  size_t left = ready - checksummed_;
+  uint32_t low = adlerLow_, high = adlerHigh_;
+  while (left > 0) {
+    size_t block = std::min(left, kAdlerBlock);
+    left -= block;
+    for (const uint8_t* end = p + block; p < end; ++p) {
+      low += *p;
+      high += low;
+    }
+    low %= kAdlerModulus;
+    high %= kAdlerModulus;
+  }
+  adlerLow_ = low;
+  adlerHigh_ = high;
+  checksummed_ = ready;
+}
+
+void ZlibWriter::Compress(size_t ready) {
+  AddToChecksum(ready);
+  if (ready > kLookahead) Run(std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
+}
+
+// One step per position up to `end`: a literal, or a match that jumps ahead. Only the
+// positions steps start at go into the buckets.
+void ZlibWriter::Run(uint32_t end) {
+  const uint8_t* data = data_;
+  uint32_t* buckets = buckets_.get();
+  uint8_t* bucketSizes = bucketSizes_.get();
+  uint32_t i = pos_;
+  while (i < end) {
+    const uint8_t* here = data + i;
+    const uint32_t hash = Hash(here);
+    uint32_t* bucket = buckets + hash * kBucketCapacity;
+    unsigned entries = bucketSizes[hash];
+    const unsigned limit = std::min(kMaxMatch, size_ - i);
+    const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
+    unsigned best = kMinMatch;
+    uint32_t bestAt = 0;
+    bool found = false;
+    for (unsigned j = 0; j < entries; ++j) {
+      const uint32_t at = bucket[j];
+      // A match no longer than the best so far would change nothing unless it equals it,
+      // which needs the byte at best - 1 to agree.
+      if (at < oldest || data[at + best - 1] != here[best - 1]) continue;
+      unsigned length = MatchLength(data + at, here, limit);
+      if (length >= best) {
+        best = length;
+        bestAt = at;
+        found = true;
+      }
+    }
+    if (entries == kBucketCapacity) {
+      std::memmove(bucket, bucket + kKeptOnHalving, kKeptOnHalving * sizeof *bucket);
+      entries = kKeptOnHalving;
+    }
+    bucket[entries] = i;
+    bucketSizes[hash] = uint8_t(entries + 1);
+
+    // Lazy matching: a longer match from the next byte makes this one a literal. None can be
+    // longer when this one is as long as any from there could be.
+    const unsigned nextLimit = std::min(kMaxMatch, size_ - i - 1);
+    if (found && best < nextLimit) {
+      const uint8_t* after = here + 1;
+      const uint32_t nextHash = Hash(after);
+      const uint32_t* nextBucket = buckets + nextHash * kBucketCapacity;
+      const unsigned nextEntries = bucketSizes[nextHash];
+      const uint32_t nextOldest = i + 1 > kMaxDistance ? i + 1 - kMaxDistance : 0;
+      for (unsigned j = 0; j < nextEntries; ++j) {
+        const uint32_t at = nextBucket[j];
+        if (at < nextOldest || data[at + best] != after[best]) continue;
+        if (MatchLength(data + at, after, nextLimit) > best) {
+          found = false;
+          break;
+        }
+      }
+    }
+
+    if (found) {
+      const uint32_t distance = i - bestAt;
+      const Code& length = kTables.length[best];
+      const unsigned symbol =
+          kTables.distanceSymbol[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
+      const Code& code = kTables.distance[symbol];
+      const uint64_t distanceBits = code.bits | (distance - kDistanceBase[symbol]) << 5;
+      PutBits(length.bits | distanceBits << length.count, length.count + code.count);
+      i += best;
+    } else {
+      PutLiteral(*here);
+      ++i;
+    }
+  }
+  pos_ = i;
+}
+
+size_t ZlibWriter::Finish() {
+  AddToChecksum(size_);
+  if (size_ > 3) Run(size_ - 3);
+  // The last three bytes are always literals.
+  for (; pos_ < size_; ++pos_) PutLiteral(data_[pos_]);
+  PutBits(FixedCode(256).bits, FixedCode(256).count);  // the end of the block
+  FlushBits();
+
+  const uint64_t storedSize = uint64_t(size_) + 2 + (uint64_t(size_) + kStoredBlock - 1) / kStoredBlock * 5;
+  if (uint64_t(next_ - out_) > storedSize) {
+    next_ = out_ + 2;
+    for (uint32_t done = 0; done < size_;) {
+      const uint32_t length = std::min(size_ - done, kStoredBlock);
+      *next_++ = done + length == size_;  // the last block, not compressed
+      next_[0] = uint8_t(length);
+      next_[1] = uint8_t(length >> 8);
+      next_[2] = uint8_t(~length);
+      next_[3] = uint8_t(~length >> 8);
+      std::memcpy(next_ + 4, data_ + done, length);
+      next_ += 4 + length;
+      done += length;
+    }
+  }
+  const uint32_t adler[] = {adlerHigh_ >> 8, adlerHigh_, adlerLow_ >> 8, adlerLow_};
+  for (uint32_t byte : adler) *next_++ = uint8_t(byte);
+  return size_t(next_ - out_);
+}
