@@ -10,6 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "codec/zlib_writer.h"
 
 namespace {
@@ -71,6 +75,22 @@ uint8_t* PutTag(uint8_t* p, const char* tag) {
 
 // Ends the chunk whose type starts at `type` and whose data ends at `end` with its CRC.
 uint8_t* PutCrc(const uint8_t* type, uint8_t* end) { return PutBigEndian(end, Crc32(type, size_t(end - type))); }
+
+// Asks for huge pages under a large buffer: first touching fresh memory one small page at a
+// time costs more than filtering into it.
+void AdviseHugePages(uint8_t* buffer, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  if (bytes < 2 * kHugePage) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(buffer + bytes) & ~(kHugePage - 1);
+  // Only a hint: where huge pages cannot be had, small ones serve.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)buffer;
+  (void)bytes;
+#endif
+}
 
 unsigned FilterThreads(const PngWriterOptions& options, size_t bytes, size_t pieces) {
   unsigned threads = 0;
@@ -140,6 +160,7 @@ std::vector<unsigned char> EncodeRgbaPng(const unsigned char* rgba, int width, i
     // Neither buffer is cleared: every byte read is written first, and large blocks come
     // from the system untouched.
     std::unique_ptr<uint8_t[]> filtered(new uint8_t[size + kZlibSlack]);
+    AdviseHugePages(filtered.get(), size);
     std::memset(filtered.get() + size, 0, kZlibSlack);
     std::unique_ptr<uint8_t[]> png(new uint8_t[kHeadBytes + ZlibBound(size) + kTailBytes]);
     FilteredRows rows(rgba, rowBytes, size_t(height), options.filterCode, filtered.get());

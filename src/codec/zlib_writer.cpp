@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kBuckets = 16384;
@@ -159,6 +163,34 @@ void ZlibWriter::AddToChecksum(size_t ready) {
   while (left > 0) {
     size_t block = std::min(left, kAdlerBlock);
     left -= block;
+#if defined(__SSE2__)
+    const size_t vectors = block / 16;
+    if (vectors > 0) {
+      // Per 16 bytes: low grows by their sum, high by 16 times low before them plus the
+      // bytes weighted 16 down to 1.
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i weightsFirst = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+      const __m128i weightsLast = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+      __m128i sums = zero, sumsBefore = zero, weighted = zero;
+      for (size_t v = 0; v < vectors; ++v, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        sumsBefore = _mm_add_epi32(sumsBefore, sums);
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsFirst));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsLast));
+      }
+      uint32_t lanes[3][4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), sums);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), sumsBefore);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[2]), weighted);
+      const uint64_t sum = uint64_t(lanes[0][0]) + lanes[0][2];
+      const uint64_t before = uint64_t(lanes[1][0]) + lanes[1][2];
+      const uint64_t weights = uint64_t(lanes[2][0]) + lanes[2][1] + lanes[2][2] + lanes[2][3];
+      high = uint32_t((high + uint64_t(low) * 16 * vectors + 16 * before + weights) % kAdlerModulus);
+      low = uint32_t((low + sum) % kAdlerModulus);
+      block -= vectors * 16;
+    }
+#endif
     for (const uint8_t* end = p + block; p < end; ++p) {
       low += *p;
       high += low;
