@@ -3,12 +3,13 @@
 // background; alpha is 0 or 255 only, transparent pixels are (0, 0, 0, 0), and about one
 // opaque pixel in 64 is nudged a little, as hand-drawn art and dithering do.
 //
-//   make_corpus DIR [batch|big|huge]...
+//   make_corpus DIR [batch|big|huge|lpc]...
 //
 // writes DIR/batch/sheet-NN.png (64 sheets of 512 x 1024, frames of 64 x 64),
 // DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
-// 8192 x 8192, frames of 256); with no corpus named, all three. The same arguments always
-// give the same bytes.
+// 8192 x 8192, frames of 256); with no corpus named, all three. DIR/lpc/ gets LPC-like
+// palette sheets (bench/lpc_sheets.h), only when named. The same arguments always give the
+// same bytes.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "olc/sprite.h"
 #include "pass/parallel.h"
 #include "codec/sheet_codec.h"
+#include "lpc_sheets.h"
 
 namespace {
 
@@ -170,18 +172,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<const Corpus*> wanted;
+  bool lpc = false;
   for (int i = 2; i < argc; ++i) {
+    if (argv[i] == std::string("lpc")) {
+      lpc = true;
+      continue;
+    }
     auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
                               [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big or huge\n", argv[i]);
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge or lpc\n", argv[i]);
       return 2;
     }
     wanted.push_back(&*found);
   }
-  if (wanted.empty())
+  if (wanted.empty() && !lpc)
     for (const Corpus& c : kCorpora) wanted.push_back(&c);
   bool ok = true;
   for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
+  if (lpc) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc") && ok;
   return ok ? 0 : 1;
 }

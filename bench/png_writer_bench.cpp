@@ -1,6 +1,6 @@
 // The PNG writers alone, ours against stb's, on the same decoded sheets in one process:
-// every repetition encodes all files with stb's writer, then with ours on the calling thread
-// only, then with ours and its filter threads. Each of our files is checked to be stb's.
+// every repetition encodes all files with stb's writer, then with ours, both on the calling
+// thread only (ours without its filter threads). Each of our files is checked to be stb's.
 //
 //   png_writer_bench [--reps N] FILE...
 //
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   PngWriterOptions oneThread;
   oneThread.filterThreads = 0;
   std::vector<std::vector<unsigned char>> reference(images.size());
-  std::vector<double> stb, ours, oursThreaded;
+  std::vector<double> stb, ours;
   auto time = [&](auto&& encode) {
     Clock::time_point start = Clock::now();
     for (size_t i = 0; i < images.size(); ++i) encode(i);
@@ -85,12 +85,7 @@ int main(int argc, char** argv) {
       out[i] = EncodeRgbaPng(images[i].rgba.data(), images[i].width, images[i].height, oneThread);
     }));
     for (size_t i = 0; i < images.size(); ++i) check(i, out[i]);
-    oursThreaded.push_back(time([&](size_t i) {
-      out[i] = EncodeRgbaPng(images[i].rgba.data(), images[i].width, images[i].height);
-    }));
-    for (size_t i = 0; i < images.size(); ++i) check(i, out[i]);
   }
-  std::printf("{\"stb\": %.4f, \"ours\": %.4f, \"ours_threaded\": %.4f, \"megabytes\": %.1f}\n", Median(stb),
-              Median(ours), Median(oursThreaded), megabytes);
+  std::printf("{\"stb\": %.4f, \"ours\": %.4f, \"megabytes\": %.1f}\n", Median(stb), Median(ours), megabytes);
   return same ? 0 : 1;
 }
