@@ -182,7 +182,7 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
   const size_t size = rowBytes * kHeight;
   std::vector<uint8_t> zlib(ZlibBound(size));
   ZlibWriter writer(rows.data(), size, zlib.data());
-  zlib.resize(writer.Finish());
+  zlib.resize(writer.Finish(Adler32(rows.data(), size)));
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
   PutChunk(png, "IHDR", {0, 0, kWidth >> 8, kWidth & 0xff, 0, 0, kHeight >> 8, kHeight & 0xff, 4, 3, 0, 0, 0});

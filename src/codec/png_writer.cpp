@@ -24,9 +24,8 @@ constexpr size_t kPixelBytes = 4;
 constexpr size_t kPieceBytes = size_t(256) << 10;
 // Images from this size on are filtered on other threads too.
 constexpr size_t kThreadedBytes = size_t(4) << 20;
-// Filtering with SIMD runs several times faster than compressing, so a few threads keep
-// the compressor fed.
-constexpr unsigned kMaxFilterThreads = 3;
+// Filtering with SIMD runs faster than compressing, so two threads keep the compressor fed.
+constexpr unsigned kMaxFilterThreads = 2;
 
 constexpr unsigned char kSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
 // Signature, IHDR chunk, and the length and type of the IDAT chunk.
@@ -100,7 +99,8 @@ unsigned FilterThreads(const PngWriterOptions& options, size_t bytes, size_t pie
   return unsigned(std::min<size_t>(threads, pieces - 1));
 }
 
-// The rows, filtered piece by piece by whichever thread claims a piece first.
+// The rows, filtered piece by piece by whichever thread claims a piece first, which also
+// sums up the piece's Adler-32 while its bytes are in cache.
 class FilteredRows {
  public:
   FilteredRows(const uint8_t* rgba, size_t rowBytes, size_t height, FilterCode code, uint8_t* out)
@@ -112,11 +112,20 @@ class FilteredRows {
         rowsPerPiece_(std::max<size_t>(1, kPieceBytes / (rowBytes + 1))),
         pieces_((height + rowsPerPiece_ - 1) / rowsPerPiece_),
         filtered_(new std::atomic<bool>[pieces_]()),
+        adlers_(new uint32_t[pieces_]),
         zeroRow_(new uint8_t[rowBytes]()) {}
 
   size_t pieces() const { return pieces_; }
   // Bytes of filtered data up to the end of piece `piece`.
   size_t EndOf(size_t piece) const { return std::min(height_, (piece + 1) * rowsPerPiece_) * (rowBytes_ + 1); }
+
+  // The Adler-32 of all filtered rows, once every piece has been awaited.
+  uint32_t Adler() const {
+    uint32_t adler = adlers_[0];
+    for (size_t piece = 1; piece < pieces_; ++piece)
+      adler = Adler32Combine(adler, adlers_[piece], EndOf(piece) - EndOf(piece - 1));
+    return adler;
+  }
 
   // Filters the next piece nobody has claimed; false when there is none left.
   bool FilterNext() {
@@ -125,6 +134,8 @@ class FilteredRows {
     for (size_t y = piece * rowsPerPiece_, end = std::min(height_, y + rowsPerPiece_); y < end; ++y)
       FilterRow(rgba_ + y * rowBytes_, y ? rgba_ + (y - 1) * rowBytes_ : zeroRow_.get(), rowBytes_,
                 out_ + y * (rowBytes_ + 1), code_);
+    const size_t start = piece ? EndOf(piece - 1) : 0;
+    adlers_[piece] = Adler32(out_ + start, EndOf(piece) - start);
     filtered_[piece].store(true, std::memory_order_release);
     filtered_[piece].notify_all();
     return true;
@@ -143,6 +154,7 @@ class FilteredRows {
   uint8_t* out_;
   const size_t rowsPerPiece_, pieces_;
   std::unique_ptr<std::atomic<bool>[]> filtered_;
+  std::unique_ptr<uint32_t[]> adlers_;
   std::unique_ptr<uint8_t[]> zeroRow_;
   std::atomic<size_t> nextPiece_{0};
 };
@@ -184,7 +196,7 @@ std::vector<unsigned char> EncodeRgbaPng(const unsigned char* rgba, int width, i
     }
     rows.Await(rows.pieces() - 1);
     for (std::thread& helper : helpers) helper.join();
-    const size_t zlibBytes = zlib.Finish();
+    const size_t zlibBytes = zlib.Finish(rows.Adler());
 
     uint8_t* p = png.get();
     std::memcpy(p, kSignature, sizeof kSignature);

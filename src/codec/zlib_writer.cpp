@@ -156,10 +156,8 @@ void ZlibWriter::FlushBits() {
   }
 }
 
-void ZlibWriter::AddToChecksum(size_t ready) {
-  const uint8_t* p = data_ + checksummed_;
-  size_t left = ready - checksummed_;
-  uint32_t low = adlerLow_, high = adlerHigh_;
+uint32_t Adler32(const uint8_t* p, size_t left) {
+  uint32_t low = 1, high = 0;
   while (left > 0) {
     size_t block = std::min(left, kAdlerBlock);
     left -= block;
@@ -198,13 +196,19 @@ void ZlibWriter::AddToChecksum(size_t ready) {
     low %= kAdlerModulus;
     high %= kAdlerModulus;
   }
-  adlerLow_ = low;
-  adlerHigh_ = high;
-  checksummed_ = ready;
+  return high << 16 | low;
+}
+
+// The second piece's sums, each of its bytes counted once more for every byte before it.
+uint32_t Adler32Combine(uint32_t first, uint32_t second, size_t secondSize) {
+  const uint64_t length = secondSize % kAdlerModulus;
+  const uint64_t firstLow = first & 0xffff, firstHigh = first >> 16;
+  const uint64_t low = (firstLow + (second & 0xffff) + kAdlerModulus - 1) % kAdlerModulus;
+  const uint64_t high = (firstHigh + (second >> 16) + length * firstLow + kAdlerModulus - length) % kAdlerModulus;
+  return uint32_t(high << 16 | low);
 }
 
 void ZlibWriter::Compress(size_t ready) {
-  AddToChecksum(ready);
   if (ready > kLookahead) Run(std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
 }
 
@@ -280,8 +284,7 @@ void ZlibWriter::Run(uint32_t end) {
   pos_ = i;
 }
 
-size_t ZlibWriter::Finish() {
-  AddToChecksum(size_);
+size_t ZlibWriter::Finish(uint32_t adler) {
   if (size_ > 3) Run(size_ - 3);
   // The last three bytes are always literals.
   for (; pos_ < size_; ++pos_) PutLiteral(data_[pos_]);
@@ -303,7 +306,6 @@ size_t ZlibWriter::Finish() {
       done += length;
     }
   }
-  const uint32_t adler[] = {adlerHigh_ >> 8, adlerHigh_, adlerLow_ >> 8, adlerLow_};
-  for (uint32_t byte : adler) *next_++ = uint8_t(byte);
+  for (int shift = 24; shift >= 0; shift -= 8) *next_++ = uint8_t(adler >> shift);
   return size_t(next_ - out_);
 }

@@ -5,7 +5,8 @@
 // byte starts a longer one; stored blocks instead when that comes out larger.
 //
 // The data may arrive in pieces (rows filtered on other threads): Compress() goes as far as
-// the bytes ready allow, Finish() ends the stream once they all are.
+// the bytes ready allow, Finish() ends the stream once they all are, with the data's
+// Adler-32, which the threads that made the pieces can sum up.
 #ifndef TESSAROW_ZLIB_WRITER_H
 #define TESSAROW_ZLIB_WRITER_H
 
@@ -20,6 +21,11 @@ constexpr size_t kZlibSlack = 8;
 // The most bytes the stream of `size` bytes of data can take.
 size_t ZlibBound(size_t size);
 
+// The Adler-32 checksum of `size` bytes, and that of two pieces' bytes one after the other
+// from theirs and the second one's length.
+uint32_t Adler32(const uint8_t* data, size_t size);
+uint32_t Adler32Combine(uint32_t first, uint32_t second, size_t secondSize);
+
 class ZlibWriter {
  public:
   // `data` holds `size` bytes (less than 2 GiB) and kZlibSlack more; `out` has room for
@@ -31,11 +37,11 @@ class ZlibWriter {
   // Compresses as far as the first `ready` bytes of the data allow.
   void Compress(size_t ready);
   // Compresses the rest, all of the data being ready, and returns the stream's length.
-  size_t Finish();
+  // `adler` is the data's Adler32().
+  size_t Finish(uint32_t adler);
 
  private:
   void Run(uint32_t end);
-  void AddToChecksum(size_t ready);
   void PutBits(uint64_t bits, unsigned count);
   void PutLiteral(uint8_t byte);
   void FlushBits();
@@ -47,8 +53,6 @@ class ZlibWriter {
   uint32_t pos_ = 0;
   uint64_t bitBuffer_ = 0;
   unsigned bitCount_ = 0;
-  uint32_t adlerLow_ = 1, adlerHigh_ = 0;
-  size_t checksummed_ = 0;
   std::unique_ptr<uint32_t[]> buckets_;
   std::unique_ptr<uint8_t[]> bucketSizes_;
 };
