@@ -12,6 +12,7 @@
 
 #include "codec/png_writer.h"
 #include "codec/sheet_codec.h"
+#include "stb_image.h"
 #include "test_support.h"
 
 namespace {
@@ -103,8 +104,8 @@ Image FromFile(const fs::path& file, size_t skip) {
 TEST(PngWriter, WritesStbsBytesOnEveryKindOfImage) {
   const std::vector<Image> images = {
       Make("one pixel", 1, 1, [](int, int) { return 0x80FF4020u; }),
-      Make("one column", 1, 300, [](int, int y) { return uint32_t(y * 0x01020304); }),
-      Make("one row", 300, 1, [](int x, int) { return uint32_t(x * 0x04030201); }),
+      Make("one column", 1, 300, [](int, int y) { return uint32_t(y) * 0x01020304u; }),
+      Make("one row", 300, 1, [](int x, int) { return uint32_t(x) * 0x04030201u; }),
       Make("odd width", 3, 5, [](int x, int y) { return Noise(uint64_t(x + 3 * y)) | 0xFF000000u; }),
       Make("odd width", 13, 9, [](int x, int y) { return Art(x, y); }),
       Make("odd width", 17, 31, [](int x, int y) { return uint32_t(x * 16 + y) * 0x00010101u | 0xFF000000u; }),
@@ -150,9 +151,22 @@ TEST(PngWriter, WritesStbsBytesOnTheSampleSheetAndTheFuzzSeeds) {
 TEST(PngWriter, FollowsStbsScoresWhereTheyWrap) {
   const int width = (1 << 22) + 1000;
   Image row{"row of 0x80", width, 1, std::vector<uint8_t>(size_t(width) * 4, 0x80)};
+  for (const Variant& variant : Variants()) {
+    const Bytes ours = EncodeRgbaPng(row.rgba.data(), width, 1, variant.options);
+    // One IDAT chunk after the signature and IHDR: its length, its type, then the zlib stream.
+    ASSERT_GT(ours.size(), 57u);
+    const int zlibBytes = int(ours[33]) << 24 | int(ours[34]) << 16 | int(ours[35]) << 8 | int(ours[36]);
+    int length = 0;
+    char* filtered = stbi_zlib_decode_malloc(reinterpret_cast<const char*>(ours.data()) + 41, zlibBytes, &length);
+    ASSERT_NE(filtered, nullptr) << variant.name;
+    EXPECT_EQ(length, width * 4 + 1) << variant.name;
+    EXPECT_EQ(filtered[0], 0) << variant.name << ": filter type";
+    stbi_image_free(filtered);
+  }
+  // The sanitizer build stops at stb's overflow.
+#if !defined(__SANITIZE_ADDRESS__)
   ExpectStbBytes(row);
-  const Bytes ours = EncodeRgbaPng(row.rgba.data(), width, 1);
-  ASSERT_GT(ours.size(), 44u);
+#endif
 }
 
 TEST(PngWriter, RefusesImagesWithoutPixels) {
