@@ -12,8 +12,8 @@
 #include "codec/png_filter.h"
 
 struct PngWriterOptions {
-  // Threads that filter rows besides the calling one; unset, a few on images of more than
-  // a few MiB and none on smaller ones.
+  // Threads that filter rows besides the calling one; unset, two on images of 4 MiB or
+  // more and none on smaller ones.
   std::optional<unsigned> filterThreads;
   FilterCode filterCode = FilterCode::kSimd;
 };
