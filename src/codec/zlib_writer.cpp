@@ -212,6 +212,30 @@ void ZlibWriter::Compress(size_t ready) {
   if (ready > kLookahead) Run(std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
 }
 
+struct Match {
+  unsigned length = 0;
+  uint32_t at = 0;
+  bool found = false;
+};
+
+// The longest match for the bytes at `here` (position i) among a bucket's positions no
+// further back than kMaxDistance, at least `shortest` long; the latest of equally long ones.
+Match LongestMatch(const uint8_t* data, const uint32_t* bucket, unsigned entries, uint32_t i, unsigned limit,
+                   unsigned shortest) {
+  const uint8_t* here = data + i;
+  const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
+  Match best{shortest, 0, false};
+  for (unsigned j = 0; j < entries; ++j) {
+    const uint32_t at = bucket[j];
+    // A match shorter than the best so far would change nothing, and one as long needs the
+    // byte at length - 1 to agree.
+    if (at < oldest || data[at + best.length - 1] != here[best.length - 1]) continue;
+    unsigned length = MatchLength(data + at, here, limit);
+    if (length >= best.length) best = {length, at, true};
+  }
+  return best;
+}
+
 // One step per position up to `end`: a literal, or a match that jumps ahead. Only the
 // positions steps start at go into the buckets.
 void ZlibWriter::Run(uint32_t end) {
@@ -219,28 +243,18 @@ void ZlibWriter::Run(uint32_t end) {
   uint32_t* buckets = buckets_.get();
   uint8_t* bucketSizes = bucketSizes_.get();
   uint32_t i = pos_;
+  // The search from the next position, when the lazy check has already done it: its
+  // bucket has not changed since.
+  Match next;
+  uint32_t nextHash = 0;
+  bool nextSearched = false;
   while (i < end) {
     const uint8_t* here = data + i;
-    const uint32_t hash = Hash(here);
+    const uint32_t hash = nextSearched ? nextHash : Hash(here);
     uint32_t* bucket = buckets + hash * kBucketCapacity;
     unsigned entries = bucketSizes[hash];
-    const unsigned limit = std::min(kMaxMatch, size_ - i);
-    const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
-    unsigned best = kMinMatch;
-    uint32_t bestAt = 0;
-    bool found = false;
-    for (unsigned j = 0; j < entries; ++j) {
-      const uint32_t at = bucket[j];
-      // A match no longer than the best so far would change nothing unless it equals it,
-      // which needs the byte at best - 1 to agree.
-      if (at < oldest || data[at + best - 1] != here[best - 1]) continue;
-      unsigned length = MatchLength(data + at, here, limit);
-      if (length >= best) {
-        best = length;
-        bestAt = at;
-        found = true;
-      }
-    }
+    Match match = nextSearched ? next : LongestMatch(data, bucket, entries, i, std::min(kMaxMatch, size_ - i), kMinMatch);
+    nextSearched = false;
     if (entries == kBucketCapacity) {
       std::memmove(bucket, bucket + kKeptOnHalving, kKeptOnHalving * sizeof *bucket);
       entries = kKeptOnHalving;
@@ -249,33 +263,28 @@ void ZlibWriter::Run(uint32_t end) {
     bucketSizes[hash] = uint8_t(entries + 1);
 
     // Lazy matching: a longer match from the next byte makes this one a literal. None can be
-    // longer when this one is as long as any from there could be.
+    // longer when this one is as long as any from there could be. A longer one is also the
+    // longest from there, which the next step then need not look for again.
     const unsigned nextLimit = std::min(kMaxMatch, size_ - i - 1);
-    if (found && best < nextLimit) {
-      const uint8_t* after = here + 1;
-      const uint32_t nextHash = Hash(after);
-      const uint32_t* nextBucket = buckets + nextHash * kBucketCapacity;
-      const unsigned nextEntries = bucketSizes[nextHash];
-      const uint32_t nextOldest = i + 1 > kMaxDistance ? i + 1 - kMaxDistance : 0;
-      for (unsigned j = 0; j < nextEntries; ++j) {
-        const uint32_t at = nextBucket[j];
-        if (at < nextOldest || data[at + best] != after[best]) continue;
-        if (MatchLength(data + at, after, nextLimit) > best) {
-          found = false;
-          break;
-        }
+    if (match.found && match.length < nextLimit) {
+      nextHash = Hash(here + 1);
+      next = LongestMatch(data, buckets + nextHash * kBucketCapacity, bucketSizes[nextHash], i + 1, nextLimit,
+                          match.length + 1);
+      if (next.found) {
+        match.found = false;
+        nextSearched = true;
       }
     }
 
-    if (found) {
-      const uint32_t distance = i - bestAt;
-      const Code& length = kTables.length[best];
+    if (match.found) {
+      const uint32_t distance = i - match.at;
+      const Code& length = kTables.length[match.length];
       const unsigned symbol =
           kTables.distanceSymbol[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
       const Code& code = kTables.distance[symbol];
       const uint64_t distanceBits = code.bits | (distance - kDistanceBase[symbol]) << 5;
       PutBits(length.bits | distanceBits << length.count, length.count + code.count);
-      i += best;
+      i += match.length;
     } else {
       PutLiteral(*here);
       ++i;
