@@ -3,14 +3,14 @@
 // background; alpha is 0 or 255 only, transparent pixels are (0, 0, 0, 0), and about one
 // opaque pixel in 64 is nudged a little, as hand-drawn art and dithering do.
 //
-//   make_corpus DIR [batch|big|huge]...
+//   make_corpus DIR [batch|big|huge|lpc]...
 //
 // writes DIR/batch/sheet-NN.png (64 sheets of 512 x 1024, frames of 64 x 64),
 // DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
 // 8192 x 8192, frames of 256); with no corpus named, these three. For the memory figures,
 // lpc200 and lpc2000 (200 and 2,000 sheets of 832 x 1344, frames of 64) and giant (one of
-// 16384 x 16384, frames of 512) are made when named. The same arguments always give the
-// same bytes.
+// 16384 x 16384, frames of 512) are made when named, and DIR/lpc/ gets LPC-like palette sheets (bench/lpc_sheets.h).
+// The same arguments always give the same bytes.
 //
 // `make_corpus DIR palette` writes DIR/palette/: 24 LPC-like layers of 832 x 1344 (21 rows of
 // 64 x 64 frames: five blocks in N, W, S, E order and a last row of its own), saved as small
@@ -31,6 +31,7 @@
 #include "olc/sprite.h"
 #include "pass/parallel.h"
 #include "codec/sheet_codec.h"
+#include "lpc_sheets.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ olc::Sprite MakeLpcLayer(int index) {
   return sheet;
 }
 
-bool WriteLpcCorpus(const fs::path& dir) {
+bool WritePaletteLayers(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -263,27 +264,32 @@ bool WriteLpcCorpus(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|palette]...\n");
+    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|lpc|palette]...\n");
     return 2;
   }
   std::vector<const Corpus*> wanted;
-  bool lpc = false;
+  bool lpc = false, layers = false;
   for (int i = 2; i < argc; ++i) {
-    if (argv[i] == std::string("palette")) {
+    if (argv[i] == std::string("lpc")) {
       lpc = true;
+      continue;
+    }
+    if (argv[i] == std::string("palette")) {
+      layers = true;
       continue;
     }
     auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
                               [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant or palette\n", argv[i]);
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant, lpc or palette\n", argv[i]);
       return 2;
     }
     wanted.push_back(&*found);
   }
-  if (wanted.empty() && !lpc)
+  if (wanted.empty() && !lpc && !layers)
     for (size_t i = 0; i < 3; ++i) wanted.push_back(&kCorpora[i]);
-  bool ok = !lpc || WriteLpcCorpus(fs::path(argv[1]) / "palette");
+  bool ok = !layers || WritePaletteLayers(fs::path(argv[1]) / "palette");
   for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
+  if (lpc) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc") && ok;
   return ok ? 0 : 1;
 }

@@ -6,7 +6,7 @@ floor, only decodes and re-encodes) the same sheets; each is timed from start to
 several repetitions, and the medians are printed as one table and written as CSV. Nothing
 here asserts a time.
 
-usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,palette] [--csv FILE]
+usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette] [--csv FILE]
               [--workdir DIR]
 """
 import argparse
@@ -42,7 +42,7 @@ class Corpus:
 
 
 CORPORA = [Corpus("batch", 64, 512, 1024, 64), Corpus("big", 8, 2048, 4096, 128),
-           Corpus("huge", 1, 8192, 8192, 256),
+           Corpus("huge", 1, 8192, 8192, 256), Corpus("lpc", 32, 832, 1344, 64),
            # LPC-like layers: five blocks in N, W, S, E order and a last row of its own, with
            # partly transparent pixels, so that the options keep every pixel.
            Corpus("palette", 24, 832, 1344, 64, "NWSE", ["--copy-alpha", "--keep-tail"], "layer")]
@@ -85,9 +85,16 @@ def imagemagick_reorder(corpus):
     rows = corpus.height // corpus.frame
     slot_of = [DIRECTIONS.index(letter) for letter in corpus.order]
     order = [4 * block + slot_of.index(k) for block in range(rows // 4) for k in range(4)]
-    order += list(range(rows // 4 * 4, rows))  # a tail, which --keep-tail leaves in place
-    return ["-crop", "x%d" % corpus.frame, "+repage", "(", "-clone", ",".join(map(str, order)), ")",
-            "-delete", "0-%d" % (rows - 1), "-append"]
+    tail = []
+    if "--keep-tail" in corpus.options:
+        order += list(range(rows // 4 * 4, rows))  # left in place
+    else:
+        # Rows below the last whole block come out blank, as Tessarow leaves them.
+        for row in range(rows // 4 * 4, rows):
+            tail += ["(", "-clone", str(row), "-alpha", "set", "-channel", "RGBA", "-evaluate", "set", "0",
+                     "+channel", ")"]
+    return ["-crop", "x%d" % corpus.frame, "+repage", "(", "-clone", ",".join(map(str, order)), ")"] + tail + [
+        "-delete", "0-%d" % (rows - 1), "-append"]
 
 
 class Methods:
@@ -180,6 +187,21 @@ def reorder_milliseconds(build, corpus, source):
                              "--benchmark_filter=^reorder/"],
                             capture_output=True, text=True, check=True)
     return json.loads(result.stdout)["benchmarks"][0]["real_time"]
+
+
+def writer_alone(build, corpus, source, reps):
+    """png_writer_bench on the corpus's sheets, pinned to one core: median seconds of stb's
+    writer and ours over all sheets, or None when taskset is missing."""
+    taskset = shutil.which("taskset")
+    if not taskset:
+        return None
+    core = max(os.sched_getaffinity(0))
+    result = subprocess.run([taskset, "-c", str(core), os.path.join(build, "bench", "png_writer_bench"),
+                             "--reps", str(reps)] + [os.path.join(source, n) for n in corpus.names],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("bench: png_writer_bench failed: %s" % result.stderr.strip())
+    return json.loads(result.stdout)
 
 
 def window_probe(build, sheet, reps):
@@ -289,7 +311,7 @@ def main():
     parser.add_argument("--build", required=True, help="build folder with src/tessarow and bench/")
     parser.add_argument("--quick", action="store_true", help="one repetition, for smoke checks")
     parser.add_argument("--reps", type=int, help="repetitions per method (default 5, quick 1)")
-    parser.add_argument("--corpora", default="batch,big,huge,palette", help="comma-separated subset")
+    parser.add_argument("--corpora", default="batch,big,huge,lpc,palette", help="comma-separated subset")
     parser.add_argument("--csv", help="where to write the table as CSV")
     parser.add_argument("--workdir", help="folder for corpus and runs (default: a temporary one)")
     parser.add_argument("--window-probe", help=argparse.SUPPRESS)
@@ -302,7 +324,7 @@ def main():
     wanted = args.corpora.split(",")
     unknown = [w for w in wanted if w not in [c.name for c in CORPORA]]
     if unknown:
-        sys.exit("bench: unknown corpus '%s': use batch, big, huge or palette" % unknown[0])
+        sys.exit("bench: unknown corpus '%s': use batch, big, huge, lpc or palette" % unknown[0])
     corpora = [c for c in CORPORA if c.name in wanted]
     work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
     # Other work on the machine slows the many-thread runs most; the load shows how much there was.
@@ -341,6 +363,13 @@ def main():
             medians[(corpus.name, "reorder")] = (reorder, None)
             print("%s, sizes ..." % corpus.name, file=sys.stderr)
             measured[corpus.name] = measure_sizes(corpus, source, os.path.join(work, "run"), methods)
+            print("%s, PNG writers alone ..." % corpus.name, file=sys.stderr)
+            writers = writer_alone(build, corpus, source, max(reps, 3))
+            if writers:
+                medians[(corpus.name, "writer_stb")] = (writers["stb"], None)
+                medians[(corpus.name, "writer_ours")] = (writers["ours"], None)
+            elif corpus is corpora[0]:
+                notes.append("PNG writers alone not measured: taskset is not installed (package util-linux)")
         window_sheet = os.path.join(corpus_dir, "batch", "sheet-00.png")
         window = measure_window(build, window_sheet, max(reps * 3, 5), notes)
         rows = table_rows(corpora, medians, skipped, labels, methods)
@@ -394,6 +423,13 @@ def table_rows(corpora, medians, skipped, labels, methods):
     if methods.pillow:
         rows.append(["Tessarow / Pillow %d processes" % CORES] +
                     [speedup(tess[c.name], all_cores(c, "pilN", "pil1")) for c in corpora])
+    if any(seconds(c, "writer_ours") is not None for c in corpora):
+        rows.append(["PNG writer alone, stb's, 1 core (s)"] +
+                    ["%.2f" % seconds(c, "writer_stb") if seconds(c, "writer_stb") else "-" for c in corpora])
+        rows.append(["PNG writer alone, ours, 1 core (s)"] +
+                    ["%.2f" % seconds(c, "writer_ours") if seconds(c, "writer_ours") else "-" for c in corpora])
+        rows.append(["our writer / stb's"] +
+                    [speedup(seconds(c, "writer_ours"), seconds(c, "writer_stb")) for c in corpora])
     reorder = {c.name: seconds(c, "reorder") for c in corpora}
     if any(v is not None for v in reorder.values()):
         rows.append(["reorder alone, one sheet (ms)"] +

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes through the sheet loader's decode, the reorder pass and both PNG
-// encoders (the compact one with the file's colour chunks), and checks what comes out.
+// encoders (the compact one with the file's colour chunks), and checks what comes out:
+// among other things, that our PNG writer gives exactly stb's bytes.
 //
 // Input layout: 4 bytes direction string, 2 bytes frame height (little endian, signed),
 // then the image file.
@@ -19,6 +20,7 @@
 #include "cli/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
+#include "codec/png_writer.h"
 #include "codec/sheet_codec.h"
 #include "stb_image.h"
 
@@ -96,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(canvas->width == sheet.width && canvas->height == sheet.height, "canvas size differs");
   std::vector<unsigned char> png = EncodePng(*canvas);
   Check(!png.empty(), "canvas not encoded");
+  const auto* canvasBytes = reinterpret_cast<const unsigned char*>(canvas->GetData());
+  Check(png == StbEncodePng(canvasBytes, canvas->width, canvas->height), "written PNG differs from stb's");
+  // The loaded sheet too, whose pixels are not masked: every alpha, every colour.
+  const auto* sheetBytes = reinterpret_cast<const unsigned char*>(sheet.GetData());
+  Check(EncodeRgbaPng(sheetBytes, sheet.width, sheet.height) == StbEncodePng(sheetBytes, sheet.width, sheet.height),
+        "PNG of the loaded sheet differs from stb's");
 
   // What was written reads back as exactly the canvas.
   olc::Sprite back;

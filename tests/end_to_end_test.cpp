@@ -1,6 +1,7 @@
 // Runs the built tessarow in a temporary folder, as a user would, and checks decoded outputs.
 #include <gtest/gtest.h>
 
+#include "codec/sheet_codec.h"
 #include "test_support.h"
 
 namespace {
@@ -177,6 +178,27 @@ TEST(EndToEnd, UnreachableDisplayFallsBackToHeadlessSilently) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(sheet));
+}
+
+
+// The files written are exactly the ones stb's PNG writer makes of the same pixels: on the
+// sample sheet, and on a sheet large enough to be filtered on several threads.
+TEST(EndToEnd, WritesTheBytesOfStbsPngWriter) {
+  TempDir dir;
+  fs::copy_file(fs::path(TESSAROW_FIXTURES) / "../../examples/walk-nwse.png", dir / "walk.png");
+  olc::Sprite big = PatternSheet(1100, 960);
+  for (size_t i = 0; i < big.pColData.size(); ++i)
+    if (i % 7 < 3) big.pColData[i].a = i % 7 == 0 ? 0 : 255;
+  WritePng(dir / "big.png", big);
+  RunResult run = RunTool(dir.path(), {"NWSE", "32x32", "walk.png", "big.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"walk.png", "big.png"}) {
+    olc::Sprite out = ReadImage(dir / name);
+    ASSERT_GT(out.width, 0) << name;
+    std::vector<unsigned char> stb =
+        StbEncodePng(reinterpret_cast<const unsigned char*>(out.GetData()), out.width, out.height);
+    EXPECT_EQ(ReadBytes(dir / name), std::string(stb.begin(), stb.end())) << name;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "codec/compact_png.h"
 #include "files/file_replace.h"
+#include "codec/png_writer.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
 #include "codec/stb_header.h"
@@ -328,10 +329,12 @@ olc::rcode olc::ImageLoader_STB::LoadImageResource(olc::Sprite* spr, const std::
 }
 
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite) {
+  return EncodeRgbaPng(reinterpret_cast<const unsigned char*>(sprite.GetData()), sprite.width, sprite.height);
+}
+
+std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, int height) {
   int length = 0;
-  std::unique_ptr<unsigned char, StbFree> png(stbi_write_png_to_mem(
-      reinterpret_cast<const unsigned char*>(sprite.GetData()), sprite.width * 4, sprite.width,
-      sprite.height, 4, &length));
+  std::unique_ptr<unsigned char, StbFree> png(stbi_write_png_to_mem(rgba, width * 4, width, height, 4, &length));
   if (!png) return {};
   return std::vector<unsigned char>(png.get(), png.get() + length);
 }

@@ -83,8 +83,13 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
 olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
                           unsigned threads, const FileIdentity* unchanged = nullptr);
 
-// The PNG file stb_image_write makes of `sprite`, as bytes. Empty when it cannot be encoded.
+// The PNG file stb_image_write makes of `sprite`, as bytes, made by our own faster writer.
+// Empty when it cannot be encoded.
 std::vector<unsigned char> EncodePng(const olc::Sprite& sprite);
+
+// The same file made by stb's own writer, `width` x `height` RGBA pixels: the reference our
+// writer is compared with.
+std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, int height);
 
 // The loader's save: encodes `sprite` and replaces `file` with it. With `unchanged`, only
 // while the file there is still that one (else FAIL with kChangedSinceRead as the reason).

@@ -1,0 +1,16 @@
+// Sheets like the LPC character sheets users bring: 832 x 1344, 64 x 64 frames in 21 rows
+// (five blocks of N, W, S, E plus a hurt row), rows of different frame counts, stored as
+// 4-bit palette PNGs whose palette has partly transparent entries for hair edges and a
+// shadow under the figure.
+#ifndef TESSAROW_BENCH_LPC_SHEETS_H
+#define TESSAROW_BENCH_LPC_SHEETS_H
+
+#include <filesystem>
+
+// Writes DIR/sheet-NN.png, kLpcSheets of them, the same bytes on every run; false, with a
+// message on standard error, when one cannot be written.
+bool WriteLpcCorpus(const std::filesystem::path& dir);
+
+constexpr int kLpcSheets = 32;
+
+#endif  // TESSAROW_BENCH_LPC_SHEETS_H
