@@ -15,6 +15,7 @@
 #include "pass/dry_run_report.h"
 #include "files/output_name.h"
 #include "pass/parallel.h"
+#include "pass/pass_view.h"
 #include "pass/progress_line.h"
 #include "cli/run_config.h"
 #include "codec/sheet_codec.h"
@@ -173,6 +174,7 @@ void Example::ReorderAndWriteSheets(const std::vector<std::string>& outputs) {
     olc::Sprite* canvas = canvases[i].get();
     lock.unlock();
     if (canvas) ReorderSheet(*sheets[i], canvas);
+    if (canvas) ShowPassView(*this, *canvas, sheetFiles[i], i + 1, count);
     lock.lock();
     drawn[i] = true;
     changed.notify_all();
