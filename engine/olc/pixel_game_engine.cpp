@@ -55,10 +55,9 @@ vi2d PixelGameEngine::GetWindowSize() const {
 
 rcode PixelGameEngine::Start() {
   if (!constructed_) return FAIL;
-  if (!platform_->CreateWindow(sAppName, GetWindowSize())) {
-    if (window_required_) return FAIL;
-    platform_ = MakeHeadlessPlatform();
-  }
+  const bool created = platform_->CreateWindow(sAppName, GetWindowSize());
+  if (window_required_ && !(created && platform_->HasWindow())) return FAIL;
+  if (!created) platform_ = MakeHeadlessPlatform();
   had_window_ = platform_->HasWindow();
   running_ = true;
   std::thread worker(&PixelGameEngine::EngineThread, this);
