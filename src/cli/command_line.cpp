@@ -45,6 +45,7 @@ constexpr Option kOptions[] = {
     {'o', "output-dir", "a folder"}, {'n', "dry-run", nullptr}, {'j', "jobs", "a number"},
     {0, "copy-alpha", nullptr},      {0, "keep-tail", nullptr}, {0, "no-window", nullptr},
     {'q', "quiet", nullptr},         {'h', "help", nullptr},    {0, "version", nullptr},
+    {0, "preview", nullptr},
 };
 
 const Option* FindLongOption(const std::string& name) {
@@ -79,6 +80,7 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
   } else if (name == "copy-alpha") copyAlpha = true;
   else if (name == "keep-tail") keepTail = true;
   else if (name == "no-window") noWindow = true;
+  else if (name == "preview") preview = true;
   else if (name == "quiet") quiet = true;
   else if (name == "help") {
     std::cout << kHelp << std::flush;
@@ -230,6 +232,12 @@ int RunCommandLine(int argc, const char* const* argv) {
 
   Example app;
   if (noWindow) app.SelectHeadlessPlatform();
-  if (app.Construct(256, 240, 4, 4, false, false, false, false)) app.Start();
+  // With --preview, Start() fails before any file is read when no window can be had.
+  if (preview) app.RequireWindow();
+  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
+    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
+              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
+    return -1;
+  }
   return anySheetFailed ? 1 : 0;
 }

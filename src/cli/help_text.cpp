@@ -27,6 +27,9 @@ Options, before <NESW> ("--" ends them; every argument after <WxH> is a file):
       --keep-tail       copy the rows below the last whole block to where they
                         are; by default they are left transparent
       --no-window       never open a window
+      --preview         after the pass, keep the window open and play each
+                        direction's frames of the written sheets (frames are
+                        W wide); Left/Right step through them, Esc ends
   -q, --quiet           print no warnings and no progress line, only errors
                         (both appear only when standard error is a terminal)
   -h, --help            print this help and exit

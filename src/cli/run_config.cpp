@@ -12,6 +12,7 @@ unsigned jobCount = std::max(std::thread::hardware_concurrency(), 1u);
 std::string outputDir;
 bool dryRun = false;
 bool noWindow = false;
+bool preview = false;
 bool quiet = false;
 bool copyAlpha = false;
 bool keepTail = false;

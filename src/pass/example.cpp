@@ -15,6 +15,7 @@
 #include "pass/dry_run_report.h"
 #include "files/output_name.h"
 #include "pass/parallel.h"
+#include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
 #include "cli/run_config.h"
@@ -67,10 +68,10 @@ bool Example::OnUserCreate() {
   }
   SetDrawTarget(nullptr);
   std::cout << "Done!" << std::endl;
-  return false;
+  return preview && StartPreview(*this);
 }
 
-bool Example::OnUserUpdate(float) { return true; }
+bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
 
 // Every sheet is read before the first is written, since an output may replace a later input.
 void Example::LoadSheets() {
