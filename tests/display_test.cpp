@@ -4,10 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,25 @@ TEST(Display, WaylandWithoutAUsableServerIsNeverTried) {
       "export WAYLAND_DISPLAY=silent-wayland XDG_RUNTIME_DIR=" + dir.path().string(),
   };
   for (const std::string& environment : cases) ExpectQuietHeadlessRun(dir, environment);
+}
+
+TEST(Display, PreviewWithoutAWindowIsRefusedBeforeAnyFileIsTouched) {
+  const std::vector<std::string> cases[] = {
+      {"--preview", "NWSE", "4x4", "sheet.png"},
+      {"--no-window", "--preview", "NWSE", "4x4", "sheet.png"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    TempDir dir;
+    testing_support::WritePng(dir / "sheet.png", testing_support::PatternSheet(8, 16));
+    const std::string before = testing_support::ReadBytes(dir / "sheet.png");
+    testing_support::RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 255) << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(run.err.find("tessarow: --preview needs a window"), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(testing_support::ReadBytes(dir / "sheet.png"), before) << args[0];
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"sheet.png"});
+  }
 }
 
 }  // namespace

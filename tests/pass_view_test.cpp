@@ -2,6 +2,7 @@
 
 #include "cli/run_config.h"
 #include "olc/pixel_game_engine.h"
+#include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/view_layout.h"
 #include "test_support.h"
@@ -98,6 +99,28 @@ TEST(PassView, DoesNothingWithoutAWindow) {
   ShowPassView(engine, canvas, "hero.png", 1, 1);
   for (int32_t y = 0; y < 240; y += 7)
     for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
+}
+
+TEST(PassPreview, ShowsOneFrameOfEachDirectionAndWrapsAround) {
+  frameWidth = 4;
+  frameHeight = 4;
+  // One block, two frames to a row.
+  const olc::Sprite sheet = testing_support::PatternSheet(8, 16);
+  Screen engine;
+  // Cells of 122 x 102 in two rows and columns; under each letter a 4 x 4 frame fits 23
+  // times into the 122 x 92 left, centred.
+  const olc::vi2d frame_at[4] = {{19, 26}, {145, 26}, {19, 132}, {145, 132}};
+  for (int64_t frame : {0, 1, 2, 3}) {
+    DrawPreview(engine, sheet, "hero.png", 0, 2, frame);
+    for (int32_t row = 0; row < 4; ++row)
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+          ASSERT_EQ(engine.At(frame_at[row].x + x * 23 + 11, frame_at[row].y + y * 23 + 11),
+                    sheet.GetPixel(int32_t(frame % 2) * 4 + x, row * 4 + y))
+              << "frame " << frame << ", row " << row << ", at " << x << "," << y;
+  }
+  EXPECT_EQ(engine.At(frame_at[0].x - 1, frame_at[0].y + 40), kViewBackground);
+  EXPECT_EQ(engine.At(frame_at[0].x + 92, frame_at[0].y + 40), kViewBackground);
 }
 
 }  // namespace
