@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages Tessarow needs to build and test, if any is missing.
 set -eu
-packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
+packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libx11-dev libxau-dev libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils groff-base valgrind clang-14 libclang-rt-14-dev"
 missing=
 for p in $packages; do

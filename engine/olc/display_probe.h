@@ -12,10 +12,14 @@
 
 namespace olc {
 
-// `display` as in DISPLAY: "[protocol/][host]:number[.screen]". A local server is reached
-// by its socket under /tmp/.X11-unix (the abstract one first, as libxcb does), a named host
-// by TCP port 6000 + number. False for forms it does not know.
-bool XServerAnswers(const std::string& display, std::chrono::milliseconds timeout);
+// A connection to the X server named by `display`, as in DISPLAY
+// ("[protocol/][host]:number[.screen]"), that has answered; -1 when none answers or the
+// form is unknown. A local server is reached by its socket under /tmp/.X11-unix (the
+// abstract one first, as libxcb does), with the user's authorisation from the Xauthority
+// file, since a server makes a client that fails it wait; a named host by TCP port
+// 6000 + number, without. The caller closes it once the window library has connected: a
+// server whose last client leaves starts over, which takes a while.
+int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeout);
 
 // `display` as in WAYLAND_DISPLAY, an absolute socket path or a name in `runtime_dir`
 // (XDG_RUNTIME_DIR), which must then be an absolute path.

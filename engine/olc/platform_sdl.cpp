@@ -2,6 +2,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <setjmp.h>
 #include <signal.h>
 
@@ -81,7 +82,8 @@ class SdlPlatform final : public Platform {
 
   bool CreateWindow(const std::string& title, vi2d window_size) override {
     SigpipeBlocked blocked;
-    const char* driver = AnsweringDriver();
+    int x_connection = -1;
+    const char* driver = AnsweringDriver(&x_connection);
     if (!driver) return false;
     // Naming the driver keeps SDL from trying other backends, which print to stderr.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
@@ -105,6 +107,7 @@ class SdlPlatform final : public Platform {
       }
       created = true;
     });
+    if (x_connection >= 0) close(x_connection);
     if (!answered) Abandon();
     open_ = answered && created;
     return open_;
@@ -158,14 +161,15 @@ class SdlPlatform final : public Platform {
 
  private:
   // The SDL driver for the first display named in the environment that answers, or null.
-  static const char* AnsweringDriver() {
+  // For X, *x_connection is left open to the server, to be closed once SDL has connected.
+  static const char* AnsweringDriver(int* x_connection) {
     const Clock::time_point deadline = Clock::now() + kDisplayTimeout;
     auto left = [&] {
       return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     };
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (x11 && *x11 && XServerAnswers(x11, left())) return "x11";
+    if (x11 && *x11 && (*x_connection = ConnectToXServer(x11, left())) >= 0) return "x11";
     if (wayland && *wayland && WaylandServerAnswers(wayland, std::getenv("XDG_RUNTIME_DIR"), left()))
       return "wayland";
     return nullptr;
