@@ -12,22 +12,18 @@ sample=$(absolute "$3")
 expected=$(absolute "$4")
 other=$(absolute "$5")
 ending=$6
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIPPED: xvfb-run is not installed (package xvfb)"
-  exit 77
-fi
-if [ -z "${TESSAROW_UNDER_XVFB:-}" ]; then
-  TESSAROW_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb.sh"
 
 dir=$(mktemp -d)
 pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$dir"
 }
 trap cleanup EXIT
 cd "$dir"
+start_xvfb
 cp "$sample" first.png
 cp "$other" second.png
 "$tool" --preview NWSE 32x32 first.png second.png >out 2>err &

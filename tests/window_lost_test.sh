@@ -13,29 +13,23 @@ sample=$(absolute "$3")
 expected=$(absolute "$4")
 how=$5
 terminal=${6:-}
-if ! command -v Xvfb >/dev/null || { [ -n "$terminal" ] && ! command -v script >/dev/null; }; then
-  echo "SKIPPED: Xvfb or script is not installed (packages xvfb, util-linux)"
+if [ -n "$terminal" ] && ! command -v script >/dev/null; then
+  echo "SKIPPED: script is not installed (package util-linux)"
   exit 77
 fi
+. "$(dirname "$0")/xvfb.sh"
 
 dir=$(mktemp -d)
 xvfb=
 pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  # A stopped server ends only once it goes on.
-  [ -z "$xvfb" ] || { kill "$xvfb"; kill -CONT "$xvfb"; } 2>/dev/null || true
+  stop_xvfb
   rm -rf "$dir"
 }
 trap cleanup EXIT
 cd "$dir"
-# The server picks a free display and writes its number when it is ready.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display 2>/dev/null &
-xvfb=$!
-for _ in $(seq 1 200); do [ -s display ] && break; sleep 0.05; done
-[ -s display ] || { echo "SKIPPED: Xvfb did not start"; exit 77; }
-DISPLAY=:$(cat display)
-export DISPLAY
+start_xvfb
 
 mkfifo 'pipe\first.png'
 cp "$sample" second.png

@@ -13,22 +13,22 @@ tool=$(absolute "$1")
 probe=$(absolute "$2")
 sample=$(absolute "$3")
 option=${4:-}
-if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "SKIPPED: xvfb-run or xwininfo is not installed (packages xvfb, x11-utils)"
+if ! command -v xwininfo >/dev/null; then
+  echo "SKIPPED: xwininfo is not installed (package x11-utils)"
   exit 77
 fi
-if [ -z "${TESSAROW_UNDER_XVFB:-}" ]; then
-  TESSAROW_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb.sh"
 
 dir=$(mktemp -d)
 pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$dir"
 }
 trap cleanup EXIT
 cd "$dir"
+start_xvfb
 # The pipe is read; the output goes to sheet.png, the name after the backslash.
 mkfifo 'pipe\sheet.png'
 # Held open for reading and writing here, and filled to the brim (64 KiB on Linux).
@@ -60,11 +60,12 @@ fi
 # Let the run print "Done!" and end: a reader of its own keeps the pipe open for it.
 exec 4<held 3<&-
 cat <&4 >out &
+drain=$!
 exec 4<&-
 status=0
 wait "$pid" || status=$?
 pid=
-wait
+wait "$drain"
 if [ -z "$option" ]; then
   [ -n "$seen" ] || { echo "FAIL: no window titled Example appeared"; exit 1; }
   [ -n "$shown" ] || { echo "FAIL: the window did not show the sheet"; exit 1; }

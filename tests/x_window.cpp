@@ -120,7 +120,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
-  Display* display = XOpenDisplay(nullptr);
+  // A server whose last client has just left starts over, and refuses connections meanwhile.
+  Display* display = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!(display = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (!display) {
     std::fprintf(stderr, "x_window: cannot open the display\n");
     return 2;
