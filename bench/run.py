@@ -204,27 +204,29 @@ def writer_alone(build, corpus, source, reps):
     return json.loads(result.stdout)
 
 
-def window_probe(build, sheet, reps):
-    """Run under xvfb-run: medians of the same small run headless and with a window."""
+def window_probe(build, folder, reps):
+    """Run under xvfb-run: medians of the same run on every sheet of folder, headless and with
+    a window."""
     work = tempfile.mkdtemp(prefix="tessarow-window-")
     try:
-        cmd = [os.path.join(build, "src", "tessarow"), ORDER, "64x64", os.path.basename(sheet)]
+        names = sorted(os.listdir(folder))
+        cmd = [os.path.join(build, "src", "tessarow"), ORDER, "64x64"] + names
         times = {"headless": [], "window": []}
         for _ in range(reps):
             for mode, env in (("headless", headless_env()), ("window", dict(os.environ))):
-                run = fresh_dir(os.path.join(work, mode), os.path.dirname(sheet), [os.path.basename(sheet)])
+                run = fresh_dir(os.path.join(work, mode), folder, names)
                 times[mode].append(measure(cmd, run, env)[0])
         print(json.dumps({mode: statistics.median(t) for mode, t in times.items()}))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def measure_window(build, sheet, reps, notes):
+def measure_window(build, folder, reps, notes):
     if not shutil.which("xvfb-run"):
         notes.append("window not measured: xvfb-run is not installed (package xvfb)")
         return None
     result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                             os.path.abspath(__file__), "--build", build, "--window-probe", sheet,
+                             os.path.abspath(__file__), "--build", build, "--window-probe", folder,
                              "--reps", str(reps)], capture_output=True, text=True)
     if result.returncode != 0:
         notes.append("window not measured: %s" % result.stderr.strip().splitlines()[-1:])
@@ -370,8 +372,7 @@ def main():
                 medians[(corpus.name, "writer_ours")] = (writers["ours"], None)
             elif corpus is corpora[0]:
                 notes.append("PNG writers alone not measured: taskset is not installed (package util-linux)")
-        window_sheet = os.path.join(corpus_dir, "batch", "sheet-00.png")
-        window = measure_window(build, window_sheet, max(reps * 3, 5), notes)
+        window = measure_window(build, os.path.join(corpus_dir, "batch"), max(reps * 3, 5), notes)
         rows = table_rows(corpora, medians, skipped, labels, methods)
         print_table(corpora, rows, reps, window, notes)
         print()
@@ -449,10 +450,9 @@ def print_table(corpora, rows, reps, window, notes):
     for r in rows:
         print(line(r))
     if window:
-        print("\nwindow (xvfb-run, one %s sheet): headless %.3f s, with window %.3f s, difference %+.0f ms" % (
-            "512x1024", window["headless"], window["window"], (window["window"] - window["headless"]) * 1000))
-    if notes:
-        print("%d cores, which is also Tessarow's default worker count" % CORES)
+        print("\nwindow (xvfb-run, the batch corpus): headless %.3f s, with window %.3f s, difference %+.0f ms" % (
+            window["headless"], window["window"], (window["window"] - window["headless"]) * 1000))
+    print("%d cores, which is also Tessarow's default worker count" % CORES)
     for note in notes:
         print("note: " + note)
 

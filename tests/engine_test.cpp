@@ -171,6 +171,103 @@ TEST(Drawing, PartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
   }
 }
 
+TEST(Drawing, ScaledPartialSpriteTakesTheNearestSourcePixel) {
+  Canvas engine;
+  const olc::Sprite source = testing_support::PatternSheet(6, 4);
+  struct Case {
+    olc::vi2d pos, dest_size, sourcepos, size;
+  };
+  const Case cases[] = {
+      {{1, 1}, {8, 6}, {1, 1}, {4, 3}},    // enlarged twice
+      {{0, 0}, {3, 2}, {0, 0}, {6, 4}},    // shrunk to half
+      {{-2, -1}, {9, 6}, {0, 1}, {3, 2}},  // enlarged three times, past the target's left and top
+      {{5, 3}, {9, 9}, {0, 0}, {6, 4}},    // past the target's right and bottom
+  };
+  for (const Case& c : cases) {
+    olc::Sprite target(8, 6), expected(8, 6);
+    for (int32_t y = 0; y < c.dest_size.y; ++y)
+      for (int32_t x = 0; x < c.dest_size.x; ++x)
+        expected.SetPixel(c.pos.x + x, c.pos.y + y,
+                          source.GetPixel(c.sourcepos.x + x * c.size.x / c.dest_size.x,
+                                          c.sourcepos.y + y * c.size.y / c.dest_size.y));
+    engine.SetDrawTarget(&target);
+    engine.DrawPartialSpriteScaled(c.pos, c.dest_size, &source, c.sourcepos, c.size);
+    EXPECT_EQ(target, expected) << "pos " << c.pos.x << "," << c.pos.y << ", to " << c.dest_size.x
+                                << "x" << c.dest_size.y;
+  }
+}
+
+TEST(Drawing, AlphaModeBlendsOverTheTarget) {
+  Canvas engine;
+  olc::Sprite target(3, 1);
+  engine.SetDrawTarget(&target);
+  engine.SetPixelMode(olc::Pixel::ALPHA);
+  engine.Draw(0, 0, olc::Pixel(255, 255, 255, 128));
+  engine.Draw(1, 0, olc::Pixel(10, 20, 30, 255));
+  engine.Draw(2, 0, olc::Pixel(255, 0, 0, 0));
+  EXPECT_EQ(target.GetPixel(0, 0), olc::Pixel(128, 128, 128, 255));
+  EXPECT_EQ(target.GetPixel(1, 0), olc::Pixel(10, 20, 30, 255));
+  EXPECT_EQ(target.GetPixel(2, 0), olc::BLACK);
+  EXPECT_FALSE(engine.Draw(3, 0, olc::WHITE));
+}
+
+TEST(Drawing, RectanglesAreFilledOrOutlinedAndClipped) {
+  Canvas engine;
+  olc::Sprite target(5, 4);
+  engine.SetDrawTarget(&target);
+  engine.Clear(olc::BLANK);
+  engine.FillRect({3, -1}, {4, 2}, olc::WHITE);
+  EXPECT_EQ(target.GetPixel(3, 0), olc::WHITE);
+  EXPECT_EQ(target.GetPixel(4, 0), olc::WHITE);
+  EXPECT_EQ(target.GetPixel(2, 0), olc::BLANK);
+  EXPECT_EQ(target.GetPixel(3, 1), olc::BLANK);
+
+  engine.Clear(olc::BLANK);
+  engine.DrawRect({0, 0}, {3, 4}, olc::WHITE);
+  for (olc::vi2d edge : {olc::vi2d{0, 0}, olc::vi2d{2, 0}, olc::vi2d{0, 3}, olc::vi2d{2, 3}, olc::vi2d{0, 2}})
+    EXPECT_EQ(target.GetPixel(edge.x, edge.y), olc::WHITE) << edge.x << "," << edge.y;
+  EXPECT_EQ(target.GetPixel(1, 1), olc::BLANK);
+  EXPECT_EQ(target.GetPixel(1, 2), olc::BLANK);
+}
+
+// The pixels of `target` as rows of '#' (set) and '.' (blank).
+std::vector<std::string> Picture(const olc::Sprite& target) {
+  std::vector<std::string> rows;
+  for (int32_t y = 0; y < target.height; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < target.width; ++x) row += target.GetPixel(x, y) == olc::BLANK ? '.' : '#';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Drawing, StringsUseTheBuiltInFontAndStartLinesAtTheirLeft) {
+  Canvas engine;
+  olc::Sprite target(13, 9);
+  engine.SetDrawTarget(&target);
+  engine.Clear(olc::BLANK);
+  engine.DrawString({0, 0}, "T1\n", olc::WHITE);
+  engine.DrawString({1, 8}, "\n.", olc::WHITE);  // a second line, 8 rows down: off the target
+  const std::vector<std::string> expected = {
+      "#####...#....",
+      "..#....##....",
+      "..#.....#....",
+      "..#.....#....",
+      "..#.....#....",
+      "..#.....#....",
+      "..#....###...",
+      ".............",
+      ".............",
+  };
+  EXPECT_EQ(Picture(target), expected);
+
+  engine.Clear(olc::BLANK);
+  engine.DrawString({1, 1}, "-", olc::WHITE, 2);
+  EXPECT_EQ(Picture(target)[7], ".##########..");
+  EXPECT_EQ(Picture(target)[8], ".##########..");
+  EXPECT_EQ(Picture(target)[6], ".............");
+}
+
 TEST(Drawing, NullTargetMeansTheScreen) {
   Canvas engine;
   olc::Sprite target(1, 1);
@@ -225,6 +322,15 @@ TEST(Start, RunsFramesUntilUpdateReturnsFalse) {
   EXPECT_EQ(app.Start(), olc::OK);
   EXPECT_EQ(app.updates, 3);
   EXPECT_EQ(app.destroys, 1);
+}
+
+TEST(Start, FailsBeforeAnyHookWhenAWindowIsRequiredAndNoneCanBeHad) {
+  Recorder app(true, 1);
+  ASSERT_EQ(app.Construct(16, 16, 1, 1), olc::OK);
+  app.SelectHeadlessPlatform();
+  app.RequireWindow();
+  EXPECT_EQ(app.Start(), olc::FAIL);
+  EXPECT_EQ(app.creates, 0);
 }
 
 TEST(Start, FailsWithoutConstruct) {

@@ -4,7 +4,7 @@
 # (tools/run-tests.sh asks for them).
 #   install-deps.sh [--test]
 set -eu
-packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev man-db"
+packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev libx11-dev libxau-dev man-db"
 test_packages="libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base valgrind clang-14
   libclang-rt-14-dev acl attr libpng-dev"
 case "${1:-}" in

@@ -5,7 +5,19 @@
 #include <system_error>
 #include <thread>
 
+#include "olc/font.h"
+
 namespace olc {
+namespace {
+
+// Frames run at most this often: the window is not redrawn more often anyway.
+constexpr std::chrono::microseconds kFrameInterval{33333};
+
+uint8_t Blend(uint8_t over, uint8_t under, uint8_t alpha) {
+  return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
 
 PixelGameEngine::PixelGameEngine() {
   sAppName = "Undefined";
@@ -44,7 +56,10 @@ vi2d PixelGameEngine::GetWindowSize() const {
 
 rcode PixelGameEngine::Start() {
   if (!constructed_) return FAIL;
-  if (!platform_->CreateWindow(sAppName, GetWindowSize())) platform_ = MakeHeadlessPlatform();
+  const bool created = platform_->CreateWindow(sAppName, GetWindowSize());
+  if (window_required_ && !(created && platform_->HasWindow())) return FAIL;
+  if (!created) platform_ = MakeHeadlessPlatform();
+  had_window_ = platform_->HasWindow();
   running_ = true;
   std::thread worker;
   try {
@@ -55,7 +70,7 @@ rcode PixelGameEngine::Start() {
     platform_->DestroyWindow();
     return OK;
   }
-  platform_->RunEventLoop(running_);
+  platform_->RunEventLoop(running_, screen_handoff_, key_events_);
   // A closed window ends the frames; a hook still running is let finish.
   platform_->DestroyWindow();
   worker.join();
@@ -71,8 +86,11 @@ void PixelGameEngine::EngineThread() {
       auto now = std::chrono::steady_clock::now();
       float elapsed = std::chrono::duration<float>(now - last).count();
       last = now;
+      keys_ = key_events_.Take();
       if (!OnUserUpdate(elapsed)) running_ = false;
+      PresentScreen();
       if (!running_ && !OnUserDestroy()) running_ = true;
+      std::this_thread::sleep_until(now + kFrameInterval);
     }
   }
   running_ = false;
@@ -81,7 +99,17 @@ void PixelGameEngine::EngineThread() {
 
 bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {
   if (!draw_target_ || (pixel_mode_ == Pixel::MASK && p.a != 255)) return false;
+  if (pixel_mode_ == Pixel::ALPHA) {
+    if (x < 0 || y < 0 || x >= draw_target_->width || y >= draw_target_->height) return false;
+    Pixel under = draw_target_->GetPixel(x, y);
+    p = Pixel(Blend(p.r, under.r, p.a), Blend(p.g, under.g, p.a), Blend(p.b, under.b, p.a),
+              uint8_t(p.a + under.a * (255 - p.a) / 255));
+  }
   return draw_target_->SetPixel(x, y, p);
+}
+
+void PixelGameEngine::PresentScreen() {
+  if (HasWindow() && screen_) screen_handoff_.Publish(*screen_);
 }
 
 void PixelGameEngine::Clear(Pixel p) {
@@ -148,6 +176,57 @@ void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
   for (int32_t y = 0; y < size.y; ++y)
     for (int32_t x = 0; x < size.x; ++x)
       Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));
+}
+
+void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size,
+                                              const Sprite* sprite, const vi2d& sourcepos,
+                                              const vi2d& size) {
+  if (!sprite || !draw_target_ || dest_size.x <= 0 || dest_size.y <= 0) return;
+  // Only the part that lands inside the target is worked out.
+  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
+  const int64_t x1 = std::min<int64_t>(dest_size.x, int64_t(draw_target_->width) - pos.x);
+  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
+  const int64_t y1 = std::min<int64_t>(dest_size.y, int64_t(draw_target_->height) - pos.y);
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t sy = sourcepos.y + y * size.y / dest_size.y;
+    for (int64_t x = x0; x < x1; ++x) {
+      const int64_t sx = sourcepos.x + x * size.x / dest_size.x;
+      Draw(int32_t(pos.x + x), int32_t(pos.y + y), sprite->GetPixel(int32_t(sx), int32_t(sy)));
+    }
+  }
+}
+
+void PixelGameEngine::FillRect(const vi2d& pos, const vi2d& size, Pixel p) {
+  if (!draw_target_) return;
+  const int32_t x0 = std::max(pos.x, 0), x1 = std::min(pos.x + size.x, draw_target_->width);
+  const int32_t y0 = std::max(pos.y, 0), y1 = std::min(pos.y + size.y, draw_target_->height);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) Draw(x, y, p);
+}
+
+void PixelGameEngine::DrawRect(const vi2d& pos, const vi2d& size, Pixel p) {
+  if (size.x <= 0 || size.y <= 0) return;
+  FillRect(pos, {size.x, 1}, p);
+  if (size.y > 1) FillRect({pos.x, pos.y + size.y - 1}, {size.x, 1}, p);
+  FillRect({pos.x, pos.y + 1}, {1, size.y - 2}, p);
+  if (size.x > 1) FillRect({pos.x + size.x - 1, pos.y + 1}, {1, size.y - 2}, p);
+}
+
+void PixelGameEngine::DrawString(const vi2d& pos, const std::string& text, Pixel p, int32_t scale) {
+  if (scale < 1) return;
+  vi2d at = pos;
+  for (char c : text) {
+    if (c == '\n') {
+      at = {pos.x, at.y + kLineHeight * scale};
+      continue;
+    }
+    const auto& rows = Glyph(c);
+    for (int32_t row = 0; row < kGlyphHeight; ++row)
+      for (int32_t column = 0; column < kGlyphWidth; ++column)
+        if (rows[row] & (0x10 >> column))
+          FillRect({at.x + column * scale, at.y + row * scale}, {scale, scale}, p);
+    at.x += kGlyphAdvance * scale;
+  }
 }
 
 }  // namespace olc

@@ -4,9 +4,12 @@
 // window (or none, headless), runs OnUserCreate() once on the engine's worker thread while
 // the calling thread handles window events, then OnUserUpdate() once per frame until a hook
 // returns false or the window is closed, and returns after everything has shut down.
+// The window shows the engine's screen, scaled up by the pixel size: after every frame, and
+// during OnUserCreate() whenever the application calls PresentScreen().
 #ifndef OLC_PIXEL_GAME_ENGINE_H
 #define OLC_PIXEL_GAME_ENGINE_H
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "olc/pixel.h"
 #include "olc/platform.h"
 #include "olc/sprite.h"
+#include "olc/window_link.h"
 
 namespace olc {
 
@@ -45,11 +49,15 @@ class PixelGameEngine {
   rcode Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w, int32_t pixel_h,
                   bool full_screen = false, bool vsync = false, bool cohesion = false,
                   bool realwindow = false);
-  // Runs the application as described above. FAIL when Construct() has not succeeded.
+  // Runs the application as described above. FAIL when Construct() has not succeeded, or
+  // when a window is required and none can be had; then no hook runs.
   rcode Start();
   // Makes Start() run without a window even when a display could be opened. Call it
   // before Start().
   void SelectHeadlessPlatform();
+  // Makes Start() fail, before any hook runs, when it cannot open a window. Call it before
+  // Start().
+  void RequireWindow() { window_required_ = true; }
 
   void SetPixelMode(Pixel::Mode mode) { pixel_mode_ = mode; }
   Pixel::Mode GetPixelMode() const { return pixel_mode_; }
@@ -63,11 +71,34 @@ class PixelGameEngine {
   // When Draw() is not overridden, whole rows are copied instead, with the same result.
   void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
                          const vi2d& size);
+  // Draws the size.x x size.y area of `sprite` at `sourcepos` stretched or shrunk to fill
+  // the dest_size area at `pos`, each target pixel taking the nearest source pixel, through
+  // Draw().
+  void DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size, const Sprite* sprite,
+                               const vi2d& sourcepos, const vi2d& size);
+  // Fills the size.x x size.y rectangle at `pos`, through Draw().
+  void FillRect(const vi2d& pos, const vi2d& size, Pixel p = WHITE);
+  // Draws the one-pixel outline of that rectangle, through Draw().
+  void DrawRect(const vi2d& pos, const vi2d& size, Pixel p = WHITE);
+  // Draws `text` in the built-in 5 x 7 font, its first glyph's top left at `pos`, each
+  // glyph pixel as a scale x scale square; "\n" starts a new line. Characters take
+  // kGlyphAdvance * scale pixels across (olc/font.h). Through Draw().
+  void DrawString(const vi2d& pos, const std::string& text, Pixel p = WHITE, int32_t scale = 1);
+
+  // Hands the screen, as drawn so far, to the window, which shows it at its next redraw (at
+  // most 30 a second). Engine thread; costs a copy of the screen, and nothing at all
+  // without a window. The engine calls it after every frame.
+  void PresentScreen();
+  // A key's state in the current frame; during OnUserCreate() no key is pressed.
+  HWButton GetKey(Key key) const { return keys_[size_t(key)]; }
 
   vi2d GetScreenSize() const { return screen_size_; }
   vi2d GetWindowSize() const;
-  // Whether Start() has a real window open (false when headless or not started).
+  // Whether Start() has a real window open: false when headless or not started, and from
+  // the moment the window is closed or its display goes away. Any thread.
   bool HasWindow() const { return platform_ && platform_->HasWindow(); }
+  // Whether Start() opened a window that has gone since. Any thread, once started.
+  bool WindowGone() const { return had_window_ && !HasWindow(); }
 
   std::string sAppName;
 
@@ -87,7 +118,12 @@ class PixelGameEngine {
   Sprite* draw_target_ = nullptr;
   Pixel::Mode pixel_mode_ = Pixel::NORMAL;
   std::unique_ptr<Platform> platform_;
+  bool window_required_ = false;
+  bool had_window_ = false;
   std::atomic<bool> running_{false};
+  ScreenHandoff screen_handoff_;
+  KeyEvents key_events_;
+  std::array<HWButton, kKeyCount> keys_{};
 };
 
 }  // namespace olc

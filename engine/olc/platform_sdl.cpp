@@ -1,60 +1,230 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <setjmp.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 
+#include "olc/display_probe.h"
 #include "olc/platform.h"
 
 namespace olc {
 namespace {
 
+// How long a named display may take to answer before the engine runs headless.
+constexpr std::chrono::milliseconds kDisplayTimeout{1000};
 // How often the event loop looks whether the engine has stopped.
 constexpr int kEventWaitMs = 5;
+// The window is redrawn at most 30 times a second.
+constexpr std::chrono::microseconds kRedrawInterval{33333};
+
+using Clock = std::chrono::steady_clock;
+
+// While it lives, a write to a display that went away fails on this thread instead of
+// ending the process with SIGPIPE; such a signal is discarded before the mask is restored.
+// Only this thread's mask changes, so threads started meanwhile keep the process's.
+class SigpipeBlocked {
+ public:
+  SigpipeBlocked() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~SigpipeBlocked() {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeBlocked(const SigpipeBlocked&) = delete;
+  SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+};
+
+// When the X server goes away, Xlib calls its I/O error handler, which must not return:
+// Xlib's own prints "X connection to ... broken" and ends the process, and if it returned,
+// SDL might wait for an event forever. Ours jumps out of the SDL call that met the error,
+// back to the OnDisplay() that made it. Only the main thread calls SDL.
+sigjmp_buf display_lost;
+bool on_display = false;
+
+int LeaveLostDisplay(Display*) {
+  if (on_display) siglongjmp(display_lost, 1);
+  return 0;
+}
+
+// Runs `calls`, which may only call SDL and hold nothing that needs cleaning up. False when
+// the display went away during them; SDL must then never be called again, since the calls
+// cut short may have left its state and the display's half changed.
+template <typename Calls>
+bool OnDisplay(Calls&& calls) {
+  if (sigsetjmp(display_lost, 0) != 0) {
+    on_display = false;
+    return false;
+  }
+  on_display = true;
+  calls();
+  on_display = false;
+  return true;
+}
 
 class SdlPlatform final : public Platform {
  public:
-  explicit SdlPlatform(const char* driver) : driver_(driver) {}
   ~SdlPlatform() override { DestroyWindow(); }
 
   bool CreateWindow(const std::string& title, vi2d window_size) override {
+    SigpipeBlocked blocked;
+    int x_connection = -1;
+    const char* driver = AnsweringDriver(&x_connection);
+    if (!driver) return false;
     // Naming the driver keeps SDL from trying other backends, which print to stderr.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver_);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     // Ctrl-C must stop the program, not turn into a window event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A plain window surface: an OpenGL context would cost far more than the window itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               window_size.x, window_size.y, SDL_WINDOW_SHOWN);
-    if (!window_) {
-      SDL_Quit();
-      return false;
-    }
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-      SDL_UpdateWindowSurface(window_);
-    }
-    return true;
+    XSetIOErrorHandler(LeaveLostDisplay);
+    bool created = false;
+    const bool answered = OnDisplay([&] {
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 window_size.x, window_size.y, SDL_WINDOW_SHOWN);
+      if (!window_) {
+        SDL_Quit();
+        return;
+      }
+      if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(window_);
+      }
+      created = true;
+    });
+    if (x_connection >= 0) close(x_connection);
+    if (!answered) Abandon();
+    open_ = answered && created;
+    return open_;
   }
 
-  void RunEventLoop(std::atomic<bool>& running) override {
-    SDL_Event event;
-    while (running) {
-      if (SDL_WaitEventTimeout(&event, kEventWaitMs) && event.type == SDL_QUIT) running = false;
+  void RunEventLoop(std::atomic<bool>& running, ScreenHandoff& screen, KeyEvents& keys) override {
+    SigpipeBlocked blocked;
+    Sprite picture;
+    bool stale = false;
+    Clock::time_point next_redraw = Clock::now();
+    while (running && window_) {
+      bool closed = false;
+      if (!OnDisplay([&] { closed = HandleEvents(&stale, keys); })) {
+        Abandon();
+        break;
+      }
+      if (closed) {
+        DestroyWindow();
+        break;
+      }
+      if (Clock::now() < next_redraw) continue;
+      if (screen.TakeNewer(&picture)) stale = true;
+      if (!stale || picture.width <= 0) continue;
+      if (!OnDisplay([&] { Present(picture); })) {
+        Abandon();
+        break;
+      }
+      next_redraw = Clock::now() + kRedrawInterval;
+      stale = false;
     }
+    // The window is gone, closed or lost: the frames end; a hook still running goes on.
+    running = false;
   }
 
   void DestroyWindow() override {
     if (!window_) return;
-    SDL_DestroyWindow(window_);
+    SigpipeBlocked blocked;
+    open_ = false;
+    SDL_Window* window = window_;
+    SDL_Surface* staging = staging_;
     window_ = nullptr;
-    SDL_Quit();
+    staging_ = nullptr;
+    OnDisplay([&] {
+      if (staging) SDL_FreeSurface(staging);
+      SDL_DestroyWindow(window);
+      SDL_Quit();
+    });
   }
 
-  bool HasWindow() const override { return window_ != nullptr; }
+  bool HasWindow() const override { return open_; }
 
  private:
-  const char* driver_;
+  // The SDL driver for the first display named in the environment that answers, or null.
+  // For X, *x_connection is left open to the server, to be closed once SDL has connected.
+  static const char* AnsweringDriver(int* x_connection) {
+    const Clock::time_point deadline = Clock::now() + kDisplayTimeout;
+    auto left = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 && *x11 && (*x_connection = ConnectToXServer(x11, left())) >= 0) return "x11";
+    if (wayland && *wayland && WaylandServerAnswers(wayland, std::getenv("XDG_RUNTIME_DIR"), left()))
+      return "wayland";
+    return nullptr;
+  }
+
+  // After the display went away: forgets the window without calling SDL again. What SDL
+  // holds for it stays allocated until the process ends.
+  void Abandon() {
+    open_ = false;
+    window_ = nullptr;
+    staging_ = nullptr;
+  }
+
+  // Handles the events waiting, after waiting a little for the first. True when the user
+  // closed the window.
+  bool HandleEvents(bool* stale, KeyEvents& keys) {
+    SDL_Event event;
+    bool closed = false;
+    for (bool got = SDL_WaitEventTimeout(&event, kEventWaitMs); got; got = SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT) closed = true;
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) *stale = true;
+      if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat)
+        RecordKey(event.key.keysym.sym, event.type == SDL_KEYDOWN, keys);
+    }
+    return closed;
+  }
+
+  static void RecordKey(SDL_Keycode code, bool down, KeyEvents& keys) {
+    if (code == SDLK_LEFT) keys.Record(Key::LEFT, down);
+    if (code == SDLK_RIGHT) keys.Record(Key::RIGHT, down);
+    if (code == SDLK_ESCAPE) keys.Record(Key::ESCAPE, down);
+  }
+
+  // Converts the picture to the window's pixel format once, then scales it up to the window.
+  void Present(const Sprite& picture) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const Uint32 format = surface->format->format;
+    if (!staging_ || staging_->w != picture.width || staging_->h != picture.height ||
+        staging_->format->format != format) {
+      if (staging_) SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, format);
+      if (!staging_) return;
+      SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
+    }
+    SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGBA32, picture.GetData(),
+                      picture.width * 4, format, staging_->pixels, staging_->pitch);
+    SDL_Rect whole{0, 0, surface->w, surface->h};
+    SDL_BlitScaled(staging_, nullptr, surface, &whole);
+    SDL_UpdateWindowSurface(window_);
+  }
+
   SDL_Window* window_ = nullptr;
+  SDL_Surface* staging_ = nullptr;
+  std::atomic<bool> open_{false};
 };
 
 }  // namespace
@@ -62,8 +232,7 @@ class SdlPlatform final : public Platform {
 std::unique_ptr<Platform> MakeDesktopPlatform() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (x11 && *x11) return std::make_unique<SdlPlatform>("x11");
-  if (wayland && *wayland) return std::make_unique<SdlPlatform>("wayland");
+  if ((x11 && *x11) || (wayland && *wayland)) return std::make_unique<SdlPlatform>();
   return nullptr;
 }
 

@@ -50,6 +50,7 @@ constexpr Option kOptions[] = {
     {0, "compact", nullptr},
     {0, "memory", "a size"},
     {0, "lossless", nullptr},
+    {0, "preview", nullptr},
 };
 
 const Option* FindLongOption(const std::string& name) {
@@ -93,6 +94,7 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
     return -1;
   }
   else if (name == "no-window") noWindow = true;
+  else if (name == "preview") preview = true;
   else if (name == "quiet") quiet = true;
   else if (name == "compact") compactOutput = true;
   else if (name == "help") {
@@ -265,7 +267,13 @@ int RunCommandLine(int argc, const char* const* argv) {
 
   Example app;
   if (noWindow) app.SelectHeadlessPlatform();
-  if (app.Construct(256, 240, 4, 4, false, false, false, false)) app.Start();
+  // With --preview, Start() fails before any file is read when no window can be had.
+  if (preview) app.RequireWindow();
+  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
+    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
+              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
+    return -1;
+  }
   if (stopSignal) return 128 + stopSignal;
   return anySheetFailed ? 1 : 0;
 }

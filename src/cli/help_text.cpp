@@ -44,6 +44,9 @@ file name (as is a lone "-"): a file named -n is given as -- -n or ./-n.
                         e.g. 512M or 2G (default: half of what the process can
                         have)
       --no-window       never open a window
+      --preview         after the pass, keep the window open and play each
+                        direction's frames of the written sheets (frames are
+                        W wide); Left/Right step through them, Esc ends
   -q, --quiet           print only errors: no warnings, no progress line (both
                         appear only when standard error is a terminal) and
                         no summary of the pixels and rows lost

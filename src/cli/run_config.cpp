@@ -15,6 +15,7 @@ std::string outputDir;
 bool recursive = false;
 bool dryRun = false;
 bool noWindow = false;
+bool preview = false;
 bool quiet = false;
 bool copyAlpha = false;
 bool keepTail = false;

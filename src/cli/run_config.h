@@ -40,6 +40,8 @@ extern bool recursive;
 extern bool dryRun;
 // Run without ever opening the engine's window.
 extern bool noWindow;
+// After the pass, keep the window open and play the written sheets' frames.
+extern bool preview;
 // No warnings and no progress line; errors are still printed.
 extern bool quiet;
 // Copy every pixel as it is (the normal pixel mode) instead of only the fully opaque ones.

@@ -23,6 +23,8 @@
 #include "pass/interrupt.h"
 #include "pass/memory_budget.h"
 #include "pass/parallel.h"
+#include "pass/pass_preview.h"
+#include "pass/pass_view.h"
 #include "pass/progress_line.h"
 #include "pass/sheet_warnings.h"
 #include "pass/write_plan.h"
@@ -361,8 +363,7 @@ bool StreamedPass::DrawNext(size_t i) {
   lock.unlock();
   if (canvas) {
     app_.ReorderSheet(*sheets[i], canvas);
-    // The window's view of the pass follows the sheet just drawn here, on this thread:
-    // `*canvas`, sheetFiles[i], drawnCount_ + 1 sheets drawn of count_.
+    ShowPassView(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
   }
   lock.lock();
   state_[i].drawn = true;
@@ -467,11 +468,12 @@ bool Example::OnUserCreate() {
   SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
   StreamedPass(*this, outputFiles).Run();
   SetDrawTarget(nullptr);
-  if (!stopSignal) std::cout << "Done!" << std::endl;
-  return false;
+  if (stopSignal) return false;
+  std::cout << "Done!" << std::endl;
+  return preview && StartPreview(*this);
 }
 
-bool Example::OnUserUpdate(float) { return true; }
+bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
 
 void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas) {
   SetDrawTarget(canvas);

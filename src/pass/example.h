@@ -17,9 +17,11 @@ class Example : public olc::PixelGameEngine {
   Example();
 
   // Loads every sheet, redraws each block's rows in N, E, S, W order, writes each result
-  // under the sheet's base name, prints "Done!" and returns false, so that no frame runs.
-  // With dryRun, says what it would write instead of reordering and writing.
+  // under the sheet's base name, prints "Done!" and returns false, so that no frame runs,
+  // unless the written sheets are to be previewed. With dryRun, says what it would write
+  // instead of reordering and writing.
   bool OnUserCreate() override;
+  // One frame of the preview.
   bool OnUserUpdate(float fElapsedTime) override;
 
   // Draws into `canvas`, which has the sheet's size, the sheet's blocks with their rows in

@@ -1,0 +1,135 @@
+#include "pass/pass_preview.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <vector>
+
+#include "cli/run_config.h"
+#include "files/output_name.h"
+#include "olc/font.h"
+#include "pass/view_layout.h"
+
+namespace {
+
+constexpr double kFramesPerSecond = 8;
+constexpr int32_t kMargin = 4;
+constexpr int32_t kGridTop = 16;
+constexpr int32_t kLabelHeight = 10;
+
+// The clock file times are taken from, read as the program starts: an output whose
+// modification time is not before it was written by this run.
+timespec CoarseNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+const timespec kProgramStart = CoarseNow();
+
+bool WrittenByThisRun(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  const timespec& m = info.st_mtim;
+  return m.tv_sec > kProgramStart.tv_sec ||
+         (m.tv_sec == kProgramStart.tv_sec && m.tv_nsec >= kProgramStart.tv_nsec);
+}
+
+// Touched on the engine's thread alone.
+struct Preview {
+  std::vector<std::string> outputs;
+  size_t index = 0;
+  olc::Sprite sheet;
+  double seconds = 0;
+};
+Preview shown;
+
+void LoadCurrent() {
+  shown.sheet = olc::Sprite();
+  shown.sheet.LoadFromFile(shown.outputs[shown.index]);
+  shown.seconds = 0;
+}
+
+// One direction's cell: its letter, and the frame fitted into the room below it.
+void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t row, int64_t frame,
+              olc::vi2d pos, olc::vi2d size) {
+  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, kRowLetters[row]), kViewText);
+  const int32_t top = row * frameHeight;
+  if (int64_t(top) + frameHeight > sheet.height) return;
+  const int32_t width = frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
+  const int64_t frames = sheet.width / width;
+  const int32_t left = int32_t((frame % frames) * width);
+  const olc::vi2d room{size.x, size.y - kLabelHeight};
+  const olc::vi2d fitted = FitInside({width, frameHeight}, room);
+  const olc::vi2d at{pos.x + (room.x - fitted.x) / 2, pos.y + kLabelHeight + (room.y - fitted.y) / 2};
+  DrawCheckerboard(engine, at, fitted);
+  engine.SetPixelMode(olc::Pixel::ALPHA);
+  engine.DrawPartialSpriteScaled(at, fitted, &sheet, {left, top}, {width, frameHeight});
+  engine.SetPixelMode(olc::Pixel::NORMAL);
+}
+
+}  // namespace
+
+void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
+                 size_t index, size_t count, int64_t frame) {
+  olc::Sprite* target = engine.GetDrawTarget();
+  const olc::Pixel::Mode mode = engine.GetPixelMode();
+  engine.SetDrawTarget(nullptr);
+  engine.SetPixelMode(olc::Pixel::NORMAL);
+  engine.Clear(kViewBackground);
+
+  const olc::vi2d screen = engine.GetScreenSize();
+  const std::string position = std::to_string(index + 1) + "/" + std::to_string(count);
+  const int32_t position_x = screen.x - kMargin - int32_t(position.size()) * olc::kGlyphAdvance;
+  const size_t name_width = size_t(std::max(0, (position_x - 2 * kMargin) / olc::kGlyphAdvance));
+  engine.DrawString({kMargin, kMargin}, NameThatFits(name, name_width), kViewText);
+  engine.DrawString({position_x, kMargin}, position, kViewText);
+  const int32_t hint_y = screen.y - kMargin - olc::kGlyphHeight;
+  engine.DrawString({kMargin, hint_y}, "Left/Right: sheets   Esc: end", kViewText);
+
+  // Two by two: N and E above, S and W below.
+  const olc::vi2d cell{(screen.x - 3 * kMargin) / 2, (hint_y - kGridTop - 2 * kMargin) / 2};
+  if (sheet.width <= 0 || sheet.height <= 0) {
+    engine.DrawString({kMargin, kGridTop + kMargin}, "cannot read this sheet", kViewText);
+  } else {
+    for (int32_t row = 0; row < 4; ++row)
+      DrawCell(engine, sheet, row, std::max<int64_t>(frame, 0),
+               {kMargin + (row % 2) * (cell.x + kMargin), kGridTop + (row / 2) * (cell.y + kMargin)}, cell);
+  }
+  engine.SetPixelMode(mode);
+  engine.SetDrawTarget(target);
+}
+
+bool StartPreview(olc::PixelGameEngine& engine) {
+  std::set<std::string> seen;
+  for (const std::string& file : sheetFiles) {
+    const std::string output = OutputPath(outputDir, file);
+    if (!output.empty() && seen.insert(SameFileKey(output)).second && WrittenByThisRun(output))
+      shown.outputs.push_back(output);
+  }
+  if (shown.outputs.empty()) {
+    std::cerr << "tessarow: nothing to preview: no sheet was written" << std::endl;
+    return false;
+  }
+  if (!engine.HasWindow()) return false;
+  LoadCurrent();
+  return true;
+}
+
+bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
+  if (engine.GetKey(olc::Key::ESCAPE).bPressed) return false;
+  const size_t count = shown.outputs.size();
+  const bool next = engine.GetKey(olc::Key::RIGHT).bPressed;
+  const bool previous = engine.GetKey(olc::Key::LEFT).bPressed;
+  if (next != previous) {
+    shown.index = (shown.index + (next ? 1 : count - 1)) % count;
+    LoadCurrent();
+  } else {
+    shown.seconds += elapsed;
+  }
+  DrawPreview(engine, shown.sheet, shown.outputs[shown.index], shown.index, count,
+              int64_t(shown.seconds * kFramesPerSecond));
+  return true;
+}

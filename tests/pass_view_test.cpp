@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "cli/run_config.h"
+#include "olc/pixel_game_engine.h"
+#include "pass/pass_preview.h"
+#include "pass/pass_view.h"
+#include "pass/view_layout.h"
+#include "test_support.h"
+
+namespace {
+
+// An engine with the window's screen, never started: no window.
+class Screen : public olc::PixelGameEngine {
+ public:
+  Screen() { Construct(256, 240, 4, 4); }
+  olc::Pixel At(int32_t x, int32_t y) {
+    SetDrawTarget(nullptr);
+    return GetDrawTarget()->GetPixel(x, y);
+  }
+};
+
+TEST(FitInside, KeepsProportionsInWholeStepsOrShrinks) {
+  struct Case {
+    olc::vi2d size, room, fitted;
+  };
+  const Case cases[] = {
+      {{32, 16}, {238, 204}, {224, 112}},  // seven times
+      {{128, 128}, {238, 204}, {128, 128}},
+      {{832, 256}, {238, 204}, {238, 73}},  // an LPC block: the width touches
+      {{64, 512}, {238, 204}, {25, 204}},   // tall: the height touches
+      {{5000, 1}, {238, 204}, {238, 1}},    // never below one pixel
+      {{0, 16}, {238, 204}, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitInside(c.size, c.room), c.fitted) << c.size.x << "x" << c.size.y;
+}
+
+TEST(NameThatFits, KeepsTheEndOfLongNames) {
+  EXPECT_EQ(NameThatFits("hero.png", 8), "hero.png");
+  EXPECT_EQ(NameThatFits("art/characters/hero.png", 10), "...ero.png");
+  EXPECT_EQ(NameThatFits("hero.png", 2), "..");
+}
+
+TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
+  frameHeight = 4;
+  // Two blocks of four 4-pixel rows; the second must not show.
+  olc::Sprite canvas = testing_support::PatternSheet(32, 32);
+  canvas.SetPixel(5, 6, olc::BLANK);
+  Screen engine;
+  olc::Sprite elsewhere(1, 1);
+  engine.SetDrawTarget(&elsewhere);
+  engine.SetPixelMode(olc::Pixel::MASK);
+  DrawPassView(engine, canvas, "hero.png", 1, 4);
+  EXPECT_EQ(engine.GetDrawTarget(), &elsewhere);
+  EXPECT_EQ(engine.GetPixelMode(), olc::Pixel::MASK);
+
+  // The block, 32 x 16, fits seven times into the 238 x 204 room below the name line,
+  // centred: at (21, 62), 224 x 112.
+  const olc::vi2d pos{21, 62};
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      if (x == 5 && y == 6) continue;
+      for (olc::vi2d corner : {olc::vi2d{0, 0}, olc::vi2d{6, 6}})
+        ASSERT_EQ(engine.At(pos.x + x * 7 + corner.x, pos.y + y * 7 + corner.y), canvas.GetPixel(x, y))
+            << x << "," << y;
+    }
+  // A transparent pixel shows the checkerboard under it.
+  const olc::Pixel under = engine.At(pos.x + 5 * 7, pos.y + 6 * 7);
+  EXPECT_TRUE(under == kCheckLight || under == kCheckDark) << under;
+  // Nothing of the block below or beside it.
+  EXPECT_EQ(engine.At(pos.x, pos.y + 112), kViewBackground);
+  EXPECT_EQ(engine.At(pos.x + 224, pos.y), kViewBackground);
+
+  // A letter left of each row, in the text colour.
+  for (int32_t row = 0; row < 4; ++row) {
+    int text = 0;
+    for (int32_t y = pos.y + row * 28; y < pos.y + (row + 1) * 28; ++y)
+      for (int32_t x = 0; x < pos.x; ++x) text += engine.At(x, y) == kViewText;
+    EXPECT_GT(text, 5) << "row " << row;
+  }
+  // The name and the count on the top line.
+  int name = 0;
+  for (int32_t y = 4; y < 11; ++y)
+    for (int32_t x = 0; x < 256; ++x) name += engine.At(x, y) == kViewText;
+  EXPECT_GT(name, 40);
+
+  // One sheet of four: a quarter of the bar's 244 inner pixels filled.
+  const int32_t bar_y = 240 - 4 - 12 + 4;
+  EXPECT_EQ(engine.At(6, bar_y), kViewBar);
+  EXPECT_EQ(engine.At(6 + 60, bar_y), kViewBar);
+  EXPECT_EQ(engine.At(6 + 61, bar_y), kViewBackground);
+  EXPECT_EQ(engine.At(4, bar_y), kViewText);  // its outline
+}
+
+TEST(PassView, DoesNothingWithoutAWindow) {
+  frameHeight = 4;
+  olc::Sprite canvas = testing_support::PatternSheet(32, 16);
+  Screen engine;
+  ShowPassView(engine, canvas, "hero.png", 1, 1);
+  for (int32_t y = 0; y < 240; y += 7)
+    for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
+}
+
+TEST(PassPreview, ShowsOneFrameOfEachDirectionAndWrapsAround) {
+  frameWidth = 4;
+  frameHeight = 4;
+  // One block, two frames to a row.
+  const olc::Sprite sheet = testing_support::PatternSheet(8, 16);
+  Screen engine;
+  // Cells of 122 x 102 in two rows and columns; under each letter a 4 x 4 frame fits 23
+  // times into the 122 x 92 left, centred.
+  const olc::vi2d frame_at[4] = {{19, 26}, {145, 26}, {19, 132}, {145, 132}};
+  for (int64_t frame : {0, 1, 2, 3}) {
+    DrawPreview(engine, sheet, "hero.png", 0, 2, frame);
+    for (int32_t row = 0; row < 4; ++row)
+      for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+          ASSERT_EQ(engine.At(frame_at[row].x + x * 23 + 11, frame_at[row].y + y * 23 + 11),
+                    sheet.GetPixel(int32_t(frame % 2) * 4 + x, row * 4 + y))
+              << "frame " << frame << ", row " << row << ", at " << x << "," << y;
+  }
+  EXPECT_EQ(engine.At(frame_at[0].x - 1, frame_at[0].y + 40), kViewBackground);
+  EXPECT_EQ(engine.At(frame_at[0].x + 92, frame_at[0].y + 40), kViewBackground);
+}
+
+}  // namespace

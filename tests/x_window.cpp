@@ -1,0 +1,152 @@
+// Drives and inspects a window on an X display for the window tests, as a person would:
+//   x_window wait-open TITLE        waits until a window so titled is shown
+//   x_window wait-closed TITLE      waits until none is
+//   x_window close TITLE            asks it to close, as a window manager's close button does
+//   x_window key TITLE KEY          presses and releases Left, Right or Escape in it
+//   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
+//                                   IMAGE's opaque, not black pixels; prints how many
+// Waiting gives up after 20 seconds, so that a broken run fails instead of hanging. The exit
+// status is 0 for yes or done, 1 for no, 2 for a wrong call or no display.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "test_support.h"
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// Windows come and go while they are looked at; an error about one that has gone just
+// means it is not there.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The first viewable window under `parent` whose name is `title`, or 0.
+Window FindWindow(Display* display, Window parent, const std::string& title) {
+  Window root, up, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name && title == name &&
+        XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+      found = children[i];
+    if (name) XFree(name);
+    if (!found) found = FindWindow(display, children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+bool WaitFor(Display* display, const std::string& title, bool open) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if ((FindWindow(display, DefaultRootWindow(display), title) != 0) == open) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void Close(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void PressKey(Display* display, Window window, KeySym key) {
+  XEvent event{};
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(display, key);
+  event.xkey.time = CurrentTime;
+  for (int type : {KeyPress, KeyRelease}) {
+    event.xkey.type = type;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  }
+}
+
+// How many of the window's pixels have one of the colours of the image's opaque pixels.
+long PixelsOfImage(Display* display, Window window, const std::string& image_file) {
+  olc::Sprite image = testing_support::ReadImage(image_file);
+  std::set<unsigned long> colours;
+  for (const olc::Pixel& p : image.pColData)
+    if (p.a == 255 && (p.r || p.g || p.b)) colours.insert(p.r << 16 | p.g << 8 | p.b);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, window, &attributes);
+  XImage* shot = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                           unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!shot) return 0;
+  long found = 0;
+  for (int y = 0; y < shot->height; ++y)
+    for (int x = 0; x < shot->width; ++x) {
+      unsigned long v = XGetPixel(shot, x, y);
+      unsigned long rgb = (v & shot->red_mask) >> 16 << 16 | (v & shot->green_mask) >> 8 << 8 |
+                          (v & shot->blue_mask);
+      found += long(colours.count(rgb));
+    }
+  XDestroyImage(shot);
+  return found;
+}
+
+KeySym KeyNamed(const std::string& name) {
+  if (name == "Left") return XK_Left;
+  if (name == "Right") return XK_Right;
+  if (name == "Escape") return XK_Escape;
+  return NoSymbol;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|key|shows TITLE ...\n");
+    return 2;
+  }
+  const std::string command = argv[1], title = argv[2];
+  // A server whose last client has just left starts over, and refuses connections meanwhile.
+  Display* display = nullptr;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!(display = XOpenDisplay(nullptr)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!display) {
+    std::fprintf(stderr, "x_window: cannot open the display\n");
+    return 2;
+  }
+  XSetErrorHandler(IgnoreError);
+  int status = 2;
+  if (command == "wait-open" || command == "wait-closed") {
+    status = WaitFor(display, title, command == "wait-open") ? 0 : 1;
+  } else if (Window window = FindWindow(display, DefaultRootWindow(display), title); !window) {
+    std::fprintf(stderr, "x_window: no window titled '%s'\n", title.c_str());
+    status = 1;
+  } else if (command == "close") {
+    Close(display, window);
+    status = 0;
+  } else if (command == "key" && argc == 4 && KeyNamed(argv[3]) != NoSymbol) {
+    PressKey(display, window, KeyNamed(argv[3]));
+    status = 0;
+  } else if (command == "shows" && argc == 5) {
+    long found = PixelsOfImage(display, window, argv[3]);
+    std::printf("%ld\n", found);
+    status = found >= std::stol(argv[4]) ? 0 : 1;
+  }
+  XCloseDisplay(display);
+  return status;
+}

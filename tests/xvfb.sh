@@ -1,0 +1,23 @@
+# Sourced by the window tests: start_xvfb starts a virtual X server of the test's own and
+# exports DISPLAY for it; stop_xvfb ends it. The server picks a free display itself
+# (-displayfd), so tests running side by side never share one, as `xvfb-run -a` may let
+# them. $xvfb is the server's process id. Needs a folder to write "display" in: the
+# current one.
+start_xvfb() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "SKIPPED: Xvfb is not installed (package xvfb)"
+    exit 77
+  fi
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 1 200); do [ -s display ] && break; sleep 0.05; done
+  [ -s display ] || { echo "SKIPPED: Xvfb did not start"; exit 77; }
+  DISPLAY=:$(cat display)
+  export DISPLAY
+}
+
+stop_xvfb() {
+  # A stopped server ends only once it goes on.
+  [ -z "${xvfb:-}" ] || { kill "$xvfb"; kill -CONT "$xvfb"; wait "$xvfb"; } 2>/dev/null || true
+  xvfb=
+}
