@@ -238,14 +238,24 @@ def folder_bytes(folder, names):
     return {n: os.path.getsize(os.path.join(folder, n)) for n in names}
 
 
+# Compares two image files' RGBA pixels with Pillow: exit 0 same, 1 different, 2 no Pillow.
+SAME_PIXELS = """
+import sys
+try:
+    from PIL import Image
+except ImportError:
+    sys.exit(2)
+with Image.open(sys.argv[1]) as x, Image.open(sys.argv[2]) as y:
+    sys.exit(0 if x.size == y.size and x.convert("RGBA").tobytes() == y.convert("RGBA").tobytes() else 1)
+"""
+
+
 def same_pixels(a, b):
-    """Whether two image files decode to the same RGBA pixels (Pillow); None without Pillow."""
-    try:
-        from PIL import Image
-    except ImportError:
-        return None
-    with Image.open(a) as x, Image.open(b) as y:
-        return x.size == y.size and x.convert("RGBA").tobytes() == y.convert("RGBA").tobytes()
+    """Whether two image files decode to the same RGBA pixels (Pillow); None without Pillow.
+    Decoded in a process of its own: a child started from a large bench process would count
+    the bench's own resident memory in the peak it reports."""
+    code = subprocess.run([sys.executable, "-c", SAME_PIXELS, a, b]).returncode
+    return None if code == 2 else code == 0
 
 
 def measure_sizes(corpus, source, work, methods):
