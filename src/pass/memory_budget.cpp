@@ -88,6 +88,14 @@ uint64_t AvailableMemory(unsigned threads) {
 
 uint64_t DefaultBudget(unsigned threads) { return AvailableMemory(threads) / 2; }
 
+unsigned JobsForAddressSpace(unsigned jobs) {
+  const uint64_t left = AddressSpaceLeft(0);
+  if (left == kUnlimited) return jobs;
+  // The pass starts two threads besides its workers.
+  while (jobs > 1 && AddressSpaceLeft(jobs + 2) < left / 2) --jobs;
+  return jobs;
+}
+
 void ShareOneHeapWhenAddressSpaceIsLimited() {
   struct rlimit limit;
   // Every further heap of the allocator reserves 64 MiB of address space up front.
