@@ -143,10 +143,17 @@ TEST(EndToEnd, DryRunSaysWhichColourTypeCompactWrites) {
     args.insert(args.begin(), "-n");
     RunResult dry = RunTool(dir.path(), args);
     ASSERT_EQ(dry.status, 0) << dry.err;
+    // Each report is one line, wrapped at 80 columns.
+    std::string report;
+    for (size_t k = 0; k < dry.err.size(); ++k) {
+      const bool wrap = dry.err.compare(k, 3, "\n  ") == 0;
+      report += wrap ? ' ' : dry.err[k];
+      if (wrap) k += 2;
+    }
     const std::string said = std::string(", --compact: ") + c.described;
-    size_t at = dry.err.find(said);
+    size_t at = report.find(said);
     ASSERT_NE(at, std::string::npos) << dry.err;
-    EXPECT_TRUE(dry.err[at + said.size()] == ';' || dry.err[at + said.size()] == '\n') << dry.err;
+    EXPECT_TRUE(report[at + said.size()] == ';' || report[at + said.size()] == '\n') << dry.err;
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     args.erase(args.begin());
     ASSERT_EQ(RunTool(dir.path(), args).status, 0);

@@ -211,7 +211,7 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   const std::vector<std::string> before = ListFolder(dir.path());
   const std::string bytes = ReadBytes(dir / "tall.png");
 
-  // Messages come in command-line order; a sheet with no whole block is refused as it
+  // Messages come in command-line order, each report fitted to 80 columns; a sheet with no whole block is refused as it
   // would be in a real run; the last line names the sheet that needs the most memory.
   RunResult run =
       RunTool(dir.path(), {"-n", "--memory", "64M", "SWNE", "4x4", "a.png", "tall.png", "bad.png", "low.png"});
@@ -219,9 +219,9 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
             "tessarow: dry run: 'a.png' -> 'a.png': 12 x 32, 2 blocks\n"
-            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; rows 32-39 are not in a "
-            "whole block and left blank (--keep-tail copies them); 54 partly transparent pixels are "
-            "dropped (--copy-alpha keeps them)\n"
+            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; rows 32-39 are\n"
+            "  not in a whole block and left blank (--keep-tail copies them); 54 partly\n"
+            "  transparent pixels are dropped (--copy-alpha keeps them)\n"
             "tessarow: cannot read 'bad.png': not a readable image\n"
             "tessarow: 'low.png' is 15 pixels high, less than one block of four 4-pixel rows; not written\n"
             "tessarow: dry run: the largest sheet, 'a.png', needs 1 MiB (budget 64 MiB)\n");

@@ -198,6 +198,25 @@ TEST(Stream, LowMemoryIsReportedAsSuch) {
   }
 }
 
+// Many workers' stacks alone would fill this address space: fewer workers do the sheets.
+TEST(Stream, ATightAddressSpaceRunsFewerWorkersRatherThanRefusingSheets) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
+  TempDir dir;
+  for (const char* jobs : {"64", "999999999"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> args = {"-j", jobs, "SWNE", "4x4"};
+    for (int k = 0; k < 3; ++k) {
+      WritePng(dir / Numbered("s", k), PatternSheet(8 + k, 32));
+      args.push_back(Numbered("s", k));
+    }
+    RunResult run = RunTool(dir.path(), args, "", "ulimit -v 200000");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(ReadImage(dir / Numbered("s", k)), FromSwne(PatternSheet(8 + k, 32))) << k;
+  }
+}
+
 TEST(Stream, HugeFilesAndDevicesAreRefusedFromTheirFirstBytes) {
   TempDir dir;
   auto sparse = [&](const char* name, off_t size) {

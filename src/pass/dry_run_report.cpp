@@ -4,6 +4,7 @@
 #include "pass/compact_preview.h"
 #include "pass/example.h"
 #include "pass/memory_budget.h"
+#include "pass/sheet_warnings.h"
 
 std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
@@ -15,10 +16,10 @@ std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& ou
   if (compactOutput) line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile);
   for (const std::string& text : LossTexts(loss, sheet.height)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
-  return line;
+  return FitColumns(line);
 }
 
 std::string DryRunLargestLine(size_t sheet, uint64_t cost, uint64_t budget) {
-  return "tessarow: dry run: the largest sheet, '" + sheetFiles[sheet] + "', needs " + MiBText(cost) +
-         " (budget " + MiBText(budget) + ")";
+  return FitColumns("tessarow: dry run: the largest sheet, '" + sheetFiles[sheet] + "', needs " +
+                    MiBText(cost) + " (budget " + MiBText(budget) + ")");
 }

@@ -466,6 +466,7 @@ Example::Example() { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
   SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
+  jobCount = JobsForAddressSpace(jobCount);
   StreamedPass(*this, outputFiles).Run();
   SetDrawTarget(nullptr);
   if (stopSignal) return false;

@@ -3,9 +3,6 @@
 #define TESSAROW_EXAMPLE_H
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "olc/pixel_game_engine.h"
 
@@ -16,23 +13,19 @@ class Example : public olc::PixelGameEngine {
  public:
   Example();
 
-  // Loads every sheet, redraws each block's rows in N, E, S, W order, writes each result
-  // under the sheet's base name, prints "Done!" and returns false, so that no frame runs,
-  // unless the written sheets are to be previewed. With dryRun, says what it would write
-  // instead of reordering and writing.
+  // Streams every sheet through reading, redrawing each block's rows in the target order
+  // and writing the result to its output name; prints "Done!" (unless stopped by a signal)
+  // and returns false, so that no frame runs, unless the written sheets are to be
+  // previewed. With dryRun, says what it would write instead of reordering and writing.
   bool OnUserCreate() override;
   // One frame of the preview.
   bool OnUserUpdate(float fElapsedTime) override;
 
   // Draws into `canvas`, which has the sheet's size, the sheet's blocks with their rows in
-  // N, E, S, W order under the current pixel mode, and with keepTail the rows below them
-  // where they were; every other pixel becomes blank. Uses the draw target, so call it on
-  // one thread at a time.
+  // the target order (N, E, S, W unless --to) under the current pixel mode, and with
+  // keepTail the rows below them where they were; every other pixel becomes blank. Uses
+  // the draw target, so call it on one thread at a time.
   void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas);
-
- private:
-  void LoadSheets();
-  void ReorderAndWriteSheets(const std::vector<std::string>& outputs);
 };
 
 #endif  // TESSAROW_EXAMPLE_H

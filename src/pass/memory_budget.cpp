@@ -57,18 +57,21 @@ uint64_t ControlGroupLimit() {
   return limit;
 }
 
+// The address space each further thread reserves for its stack.
+uint64_t StackBytes() {
+  struct rlimit stack;
+  return getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : 8 * kMiB;
+}
+
 // What `ulimit -v` leaves of the address space, beyond what the process already maps and
 // the stacks of the threads it will start.
 uint64_t AddressSpaceLeft(unsigned threads) {
-  struct rlimit limit, stack;
+  struct rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
   std::ifstream statm("/proc/self/statm");
   uint64_t pages = 0;
   statm >> pages;
-  uint64_t used = pages * uint64_t(sysconf(_SC_PAGESIZE));
-  const uint64_t stackBytes =
-      getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : 8 * kMiB;
-  used += uint64_t(threads) * stackBytes;
+  const uint64_t used = pages * uint64_t(sysconf(_SC_PAGESIZE)) + uint64_t(threads) * StackBytes();
   return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
@@ -87,6 +90,14 @@ uint64_t AvailableMemory(unsigned threads) {
 }
 
 uint64_t DefaultBudget(unsigned threads) { return AvailableMemory(threads) / 2; }
+
+unsigned JobsForAddressSpace(unsigned jobs) {
+  const uint64_t left = AddressSpaceLeft(0);
+  if (left == kUnlimited) return jobs;
+  // The pass starts two threads besides its workers.
+  const uint64_t fit = left / 2 / StackBytes();
+  return fit < uint64_t(jobs) + 2 ? unsigned(std::max<uint64_t>(fit, 3) - 2) : jobs;
+}
 
 void ShareOneHeapWhenAddressSpaceIsLimited() {
   struct rlimit limit;

@@ -27,6 +27,11 @@ uint64_t AvailableMemory(unsigned threads);
 // never crowd out the rest of the machine.
 uint64_t DefaultBudget(unsigned threads);
 
+// At most `jobs`, and fewer where `ulimit -v` is so tight that the stacks of that many
+// workers would take more than half of the address space left: a sheet is better done by
+// fewer workers than refused for memory that only idle stacks hold.
+unsigned JobsForAddressSpace(unsigned jobs);
+
 // Under `ulimit -v`, makes every thread allocate from one heap: each further heap takes a
 // large piece of the address space before it holds anything.
 void ShareOneHeapWhenAddressSpaceIsLimited();
