@@ -16,17 +16,18 @@ namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // libdeflate's strongest level: near-optimal parsing with dynamic Huffman blocks. On sprite
-// art it costs about 0.4 us a byte (level 9: 0.02 us), most of it in weighing every length of
-// the many mid-length matches such art is made of, ten passes over. On data of 4 bits a pixel
-// or more that is several times all the rest of a run's work, for 3-13 % less output, so
-// there the final pass uses level 9 (levels 10 and 11 cost 5-15 times as much and are often
-// larger than 9). The strongest level is kept where its cost stays small: data of at most
-// 2 bits a pixel, small images, and image data of at most kCheapBytes (a few milliseconds).
+// art it costs about 0.4 us a byte (level 8: 0.015 us), most of it in weighing every length
+// of the many mid-length matches such art is made of, ten passes over. On data of 4 bits a
+// pixel or more that is several times all the rest of a run's work, for 5-13 % less output,
+// so there the final pass uses level 8, the lazy parser's best buy (level 9 costs 40 % more
+// for 0-4 % less; levels 10 and 11 cost 5-15 times as much and are often larger than 9). The
+// strongest level is kept where its cost stays small: data of at most 2 bits a pixel, small
+// images, and image data of at most kCheapBytes (a few milliseconds).
 constexpr int kStrongestLevel = 12;
-constexpr int kSheetLevel = 9;
+constexpr int kSheetLevel = 8;
 constexpr size_t kCheapBytes = size_t(16) << 10;
 // Trials are judged at a quick level: on sprite art it ranks filter strategies and colour
-// types as levels 9 and 12 do, at a quarter of level 9's cost (levels 1 to 4, cheaper
+// types as levels 9 and 12 do, at a third of level 8's cost (levels 1 to 4, cheaper
 // still, misjudge large sheets).
 constexpr int kTrialLevel = 6;
 // Below this many bytes of image data, trials run one after another: threads would cost
@@ -524,14 +525,14 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
   auto filter = [&](const Trial& trial, Bytes* out) {
     FilterImage(packed[trial.format], height, FilterBytesPerPixel(formats[trial.format]), trial.strategy, out);
   };
-  // Trials that run one after another, and the final pass, share one buffer.
+  // Trials on this thread and the final pass share one buffer.
   Bytes filtered;
   size_t best = 0;
   if (trials.size() > 1) {
     const bool large = packed[0].rowBytes * height >= kParallelTrialBytes;
     RunJobs(trials.size(), threads, large, [&](size_t i) {
       Bytes own;
-      Bytes* buffer = large ? &own : &filtered;
+      Bytes* buffer = large && i != 0 ? &own : &filtered;  // job 0 runs on this thread
       filter(trials[i], buffer);
       trials[i].size = Deflate(*buffer, kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
     });
