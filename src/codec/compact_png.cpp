@@ -15,11 +15,20 @@
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// libdeflate's strongest level: near-optimal parsing with dynamic Huffman blocks.
-constexpr int kDeflateLevel = 12;
-// Trials are judged at a quick level: it ranks filter strategies and colour types as the
-// strongest does, and costs a small part of it (on sprite art, 10 ms where level 12 takes
-// a second).
+// libdeflate's strongest level: near-optimal parsing with dynamic Huffman blocks. On sprite
+// art it costs about 0.4 us a byte (level 8: 0.015 us), most of it in weighing every length
+// of the many mid-length matches such art is made of, ten passes over. On data of 4 bits a
+// pixel or more that is several times all the rest of a run's work, for 5-13 % less output,
+// so there the final pass uses level 8, the lazy parser's best buy (level 9 costs 40 % more
+// for 0-4 % less; levels 10 and 11 cost 5-15 times as much and are often larger than 9). The
+// strongest level is kept where its cost stays small: data of at most 2 bits a pixel, small
+// images, and image data of at most kCheapBytes (a few milliseconds).
+constexpr int kStrongestLevel = 12;
+constexpr int kSheetLevel = 8;
+constexpr size_t kCheapBytes = size_t(16) << 10;
+// Trials are judged at a quick level: on sprite art it ranks filter strategies and colour
+// types as levels 9 and 12 do, at a third of level 8's cost (levels 1 to 4, cheaper
+// still, misjudge large sheets).
 constexpr int kTrialLevel = 6;
 // Below this many bytes of image data, trials run one after another: threads would cost
 // more than they save.
@@ -49,8 +58,8 @@ struct CompressorFree {
 
 // One per thread, kept for the thread's later images: setting one up at this level costs.
 libdeflate_compressor* Compressor(int level) {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> quick, strongest;
-  auto& compressor = level == kDeflateLevel ? strongest : quick;
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> byLevel[kStrongestLevel + 1];
+  auto& compressor = byLevel[level];
   if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
   if (!compressor) throw std::bad_alloc();
   return compressor.get();
@@ -175,60 +184,83 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
   return packed;
 }
 
-uint8_t PaethPredictor(int a, int b, int c) {
-  int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  return uint8_t(pb <= pc ? b : c);
-}
-
-// Filters one row (`previous` null for the first) into out[0 .. size).
+// Each filter is a loop of its own over the row, with the first pixel's bytes (which have
+// nothing to their left) apart, so that the compiler can vectorise it. `previous` is the
+// row above, all zeros for the first row, as decoders read it.
 void FilterRow(Filter filter, const unsigned char* row, const unsigned char* previous, size_t size,
                size_t bpp, unsigned char* out) {
-  for (size_t i = 0; i < size; ++i) {
-    int left = i >= bpp ? row[i - bpp] : 0;
-    int up = previous ? previous[i] : 0;
-    int upLeft = previous && i >= bpp ? previous[i - bpp] : 0;
-    int predicted = 0;
-    switch (filter) {
-      case Filter::kNone: predicted = 0; break;
-      case Filter::kSub: predicted = left; break;
-      case Filter::kUp: predicted = up; break;
-      case Filter::kAverage: predicted = (left + up) / 2; break;
-      case Filter::kPaeth: predicted = PaethPredictor(left, up, upLeft); break;
-    }
-    out[i] = uint8_t(row[i] - predicted);
+  const size_t head = std::min(bpp, size);
+  switch (filter) {
+    case Filter::kNone: std::memcpy(out, row, size); break;
+    case Filter::kSub:
+      for (size_t i = 0; i < head; ++i) out[i] = row[i];
+      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - row[i - bpp]);
+      break;
+    case Filter::kUp:
+      for (size_t i = 0; i < size; ++i) out[i] = uint8_t(row[i] - previous[i]);
+      break;
+    case Filter::kAverage:
+      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - (previous[i] >> 1));
+      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - ((row[i - bpp] + previous[i]) >> 1));
+      break;
+    case Filter::kPaeth:
+      // With nothing to the left, the predictor is the byte above.
+      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - previous[i]);
+      for (size_t i = bpp; i < size; ++i) {
+        const int a = row[i - bpp], b = previous[i], c = previous[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        out[i] = uint8_t(row[i] - predicted);
+      }
+      break;
   }
 }
 
+// The sum of the bytes' magnitudes read as signed.
 uint64_t SignedSum(const unsigned char* bytes, size_t size) {
+  // Summed in 32 bits a stretch at a time, which vectorises well and cannot overflow.
+  constexpr size_t kStretch = size_t(1) << 24;
   uint64_t sum = 0;
-  for (size_t i = 0; i < size; ++i) sum += uint64_t(std::abs(int(int8_t(bytes[i]))));
+  for (size_t from = 0; from < size; from += kStretch) {
+    uint32_t part = 0;
+    const size_t to = std::min(size, from + kStretch);
+    for (size_t i = from; i < to; ++i) {
+      const int8_t v = int8_t(bytes[i]);
+      part += uint32_t(v < 0 ? -v : v);
+    }
+    sum += part;
+  }
   return sum;
 }
 
-// The image data before deflate: each row behind its filter byte.
-Bytes FilterImage(const PackedImage& image, uint32_t height, size_t bpp, Strategy strategy) {
+// The image data before deflate, each row behind its filter byte, into `out`: its
+// buffer is used again when it has the size, since fresh pages cost the kernel a clearing.
+void FilterImage(const PackedImage& image, uint32_t height, size_t bpp, Strategy strategy, Bytes* out) {
   const size_t rowBytes = image.rowBytes, lineBytes = rowBytes + 1;
-  Bytes filtered = Allocate(lineBytes * height);
+  Bytes& filtered = *out;
+  if (!filtered.data || filtered.size != lineBytes * height) filtered = Allocate(lineBytes * height);
   Bytes trial = strategy == Strategy::kMinimumSum ? Allocate(rowBytes) : Bytes{};
+  const std::vector<unsigned char> zeros(strategy == Strategy::kNone ? 0 : rowBytes, 0);
   for (size_t y = 0; y < height; ++y) {
     const unsigned char* row = image.rows + y * rowBytes;
-    const unsigned char* previous = y ? row - rowBytes : nullptr;
+    const unsigned char* previous = y ? row - rowBytes : zeros.data();
     unsigned char* line = filtered.data.get() + y * lineBytes;
     Filter chosen = strategy == Strategy::kPaeth ? Filter::kPaeth : Filter::kNone;
     if (strategy == Strategy::kMinimumSum) {
       uint64_t best = UINT64_MAX;
       for (Filter f : {Filter::kNone, Filter::kSub, Filter::kUp, Filter::kAverage, Filter::kPaeth}) {
-        FilterRow(f, row, previous, rowBytes, bpp, trial.data.get());
-        uint64_t sum = SignedSum(trial.data.get(), rowBytes);
+        const unsigned char* bytes = row;
+        if (f != Filter::kNone) {
+          FilterRow(f, row, previous, rowBytes, bpp, trial.data.get());
+          bytes = trial.data.get();
+        }
+        uint64_t sum = SignedSum(bytes, rowBytes);
         if (sum < best) best = sum, chosen = f;
       }
     }
     line[0] = uint8_t(chosen);
-    if (chosen == Filter::kNone) std::memcpy(line + 1, row, rowBytes);
-    else FilterRow(chosen, row, previous, rowBytes, bpp, line + 1);
+    FilterRow(chosen, row, previous, rowBytes, bpp, line + 1);
   }
-  return filtered;
 }
 
 Bytes Deflate(const Bytes& data, int level) {
@@ -490,23 +522,31 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
   std::vector<Trial> trials;
   for (size_t f = 0; f < formats.size(); ++f)
     for (Strategy strategy : StrategiesFor(formats[f])) trials.push_back({f, strategy});
-  auto filter = [&](const Trial& trial) {
-    return FilterImage(packed[trial.format], height, FilterBytesPerPixel(formats[trial.format]), trial.strategy);
+  auto filter = [&](const Trial& trial, Bytes* out) {
+    FilterImage(packed[trial.format], height, FilterBytesPerPixel(formats[trial.format]), trial.strategy, out);
   };
+  // Trials on this thread and the final pass share one buffer.
+  Bytes filtered;
   size_t best = 0;
   if (trials.size() > 1) {
     const bool large = packed[0].rowBytes * height >= kParallelTrialBytes;
     RunJobs(trials.size(), threads, large, [&](size_t i) {
-      trials[i].size = Deflate(filter(trials[i]), kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
+      Bytes own;
+      Bytes* buffer = large && i != 0 ? &own : &filtered;  // job 0 runs on this thread
+      filter(trials[i], buffer);
+      trials[i].size = Deflate(*buffer, kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
     });
     for (size_t i = 1; i < trials.size(); ++i)
       if (trials[i].size < trials[best].size) best = i;
   }
   const PngFormat& format = formats[trials[best].format];
-  Bytes deflated = Deflate(filter(trials[best]), kDeflateLevel);
+  filter(trials[best], &filtered);
+  const bool small = pixelCount <= kSmallImagePixels;
+  const bool cheap = small || filtered.size <= kCheapBytes || Channels(format.type) * format.bitDepth <= 2;
+  Bytes deflated = Deflate(filtered, cheap ? kStrongestLevel : kSheetLevel);
   // On a few bytes the strongest level's block choice can lose a byte or two to the quick one.
-  if (pixelCount <= kSmallImagePixels) {
-    Bytes quick = Deflate(filter(trials[best]), kTrialLevel);
+  if (small) {
+    Bytes quick = Deflate(filtered, kTrialLevel);
     if (quick.size < deflated.size) deflated = std::move(quick);
   }
   return AssemblePng(width, height, format, *extra, palette, deflated);

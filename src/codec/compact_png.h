@@ -3,7 +3,8 @@
 // Pixels are 4 bytes each, R, G, B, A, row-major from the top row, rows packed without
 // gaps. The colour type and bit depth are the smallest the pixels allow (palette, grey,
 // grey + alpha, RGB, RGBA; 1, 2, 4 or 8 bits, never 16), the filters are chosen by trying
-// whole-image strategies, and the data is deflated with libdeflate at its strongest level.
+// whole-image strategies, and the data is deflated with libdeflate (its strongest level where
+// that is cheap, a fast lazy level on whole sheets).
 // Any decoder that widens to 8-bit RGBA gives back exactly the pixels given.
 #ifndef TESSAROW_COMPACT_PNG_H
 #define TESSAROW_COMPACT_PNG_H
