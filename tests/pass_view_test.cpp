@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cli/command_line.h"
 #include "cli/run_config.h"
 #include "olc/pixel_game_engine.h"
 #include "pass/pass_preview.h"
@@ -124,3 +125,13 @@ TEST(PassPreview, ShowsOneFrameOfEachDirectionAndWrapsAround) {
 }
 
 }  // namespace
+
+// The rows of a reordered block run in the output order, so their labels follow --to.
+TEST(PassView, RowLabelsFollowTheOutputOrder) {
+  std::string err;
+  for (const char* order : {"NESW", "SWEN", "WNES"}) {
+    ASSERT_TRUE(ReadOutputOrder(order, &err)) << err;
+    for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(RowLetter(row), order[row]) << order;
+  }
+  ASSERT_TRUE(ReadOutputOrder("NESW", &err));
+}

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kFramesPerSecond = 8;
-constexpr int32_t kMargin = 4;
 constexpr int32_t kGridTop = 16;
 constexpr int32_t kLabelHeight = 10;
 
@@ -55,7 +54,7 @@ void LoadCurrent() {
 // One direction's cell: its letter, and the frame fitted into the room below it.
 void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t row, int64_t frame,
               olc::vi2d pos, olc::vi2d size) {
-  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, kRowLetters[row]), kViewText);
+  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, RowLetter(row)), kViewText);
   const int32_t top = row * frameHeight;
   if (int64_t(top) + frameHeight > sheet.height) return;
   const int32_t width = frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
@@ -82,21 +81,18 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
 
   const olc::vi2d screen = engine.GetScreenSize();
   const std::string position = std::to_string(index + 1) + "/" + std::to_string(count);
-  const int32_t position_x = screen.x - kMargin - int32_t(position.size()) * olc::kGlyphAdvance;
-  const size_t name_width = size_t(std::max(0, (position_x - 2 * kMargin) / olc::kGlyphAdvance));
-  engine.DrawString({kMargin, kMargin}, NameThatFits(name, name_width), kViewText);
-  engine.DrawString({position_x, kMargin}, position, kViewText);
-  const int32_t hint_y = screen.y - kMargin - olc::kGlyphHeight;
-  engine.DrawString({kMargin, hint_y}, "Left/Right: sheets   Esc: end", kViewText);
+  DrawTitleLine(engine, name, position);
+  const int32_t hint_y = screen.y - kViewMargin - olc::kGlyphHeight;
+  engine.DrawString({kViewMargin, hint_y}, "Left/Right: sheets   Esc: end", kViewText);
 
-  // Two by two: N and E above, S and W below.
-  const olc::vi2d cell{(screen.x - 3 * kMargin) / 2, (hint_y - kGridTop - 2 * kMargin) / 2};
+  // Two by two in the order of the rows: the first two above, the last two below.
+  const olc::vi2d cell{(screen.x - 3 * kViewMargin) / 2, (hint_y - kGridTop - 2 * kViewMargin) / 2};
   if (sheet.width <= 0 || sheet.height <= 0) {
-    engine.DrawString({kMargin, kGridTop + kMargin}, "cannot read this sheet", kViewText);
+    engine.DrawString({kViewMargin, kGridTop + kViewMargin}, "cannot read this sheet", kViewText);
   } else {
     for (int32_t row = 0; row < 4; ++row)
       DrawCell(engine, sheet, row, std::max<int64_t>(frame, 0),
-               {kMargin + (row % 2) * (cell.x + kMargin), kGridTop + (row / 2) * (cell.y + kMargin)}, cell);
+               {kViewMargin + (row % 2) * (cell.x + kViewMargin), kGridTop + (row / 2) * (cell.y + kViewMargin)}, cell);
   }
   engine.SetPixelMode(mode);
   engine.SetDrawTarget(target);

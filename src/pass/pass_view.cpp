@@ -16,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 // The window is redrawn no more often than this, so drawing more often would be lost work.
 constexpr std::chrono::microseconds kViewInterval{33333};
 
-constexpr int32_t kMargin = 4;
 // Room left of the block for the row letters.
 constexpr int32_t kLabelColumn = 14;
 constexpr int32_t kBlockTop = 16;
@@ -24,8 +23,8 @@ constexpr int32_t kBarHeight = 12;
 
 void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t total) {
   const olc::vi2d screen = engine.GetScreenSize();
-  const olc::vi2d pos{kMargin, screen.y - kMargin - kBarHeight};
-  const olc::vi2d size{screen.x - 2 * kMargin, kBarHeight};
+  const olc::vi2d pos{kViewMargin, screen.y - kViewMargin - kBarHeight};
+  const olc::vi2d size{screen.x - 2 * kViewMargin, kBarHeight};
   engine.DrawRect(pos, size, kViewText);
   const int32_t inside = size.x - 4;
   const int32_t filled = total ? int32_t(int64_t(inside) * int64_t(std::min(done, total)) / int64_t(total)) : 0;
@@ -37,7 +36,7 @@ void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t total) {
 void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas) {
   const olc::vi2d screen = engine.GetScreenSize();
   const int32_t rows = int32_t(std::min<int64_t>(int64_t(frameHeight) * 4, canvas.height));
-  const olc::vi2d room{screen.x - kLabelColumn - kMargin, screen.y - kBlockTop - 2 * kMargin - kBarHeight};
+  const olc::vi2d room{screen.x - kLabelColumn - kViewMargin, screen.y - kBlockTop - 2 * kViewMargin - kBarHeight};
   const olc::vi2d size = FitInside({canvas.width, rows}, room);
   if (size.x == 0) return;
   const olc::vi2d pos{kLabelColumn + (room.x - size.x) / 2, kBlockTop + (room.y - size.y) / 2};
@@ -47,7 +46,7 @@ void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas) {
   for (int32_t row = 0; row < 4; ++row) {
     const int32_t middle = int32_t(pos.y + (int64_t(row) * 2 + 1) * size.y / 8);
     engine.DrawString({pos.x - olc::kGlyphAdvance - 2, middle - olc::kGlyphHeight / 2},
-                      std::string(1, kRowLetters[row]), kViewText);
+                      std::string(1, RowLetter(row)), kViewText);
   }
 }
 
@@ -61,12 +60,8 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
   engine.SetPixelMode(olc::Pixel::NORMAL);
   engine.Clear(kViewBackground);
 
-  const olc::vi2d screen = engine.GetScreenSize();
   const std::string count = std::to_string(done) + "/" + std::to_string(total);
-  const int32_t count_x = screen.x - kMargin - int32_t(count.size()) * olc::kGlyphAdvance;
-  const size_t name_width = size_t(std::max(0, (count_x - 2 * kMargin) / olc::kGlyphAdvance));
-  engine.DrawString({kMargin, kMargin}, NameThatFits(sheet_file, name_width), kViewText);
-  engine.DrawString({count_x, kMargin}, count, kViewText);
+  DrawTitleLine(engine, sheet_file, count);
 
   engine.SetPixelMode(olc::Pixel::ALPHA);
   DrawFirstBlock(engine, canvas);

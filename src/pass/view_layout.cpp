@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cli/run_config.h"
+#include "olc/font.h"
+
 olc::vi2d FitInside(olc::vi2d size, olc::vi2d room) {
   if (size.x <= 0 || size.y <= 0 || room.x <= 0 || room.y <= 0) return {0, 0};
   const int32_t whole = std::min(room.x / size.x, room.y / size.y);
@@ -26,3 +29,12 @@ void DrawCheckerboard(olc::PixelGameEngine& engine, olc::vi2d pos, olc::vi2d siz
       engine.FillRect({pos.x + x, pos.y + y}, {std::min(kSquare, size.x - x), std::min(kSquare, size.y - y)},
                       ((x + y) / kSquare) % 2 ? kCheckDark : kCheckLight);
 }
+
+void DrawTitleLine(olc::PixelGameEngine& engine, const std::string& name, const std::string& counter) {
+  const int32_t counter_x = engine.GetScreenSize().x - kViewMargin - int32_t(counter.size()) * olc::kGlyphAdvance;
+  const size_t name_width = size_t(std::max(0, (counter_x - 2 * kViewMargin) / olc::kGlyphAdvance));
+  engine.DrawString({kViewMargin, kViewMargin}, NameThatFits(name, name_width), kViewText);
+  engine.DrawString({counter_x, kViewMargin}, counter, kViewText);
+}
+
+char RowLetter(int32_t row) { return outputOrder[size_t(row)]; }

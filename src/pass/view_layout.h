@@ -3,6 +3,7 @@
 #define TESSAROW_VIEW_LAYOUT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "olc/pixel.h"
@@ -15,8 +16,8 @@ constexpr olc::Pixel kViewBar(90, 200, 110);
 constexpr olc::Pixel kCheckLight(112, 112, 112);
 constexpr olc::Pixel kCheckDark(80, 80, 80);
 
-// The direction letters in the order of the rows of a reordered block.
-constexpr const char* kRowLetters = "NESW";
+// Space between the pictures' contents and the screen's edges.
+constexpr int32_t kViewMargin = 4;
 
 // The size `size` takes scaled to fit inside `room` with its proportions kept: the largest
 // whole multiple when it fits once, otherwise shrunk to touch two sides (never below 1 x 1).
@@ -26,6 +27,12 @@ olc::vi2d FitInside(olc::vi2d size, olc::vi2d room);
 // `name` when it has at most `width` characters; otherwise "..." and its last characters,
 // `width` in all.
 std::string NameThatFits(const std::string& name, size_t width);
+
+// The top line of a picture: `name`, cut from the left to fit, and `counter` at the right.
+void DrawTitleLine(olc::PixelGameEngine& engine, const std::string& name, const std::string& counter);
+
+// The direction of row `row` of a reordered block (N, E, S, W unless --to says otherwise).
+char RowLetter(int32_t row);
 
 // Fills the rectangle with the checkerboard, squares of 4 pixels counted from `pos`.
 void DrawCheckerboard(olc::PixelGameEngine& engine, olc::vi2d pos, olc::vi2d size);
