@@ -11,6 +11,7 @@
 #include "codec/zlib_writer.h"
 #include "files/file_replace.h"
 #include "pass/parallel.h"
+#include "random.h"
 
 namespace {
 
@@ -31,21 +32,6 @@ enum : uint8_t {
 
 struct Rgba {
   uint8_t r, g, b, a;
-};
-
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return int(Next() % uint64_t(n)); }
-
- private:
-  uint64_t state_;
 };
 
 class IndexImage {

@@ -32,6 +32,7 @@
 #include "pass/parallel.h"
 #include "codec/sheet_codec.h"
 #include "lpc_sheets.h"
+#include "random.h"
 
 namespace {
 
@@ -55,22 +56,6 @@ constexpr std::array<Corpus, 6> kCorpora{{
     // The largest sheet accepted; the memory figure runs eight copies of it.
     {"giant", 1, 16384, 16384, 512},
 }};
-
-// splitmix64: small, fast and the same on every platform.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return int(Next() % uint64_t(n)); }
-
- private:
-  uint64_t state_;
-};
 
 olc::Pixel Darker(olc::Pixel p) { return {uint8_t(p.r / 2), uint8_t(p.g / 2), uint8_t(p.b / 2)}; }
 
