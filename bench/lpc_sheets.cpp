@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/zlib_writer.h"
-#include "files/file_replace.h"
-#include "pass/parallel.h"
+#include "corpus_files.h"
 #include "random.h"
 
 namespace {
@@ -187,30 +185,17 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
 }  // namespace
 
 bool WriteLpcCorpus(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
-    return false;
-  }
-  std::vector<std::string> errors(kLpcSheets);
-  ForEachIndex(kLpcSheets, std::thread::hardware_concurrency(), [&](size_t i) {
+  auto name = [](size_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "sheet-%02zu.png", i);
+    return std::string(text);
+  };
+  return WriteCorpusFiles(dir, kLpcSheets, name, [](size_t i) {
     Random random(0x4C5043 + i);
     const std::array<Rgba, 16> palette = Palette(random);
     IndexImage image;
     for (int row = 0; row < kRows; ++row)
       for (int column = 0; column < kFramesInRow[row]; ++column) DrawFrame(image, column, row, random);
-    std::vector<uint8_t> png = IndexedPng(image, palette);
-    char name[32];
-    std::snprintf(name, sizeof name, "sheet-%02zu.png", i);
-    std::string path = (dir / name).string(), err;
-    if (!ReplaceFile(path, png.data(), png.size(), &err)) errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+    return IndexedPng(image, palette);
   });
-  bool ok = true;
-  for (const std::string& error : errors)
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      ok = false;
-    }
-  return ok;
 }

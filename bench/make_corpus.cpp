@@ -23,14 +23,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec/compact_png.h"
-#include "files/file_replace.h"
 #include "olc/sprite.h"
-#include "pass/parallel.h"
 #include "codec/sheet_codec.h"
+#include "corpus_files.h"
 #include "lpc_sheets.h"
 #include "random.h"
 
@@ -137,50 +135,34 @@ olc::Sprite MakeSheet(const Corpus& corpus, int index) {
 }
 
 bool WriteCorpus(const Corpus& corpus, const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
-    return false;
-  }
-  std::vector<std::string> errors(size_t(corpus.sheets));
-  ForEachIndex(size_t(corpus.sheets), std::thread::hardware_concurrency(), [&](size_t i) {
-    char name[32];
-    std::snprintf(name, sizeof name, corpus.sheets > 100 ? "sheet-%04zu.png" : "sheet-%02zu.png", i);
-    std::string path = (dir / name).string();
-    std::vector<unsigned char> png = EncodePng(MakeSheet(corpus, int(i)));
-    std::string err = "not enough memory to encode it";
-    if (png.empty() || !ReplaceFile(path, png.data(), png.size(), &err))
-      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
-  });
-  bool ok = true;
-  for (const std::string& error : errors)
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      ok = false;
-    }
-  return ok;
+  auto name = [&](size_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, corpus.sheets > 100 ? "sheet-%04zu.png" : "sheet-%02zu.png", i);
+    return std::string(text);
+  };
+  return WriteCorpusFiles(dir, size_t(corpus.sheets), name,
+                          [&](size_t i) { return EncodePng(MakeSheet(corpus, int(i))); });
 }
 
 // The LPC-like layers, each of one kind: palette body, grey + alpha layer, shaded RGBA body.
-constexpr int kLpcSheets = 24, kLpcWidth = 832, kLpcHeight = 1344, kLpcFrame = 64;
+constexpr int kPaletteLayers = 24, kLayerWidth = 832, kLayerHeight = 1344, kLayerFrame = 64;
 
 olc::Sprite MakeLpcLayer(int index) {
   Random random(uint64_t(index) * 7919u + 17u);
   std::array<olc::Pixel, 8> palette;
   for (olc::Pixel& p : palette)
     p = {uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200)), uint8_t(40 + random.Below(200))};
-  olc::Sprite sheet(kLpcWidth, kLpcHeight);
+  olc::Sprite sheet(kLayerWidth, kLayerHeight);
   std::fill(sheet.pColData.begin(), sheet.pColData.end(), olc::BLANK);
   const int kind = index % 3;
-  for (int row = 0; row < kLpcHeight / kLpcFrame; ++row)
-    for (int step = 0; step < kLpcWidth / kLpcFrame; ++step) {
+  for (int row = 0; row < kLayerHeight / kLayerFrame; ++row)
+    for (int step = 0; step < kLayerWidth / kLayerFrame; ++step) {
       if (random.Below(6) == 0) continue;  // animations of different lengths leave frames empty
-      const int left = step * kLpcFrame, top = row * kLpcFrame;
+      const int left = step * kLayerFrame, top = row * kLayerFrame;
       if (kind == 1) {
         // A soft shadow under the feet and hair of a grey that shades with height.
-        for (int y = 0; y < kLpcFrame; ++y)
-          for (int x = 0; x < kLpcFrame; ++x) {
+        for (int y = 0; y < kLayerFrame; ++y)
+          for (int x = 0; x < kLayerFrame; ++x) {
             double dx = (x - 32.0) / 14, dy = (y - 58.0) / 4, d = dx * dx + dy * dy;
             double hx = (x - 32.0 - step % 3) / 11, hy = (y - 14.0) / 9, h = hx * hx + hy * hy;
             if (h < 1) {
@@ -192,11 +174,11 @@ olc::Sprite MakeLpcLayer(int index) {
           }
         continue;
       }
-      DrawFrame(sheet, left, top, kLpcFrame, row, step, palette, random);
+      DrawFrame(sheet, left, top, kLayerFrame, row, step, palette, random);
       if (kind == 0) {
         // Flat colours only: the nudged pixels go back to the colour they were nudged from.
-        for (int y = 0; y < kLpcFrame; ++y)
-          for (int x = 0; x < kLpcFrame; ++x) {
+        for (int y = 0; y < kLayerFrame; ++y)
+          for (int x = 0; x < kLayerFrame; ++x) {
             olc::Pixel p = sheet.GetPixel(left + x, top + y);
             auto level = [](uint8_t v, int levels) { return uint8_t(v * levels / 256 * 255 / (levels - 1)); };
             if (p.a) sheet.SetPixel(left + x, top + y, {level(p.r, 3), level(p.g, 2), level(p.b, 2)});
@@ -204,8 +186,8 @@ olc::Sprite MakeLpcLayer(int index) {
         continue;
       }
       // Shading across the body, and a few partly transparent pixels at its edge.
-      for (int y = 0; y < kLpcFrame; ++y)
-        for (int x = 0; x < kLpcFrame; ++x) {
+      for (int y = 0; y < kLayerFrame; ++y)
+        for (int x = 0; x < kLayerFrame; ++x) {
           olc::Pixel p = sheet.GetPixel(left + x, top + y);
           if (!p.a) continue;
           int shade = (x - y) / 8;
@@ -218,31 +200,16 @@ olc::Sprite MakeLpcLayer(int index) {
 }
 
 bool WritePaletteLayers(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
-    return false;
-  }
-  std::vector<std::string> errors(kLpcSheets);
-  ForEachIndex(kLpcSheets, std::thread::hardware_concurrency(), [&](size_t i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "layer-%02zu.png", i);
-    std::string path = (dir / name).string();
+  auto name = [](size_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "layer-%02zu.png", i);
+    return std::string(text);
+  };
+  return WriteCorpusFiles(dir, kPaletteLayers, name, [](size_t i) {
     olc::Sprite sheet = MakeLpcLayer(int(i));
-    std::vector<unsigned char> png = EncodeCompactPng(reinterpret_cast<const unsigned char*>(sheet.GetData()),
-                                                      kLpcWidth, kLpcHeight, {}, 1);
-    std::string err;
-    if (!ReplaceFile(path, png.data(), png.size(), &err))
-      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+    return EncodeCompactPng(reinterpret_cast<const unsigned char*>(sheet.GetData()), kLayerWidth, kLayerHeight,
+                            {}, 1);
   });
-  bool ok = true;
-  for (const std::string& error : errors)
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      ok = false;
-    }
-  return ok;
 }
 
 }  // namespace

@@ -14,16 +14,7 @@ other=$(absolute "$5")
 ending=$6
 . "$(dirname "$0")/xvfb.sh"
 
-dir=$(mktemp -d)
-pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir"
-start_xvfb
+enter_test_folder
 cp "$sample" first.png
 cp "$other" second.png
 "$tool" --preview NWSE 32x32 first.png second.png >out 2>err &

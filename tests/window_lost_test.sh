@@ -19,17 +19,7 @@ if [ -n "$terminal" ] && ! command -v script >/dev/null; then
 fi
 . "$(dirname "$0")/xvfb.sh"
 
-dir=$(mktemp -d)
-xvfb=
-pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir"
-start_xvfb
+enter_test_folder
 
 mkfifo 'pipe\first.png'
 cp "$sample" second.png

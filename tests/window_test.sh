@@ -19,16 +19,7 @@ if ! command -v xwininfo >/dev/null; then
 fi
 . "$(dirname "$0")/xvfb.sh"
 
-dir=$(mktemp -d)
-pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir"
-start_xvfb
+enter_test_folder
 # The pipe is read; the output goes to sheet.png, the name after the backslash.
 mkfifo 'pipe\sheet.png'
 # Held open for reading and writing here, and filled to the brim (64 KiB on Linux).

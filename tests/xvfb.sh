@@ -1,5 +1,7 @@
 # Sourced by the window tests: start_xvfb starts a virtual X server of the test's own and
-# exports DISPLAY for it; stop_xvfb ends it. The server picks a free display itself
+# exports DISPLAY for it; stop_xvfb ends it; enter_test_folder does both around a
+# temporary folder the test then runs in, removed at exit with the server and with the
+# process whose id the test leaves in $pid. The server picks a free display itself
 # (-displayfd), so tests running side by side never share one, as `xvfb-run -a` may let
 # them. $xvfb is the server's process id. Needs a folder to write "display" in: the
 # current one.
@@ -20,4 +22,19 @@ stop_xvfb() {
   # A stopped server ends only once it goes on.
   [ -z "${xvfb:-}" ] || { kill "$xvfb"; kill -CONT "$xvfb"; wait "$xvfb"; } 2>/dev/null || true
   xvfb=
+}
+
+enter_test_folder() {
+  dir=$(mktemp -d)
+  xvfb=
+  pid=
+  trap 'leave_test_folder' EXIT
+  cd "$dir"
+  start_xvfb
+}
+
+leave_test_folder() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$dir"
 }

@@ -1,0 +1,35 @@
+#include "corpus_files.h"
+
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "files/file_replace.h"
+#include "pass/parallel.h"
+
+namespace fs = std::filesystem;
+
+bool WriteCorpusFiles(const fs::path& dir, size_t count, const std::function<std::string(size_t)>& name,
+                      const std::function<std::vector<unsigned char>(size_t)>& png) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "make_corpus: cannot create '%s': %s\n", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  std::vector<std::string> errors(count);
+  ForEachIndex(count, std::thread::hardware_concurrency(), [&](size_t i) {
+    const std::string path = (dir / name(i)).string();
+    const std::vector<unsigned char> bytes = png(i);
+    std::string err = "not enough memory to encode it";
+    if (bytes.empty() || !ReplaceFile(path, bytes.data(), bytes.size(), &err))
+      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+  });
+  bool ok = true;
+  for (const std::string& error : errors)
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      ok = false;
+    }
+  return ok;
+}
