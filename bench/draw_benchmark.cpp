@@ -12,16 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "cli/command_line.h"
+#include "cli/option_values.h"
 #include "pass/example.h"
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 
 namespace {
 
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
     olc::Sprite canvas(sheet->width, sheet->height);
-    app->ReorderSheet(*sheet, &canvas);
+    app->ReorderSheet(*sheet, &canvas, false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string err;
-  if (!ReadDirections("SWNE", &err) || !ReadFrameSize(std::string("1x") + argv[2], &err)) {
+  if (!ReadDirections("SWNE", "NESW", &err) || !ReadFrameSize(std::string("1x") + argv[2], &err)) {
     std::fprintf(stderr, "draw_benchmark: %s\n", err.c_str());
     return 2;
   }

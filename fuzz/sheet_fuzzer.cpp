@@ -17,7 +17,7 @@
 #include "pass/example.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_writer.h"

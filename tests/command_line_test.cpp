@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "cli/run_config.h"
+#include "cli/option_values.h"
+#include "pass/run_config.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
   };
   for (const Case& c : cases) {
     std::string err;
-    ASSERT_TRUE(ReadDirections(c.directions, &err)) << c.directions;
+    ASSERT_TRUE(ReadDirections(c.directions, runOptions.outputOrder, &err)) << c.directions;
     EXPECT_EQ(rowOffsets, c.offsets) << c.directions;
   }
 }
@@ -36,19 +36,19 @@ TEST(ReadDirections, SendsEachLetterToItsSlotInTheOutputOrder) {
   };
   for (const Case& c : cases) {
     std::string err;
-    ASSERT_TRUE(ReadOutputOrder(c.to, &err)) << c.to;
-    ASSERT_TRUE(ReadDirections(c.directions, &err)) << c.directions;
+    ASSERT_TRUE(ReadOutputOrder(c.to, &runOptions, &err)) << c.to;
+    ASSERT_TRUE(ReadDirections(c.directions, runOptions.outputOrder, &err)) << c.directions;
     EXPECT_EQ(rowOffsets, c.offsets) << c.to << " " << c.directions;
   }
-  outputOrder = "NESW";
+  runOptions.outputOrder = "NESW";
 }
 
 TEST(ReadOutputOrder, TakesEachLetterOnce) {
   const std::string bad[] = {"NNSW", "NESN", "NES", "NESWN", "", "nesw", "NEXW", std::string("NE\0W", 4)};
   for (const std::string& order : bad) {
     std::string err;
-    EXPECT_FALSE(ReadOutputOrder(order, &err)) << order;
-    EXPECT_EQ(outputOrder, "NESW") << order;
+    EXPECT_FALSE(ReadOutputOrder(order, &runOptions, &err)) << order;
+    EXPECT_EQ(runOptions.outputOrder, "NESW") << order;
     EXPECT_NE(err.find("'" + order + "' for --to"), std::string::npos) << err;
   }
 }
@@ -65,7 +65,7 @@ TEST(ReadDirections, RefusesAnythingButFourUpperCaseLetters) {
   rowOffsets = {1, 1, 1, 1};
   for (const std::string& directions : bad) {
     std::string err;
-    EXPECT_FALSE(ReadDirections(directions, &err)) << directions;
+    EXPECT_FALSE(ReadDirections(directions, runOptions.outputOrder, &err)) << directions;
     EXPECT_NE(err.find("direction string"), std::string::npos) << err;
     EXPECT_EQ(rowOffsets, (std::array<int32_t, 4>{1, 1, 1, 1})) << directions;
   }
@@ -132,10 +132,10 @@ TEST(ReadJobCount, TakesWholeNumbersFromOneInDigitsOnly) {
       {"1234567890", false, 0},  // more threads than any machine runs
   };
   for (const Case& c : cases) {
-    jobCount = 5;
+    runOptions.jobCount = 5;
     std::string err;
-    EXPECT_EQ(ReadJobCount(c.jobs, &err), c.valid) << c.jobs;
-    EXPECT_EQ(jobCount, c.valid ? c.count : 5u) << c.jobs;
+    EXPECT_EQ(ReadJobCount(c.jobs, &runOptions, &err), c.valid) << c.jobs;
+    EXPECT_EQ(runOptions.jobCount, c.valid ? c.count : 5u) << c.jobs;
     if (!c.valid) {
       EXPECT_EQ(err, "job count '" + std::string(c.jobs) + "' must be a whole number of at least 1");
     }

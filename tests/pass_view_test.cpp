@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
-#include "cli/run_config.h"
+#include <vector>
+
+#include "olc/font.h"
+#include "pass/run_config.h"
 #include "olc/pixel_game_engine.h"
 #include "pass/pass_preview.h"
 #include "pass/pass_view.h"
@@ -51,7 +53,7 @@ TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
   olc::Sprite elsewhere(1, 1);
   engine.SetDrawTarget(&elsewhere);
   engine.SetPixelMode(olc::Pixel::MASK);
-  DrawPassView(engine, canvas, "hero.png", 1, 4);
+  DrawPassView(engine, canvas, "NESW", "hero.png", 1, 4);
   EXPECT_EQ(engine.GetDrawTarget(), &elsewhere);
   EXPECT_EQ(engine.GetPixelMode(), olc::Pixel::MASK);
 
@@ -97,7 +99,8 @@ TEST(PassView, DoesNothingWithoutAWindow) {
   frameHeight = 4;
   olc::Sprite canvas = testing_support::PatternSheet(32, 16);
   Screen engine;
-  ShowPassView(engine, canvas, "hero.png", 1, 1);
+  ProgressLine progress(false, 1);
+  PassView("NESW", &progress, false).Show(engine, canvas, "hero.png", 1, 1);
   for (int32_t y = 0; y < 240; y += 7)
     for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
 }
@@ -126,12 +129,23 @@ TEST(PassPreview, ShowsOneFrameOfEachDirectionAndWrapsAround) {
 
 }  // namespace
 
-// The rows of a reordered block run in the output order, so their labels follow --to.
+// The rows of a reordered block run in the output order, so their labels follow --to: the
+// label of row 0 under SWEN is the one of row 2 under NESW.
 TEST(PassView, RowLabelsFollowTheOutputOrder) {
-  std::string err;
-  for (const char* order : {"NESW", "SWEN", "WNES"}) {
-    ASSERT_TRUE(ReadOutputOrder(order, &err)) << err;
-    for (int32_t row = 0; row < 4; ++row) EXPECT_EQ(RowLetter(row), order[row]) << order;
-  }
-  ASSERT_TRUE(ReadOutputOrder("NESW", &err));
+  frameHeight = 4;
+  const olc::Sprite canvas = testing_support::PatternSheet(32, 16);
+  // The block is drawn at (21, 62), 224 x 112, as above; each label sits left of it,
+  // centred on its row.
+  auto label = [&](const char* order, int32_t row) {
+    Screen engine;
+    DrawPassView(engine, canvas, order, "hero.png", 1, 1);
+    std::vector<olc::Pixel> pixels;
+    const int32_t middle = 62 + (row * 2 + 1) * 112 / 8;
+    for (int32_t y = middle - olc::kGlyphHeight / 2; y < middle + olc::kGlyphHeight; ++y)
+      for (int32_t x = 21 - olc::kGlyphAdvance - 2; x < 21; ++x) pixels.push_back(engine.At(x, y));
+    return pixels;
+  };
+  EXPECT_EQ(label("SWEN", 0), label("NESW", 2));
+  EXPECT_EQ(label("SWEN", 3), label("NESW", 0));
+  EXPECT_NE(label("SWEN", 0), label("NESW", 0));
 }

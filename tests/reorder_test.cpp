@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/command_line.h"
+#include "cli/option_values.h"
 #include "pass/example.h"
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 #include "files/output_name.h"
 #include "test_support.h"
 
@@ -22,20 +22,20 @@ namespace fs = std::filesystem;
 std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_height,
                                  const std::vector<olc::Sprite>& inputs) {
   std::string err;
-  EXPECT_TRUE(ReadDirections(directions, &err)) << err;
+  EXPECT_TRUE(ReadDirections(directions, runOptions.outputOrder, &err)) << err;
   frameHeight = frame_height;
   TempDir dir;
   sheetFiles.clear();
   sheets.clear();
-  anySheetFailed = false;
+  passResult.anySheetFailed = false;
   for (size_t i = 0; i < inputs.size(); ++i) {
     sheetFiles.push_back((dir / ("sheet" + std::to_string(i) + ".png")).string());
     testing_support::WritePng(sheetFiles.back(), inputs[i]);
   }
-  outputFiles = sheetFiles;
+  runOptions.outputFiles = sheetFiles;
   Example app;
   EXPECT_FALSE(app.OnUserCreate());
-  EXPECT_FALSE(anySheetFailed);
+  EXPECT_FALSE(passResult.anySheetFailed);
   std::vector<olc::Sprite> outputs;
   for (const std::string& file : sheetFiles) outputs.push_back(testing_support::ReadImage(file));
   return outputs;
@@ -83,20 +83,20 @@ TEST(Reorder, RowsBelowTheLastWholeBlockStayBlank) {
 // A frame size too tall for the sheet is a mistake: writing it would leave a blank image.
 TEST(Reorder, SheetLowerThanOneBlockIsRefusedAndLeftAsItIs) {
   std::string err;
-  ASSERT_TRUE(ReadDirections("SWNE", &err));
+  ASSERT_TRUE(ReadDirections("SWNE", runOptions.outputOrder, &err));
   frameHeight = 16;
   TempDir dir;
   const olc::Sprite low = PatternSheet(7, 63);
   sheetFiles = {(dir / "low.png").string()};
   testing_support::WritePng(sheetFiles[0], low);
-  outputFiles = sheetFiles;
-  anySheetFailed = false;
+  runOptions.outputFiles = sheetFiles;
+  passResult.anySheetFailed = false;
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
   Example app;
   app.OnUserCreate();
   std::cerr.rdbuf(saved);
-  EXPECT_TRUE(anySheetFailed);
+  EXPECT_TRUE(passResult.anySheetFailed);
   EXPECT_EQ(captured.str(), "tessarow: '" + sheetFiles[0] +
                                 "' is 63 pixels high, less than one block of four 16-pixel rows; not written\n");
   EXPECT_EQ(testing_support::ReadImage(sheetFiles[0]), low);
@@ -151,12 +151,12 @@ BatchResult RunBatch(unsigned jobs) {
   fs::path previous = fs::current_path();
   fs::current_path(dir.path());
   sheetFiles.clear();
-  outputFiles.clear();
+  runOptions.outputFiles.clear();
   sheets.clear();
-  anySheetFailed = false;
-  jobCount = jobs;
+  passResult.anySheetFailed = false;
+  runOptions.jobCount = jobs;
   std::string err;
-  EXPECT_TRUE(ReadDirections("SWNE", &err));
+  EXPECT_TRUE(ReadDirections("SWNE", runOptions.outputOrder, &err));
   frameHeight = 3;
   for (int i = 0; i < 24; ++i) {
     std::string name = "sheet" + std::to_string(i) + ".png";
@@ -165,7 +165,7 @@ BatchResult RunBatch(unsigned jobs) {
     else if (i % 11 == 4) testing_support::WriteBytes(name, "garbage");
     else testing_support::WritePng(name, PatternSheet(5 + 7 * i, 12 * (1 + i % 4) + i % 3));
     sheetFiles.push_back(name);
-    outputFiles.push_back(OutputName(name));
+    runOptions.outputFiles.push_back(OutputName(name));
   }
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
@@ -177,7 +177,7 @@ BatchResult RunBatch(unsigned jobs) {
   for (const std::string& name : testing_support::ListFolder(dir.path()))
     result.files.push_back(name + ":" + testing_support::ReadBytes(name));
   result.messages = captured.str();
-  EXPECT_TRUE(anySheetFailed);
+  EXPECT_TRUE(passResult.anySheetFailed);
   fs::current_path(previous);
   return result;
 }

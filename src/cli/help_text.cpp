@@ -1,9 +1,12 @@
 #include "cli/help_text.h"
 
+#include "cli/option_table.h"
+
 const char* const kUsage = "Tessarow <NESW> <WxH> [filenames...]";
 
-const char* const kHelp =
-    R"(Tessarow <NESW> <WxH> [filenames...]
+namespace {
+
+constexpr const char* kHelpHead = R"(Tessarow <NESW> <WxH> [filenames...]
 Tessarow [options] [--] <NESW> <WxH> [filenames...]
 
 Redraws every block of four frame rows of each sprite sheet so that its rows
@@ -18,41 +21,9 @@ run north, east, south, west from top to bottom, and writes it as PNG.
 
 Options may stand anywhere; "--" ends them, and every argument after it is a
 file name (as is a lone "-"): a file named -n is given as -- -n or ./-n.
-  -o, --output-dir DIR  write the outputs into the folder DIR, which must exist,
-                        instead of replacing the sheets; a relative name keeps
-                        its folders there (made as needed), an absolute one or
-                        one with ".." only its last part
-  -r, --recursive       a folder among the filenames stands for every image
-                        file in its tree (hidden ones and links to folders
-                        left out); with -o the tree is copied into DIR
-      --to ORDER        write the rows in ORDER (each of N, E, S, W once)
-                        instead of NESW: --to SWEN NWSE turns LPC rows into
-                        RPG Maker's
-  -n, --dry-run         read and check every sheet and say what would be
-                        written, but write nothing
-  -j, --jobs N          decode and encode N sheets at a time (default: one per
-                        processor core)
-      --copy-alpha      copy every pixel as it is; by default only fully opaque
-                        pixels are copied and all others become transparent
-      --keep-tail       copy the rows below the last whole block to where they
-                        are; by default they are left transparent
-      --lossless        both --copy-alpha and --keep-tail
-      --compact         write each output as the smallest PNG of its pixels
-                        (palette, grey or RGB where they allow), keeping a PNG
-                        input's colour chunks; the same pixels, slower to write
-      --memory SIZE     let the sheets in flight take at most SIZE of memory,
-                        e.g. 512M or 2G (default: half of what the process can
-                        have)
-      --no-window       never open a window
-      --preview         after the pass, keep the window open and play each
-                        direction's frames of the written sheets (frames are
-                        W wide); Left/Right step through them, Esc ends
-  -q, --quiet           print only errors: no warnings, no progress line (both
-                        appear only when standard error is a terminal) and
-                        no summary of the pixels and rows lost
-  -h, --help            print this help and exit
-      --version         print the version and exit
+)";
 
+constexpr const char* kHelpTail = R"(
 Common row orders of art packs, as direction strings:
   NWSE  rows running up, left, down, right
   SWEN  rows running down, left, right, up
@@ -68,5 +39,13 @@ Exit status: 0 when all went well, 1 when some sheet could not be read or
 written, 255 (-1) when the arguments are wrong and no file was touched,
 128 + N when stopped by signal N after the writes under way.
 )";
+
+}  // namespace
+
+std::string HelpText() {
+  std::string help = kHelpHead;
+  for (const OptionSpec& option : OptionTable()) help += OptionHelp(option);
+  return help + kHelpTail;
+}
 
 const char* const kVersion = "tessarow " TESSAROW_VERSION;

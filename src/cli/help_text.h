@@ -2,10 +2,13 @@
 #ifndef TESSAROW_HELP_TEXT_H
 #define TESSAROW_HELP_TEXT_H
 
+#include <string>
+
 // The one-line usage, printed when the arguments are too few or an option is wrong.
 extern const char* const kUsage;
-// The whole help, for --help; starts with the usage line and ends with a newline.
-extern const char* const kHelp;
+// The whole help, for --help: the usage line, the arguments, every option of the option
+// table, and the exit status; it ends with a newline.
+std::string HelpText();
 // "tessarow" and the version number, for --version.
 extern const char* const kVersion;
 

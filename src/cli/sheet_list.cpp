@@ -5,7 +5,7 @@
 #include <iostream>
 #include <map>
 
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
 
@@ -16,34 +16,38 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Fail(const std::string& message) {
+void Fail(const std::string& message, bool* all_found) {
   std::cerr << "tessarow: " << message << std::endl;
-  anySheetFailed = true;
+  *all_found = false;
 }
 
 }  // namespace
 
-void ListSheets(const std::vector<std::string>& file_arguments) {
+bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* options) {
+  bool allFound = true;
+  std::vector<std::string>& outputFiles = options->outputFiles;
+  const std::string& outputDir = options->outputDir;
   sheetFiles.clear();
   outputFiles.clear();
   for (const std::string& argument : file_arguments) {
-    if (!recursive || !IsFolder(argument)) {
+    if (!options->recursive || !IsFolder(argument)) {
       sheetFiles.push_back(argument);
       outputFiles.push_back(OutputPath(outputDir, argument));
       continue;
     }
     std::vector<std::string> errors;
     std::vector<std::string> found = FindImageFiles(argument, &errors);
-    for (const std::string& error : errors) Fail(error);
-    if (found.empty() && errors.empty()) Fail("no image files in folder '" + argument + "'");
+    for (const std::string& error : errors) Fail(error, &allFound);
+    if (found.empty() && errors.empty()) Fail("no image files in folder '" + argument + "'", &allFound);
     for (const std::string& relative : found) {
       sheetFiles.push_back(JoinPath(argument, relative));
       outputFiles.push_back(FoundOutputPath(outputDir, argument, relative));
     }
   }
+  return allFound;
 }
 
-bool OutputsDistinct() {
+bool OutputsDistinct(const std::vector<std::string>& outputFiles) {
   bool distinct = true;
   std::map<std::string, size_t> firstWriter;
   for (size_t i = 0; i < outputFiles.size(); ++i) {

@@ -8,8 +8,9 @@
 #include "olc/sprite.h"
 
 // The colour type and depth the compact writer would choose for `sheet` as the pass draws
-// it (the run configuration's row order, pixel mode and tail), e.g. "4-bit palette", with
-// an ICC profile of `profile` kept from its file.
-std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile);
+// it (the row plan, with or without the mask rule and the tail), e.g. "4-bit palette",
+// with an ICC profile of `profile` kept from its file.
+std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, bool copy_alpha,
+                                 bool keep_tail);
 
 #endif  // TESSAROW_COMPACT_PREVIEW_H

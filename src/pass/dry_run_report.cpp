@@ -1,19 +1,20 @@
 #include "pass/dry_run_report.h"
 
-#include "cli/run_config.h"
 #include "pass/compact_preview.h"
-#include "pass/example.h"
 #include "pass/memory_budget.h"
-#include "pass/sheet_warnings.h"
+#include "pass/row_plan.h"
+#include "pass/run_config.h"
+#include "pass/text_fit.h"
 
 std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
-                       const PngChunks& chunks) {
+                       const PngChunks& chunks, const RunOptions& options) {
   int32_t blocks = WholeBlocks(sheet.height);
   std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + output + "': " +
                      std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
                      std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
-  if (compactOutput) line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile);
+  if (options.compactOutput)
+    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.copyAlpha, options.keepTail);
   for (const std::string& text : LossTexts(loss, sheet.height)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
   return FitColumns(line);

@@ -8,7 +8,8 @@
 
 #include "codec/compact_png.h"
 #include "olc/sprite.h"
-#include "pass/sheet_warnings.h"
+#include "pass/run_config.h"
+#include "pass/sheet_loss.h"
 
 // The line for sheet `i`, read into `sheet`, with its output, size, blocks, with --compact
 // the colour type it would be written in (given its file's colour `chunks`), and warnings:
@@ -17,7 +18,7 @@
 // it whole.
 std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
-                       const PngChunks& chunks);
+                       const PngChunks& chunks, const RunOptions& options);
 
 // The closing line: the sheet that needs the most memory, and the budget.
 //   tessarow: dry run: the largest sheet, 'big.png', needs 40 MiB (budget 8000 MiB)

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "cli/run_config.h"
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "files/output_folder.h"
@@ -26,7 +25,11 @@
 #include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
+#include "pass/row_plan.h"
+#include "pass/run_config.h"
+#include "pass/sheet_loss.h"
 #include "pass/sheet_warnings.h"
+#include "pass/text_fit.h"
 #include "pass/write_plan.h"
 
 namespace {
@@ -55,9 +58,9 @@ std::string NoBlockError(size_t sheet, int32_t height) {
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
 bool WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
-                const FileIdentity* unchanged) {
-  const olc::rcode written = compactOutput
-                                 ? SaveCompactPng(canvas, chunks, output, std::min(jobCount, 3u), unchanged)
+                const FileIdentity* unchanged, const RunOptions& options, unsigned jobs) {
+  const olc::rcode written = options.compactOutput
+                                 ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged)
                                  : SaveSheet(canvas, output, unchanged);
   return written == olc::OK;
 }
@@ -103,25 +106,29 @@ class CanvasStore {
 };
 
 // The streamed pass: each sheet is read, decoded, drawn, encoded and written while at most
-// `jobCount` sheets, and never more memory than the budget allows, are in flight. Drawing
+// `jobs` sheets, and never more memory than the budget allows, are in flight. Drawing
 // uses the engine's draw target, so it happens on the engine's thread, one sheet after
 // another in command-line order; everything else happens on worker threads, one sheet each.
 class StreamedPass {
  public:
-  StreamedPass(Example& app, std::vector<std::string> outputs)
+  StreamedPass(Example& app, const RunOptions& options, unsigned jobs)
       : app_(app),
+        options_(options),
+        jobs_(jobs),
         count_(sheetFiles.size()),
-        outputs_(std::move(outputs)),
+        outputs_(options.outputFiles),
         plan_(PlanWrites(sheetFiles, outputs_)),
-        budget_(memoryBudget ? memoryBudget : DefaultBudget(kThreads())),
-        available_(AvailableMemory(kThreads())),
+        budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
+        available_(AvailableMemory(Threads())),
+        notices_(NoticesWanted(options.quiet)),
         state_(count_) {}
 
-  void Run();
+  // Runs the pass; what it did is in the result.
+  PassResult Run();
 
  private:
   // The workers, the thread they are started from and the watch for signals.
-  static unsigned kThreads() { return jobCount + 2; }
+  unsigned Threads() const { return jobs_ + 2; }
 
   struct SheetState {
     std::optional<EarlyRead> early;
@@ -144,11 +151,16 @@ class StreamedPass {
   std::optional<FileIdentity> ExpectedIdentity(size_t i);
 
   Example& app_;
+  const RunOptions& options_;
+  const unsigned jobs_;
   const size_t count_;
   const std::vector<std::string> outputs_;
   const WritePlan plan_;
   MemoryBudget budget_;
   const uint64_t available_;
+  const bool notices_;
+  std::optional<ProgressLine> progress_;
+  std::optional<PassView> view_;
   // Sheets are drawn here, in order, unless no worker thread could be started.
   bool drawInline_ = false;
 
@@ -158,6 +170,7 @@ class StreamedPass {
   size_t nextMessage_ = 0;
   size_t drawnCount_ = 0;
   size_t written_ = 0;
+  PassResult result_;
   // Of the sheets written: their files' sizes, and their outputs'.
   uint64_t inputBytes_ = 0, outputBytes_ = 0;
   int stopSignal_ = 0;
@@ -224,7 +237,8 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
   if (code != olc::OK) return refuse(SheetError("read", file, reason));
   const int32_t width = read.width(), height = read.height();
   if (WholeBlocks(height) == 0) return refuse(NoBlockError(i, height));
-  const uint64_t cost = SheetCost(width, height, std::max<uint64_t>(read.fileSize(), read.bytes().size()));
+  const uint64_t cost =
+      SheetCost(width, height, std::max<uint64_t>(read.fileSize(), read.bytes().size()), options_.compactOutput);
   if (cost > available_)
     return refuse(SheetError("read", file, "too large for the memory budget (" + std::to_string(width) +
                                                " x " + std::to_string(height) + " pixels needs " +
@@ -248,14 +262,14 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
   std::unique_ptr<olc::Sprite> sheet = std::make_unique<olc::Sprite>();
   code = DecodeSheet(read.bytes().data(), read.bytes().size(), sheet.get());
   // --compact writes the colour chunks of a PNG input again.
-  const PngChunks chunks = compactOutput ? ReadColourChunks(read.bytes().data(), read.bytes().size()) : PngChunks{};
+  const PngChunks chunks = options_.compactOutput ? ReadColourChunks(read.bytes().data(), read.bytes().size()) : PngChunks{};
   const uint64_t inputBytes = read.fileSize();
   read.Release();
   if (code != olc::OK) return fail(SheetError("read", file, LastSheetFileError()));
-  const SheetLoss loss = CountLoss(*sheet);
+  const SheetLoss loss = CountLoss(*sheet, options_.copyAlpha, options_.keepTail);
 
-  if (dryRun) {
-    std::string line = DryRunLine(i, *sheet, outputs_[i], loss, replacedTexts_[i], chunks);
+  if (options_.dryRun) {
+    std::string line = DryRunLine(i, *sheet, outputs_[i], loss, replacedTexts_[i], chunks, options_);
     sheet.reset();
     budget_.Give(cost);
     std::lock_guard<std::mutex> guard(mutex_);
@@ -303,9 +317,9 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
 
   Message message;
   std::string folderError;
-  if (!outputDir.empty() && !MakeOutputFolders(outputDir, outputs_[i], &folderError)) {
+  if (!options_.outputDir.empty() && !MakeOutputFolders(options_.outputDir, outputs_[i], &folderError)) {
     message = {SheetError("write", outputs_[i], folderError), true};
-  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr)) {
+  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr, options_, jobs_)) {
     message = {WriteError(i, outputs_[i]), true};
   } else {
     struct stat info;
@@ -343,11 +357,11 @@ void StreamedPass::Finish(size_t i, Message message) {
   for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
     if (next.text.empty()) continue;
-    ClearProgress();
+    progress_->Clear();
     std::cerr << next.text << std::endl;
-    if (next.failed) anySheetFailed = true;
+    if (next.failed) result_.anySheetFailed = true;
   }
-  StepProgress();
+  progress_->Step();
   changed_.notify_all();
 }
 
@@ -362,8 +376,8 @@ bool StreamedPass::DrawNext(size_t i) {
   olc::Sprite* canvas = state_[i].canvas.get();
   lock.unlock();
   if (canvas) {
-    app_.ReorderSheet(*sheets[i], canvas);
-    ShowPassView(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
+    app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
+    view_->Show(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
   }
   lock.lock();
   state_[i].drawn = true;
@@ -384,7 +398,7 @@ void StreamedPass::Stop(int signal_number) {
   changed_.notify_all();
 }
 
-void StreamedPass::Run() {
+PassResult StreamedPass::Run() {
   ShareOneHeapWhenAddressSpaceIsLimited();
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
   sheets.clear();
@@ -393,16 +407,16 @@ void StreamedPass::Run() {
   std::vector<size_t> early;
   for (size_t i = 0; i < count_; ++i)
     if (plan_.readFirst[i]) early.push_back(i);
-  ForEachIndex(early.size(), jobCount, [&](size_t k) { ReadEarly(early[k]); });
-  if (dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
-  else if (NoticesWanted()) PrintStartWarnings(outputs_, plan_);
+  ForEachIndex(early.size(), jobs_, [&](size_t k) { ReadEarly(early[k]); });
+  if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
+  else if (notices_) PrintStartWarnings(outputs_, plan_);
 
   // Small canvases are kept by each worker; together they stay a small part of the budget.
-  const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobCount, 1u));
+  const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u));
   // One store for each sheet in flight, handed from sheet to sheet.
   std::vector<std::unique_ptr<CanvasStore>> stores;
   auto work = [&] {
-    ForEachIndex(count_, drawInline_ ? 1 : jobCount, [&](size_t i) {
+    ForEachIndex(count_, drawInline_ ? 1 : jobs_, [&](size_t i) {
       std::unique_ptr<CanvasStore> store;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -417,7 +431,8 @@ void StreamedPass::Run() {
       stores.push_back(std::move(store));
     });
   };
-  StartProgress("done", count_);
+  progress_.emplace(notices_, count_);
+  view_.emplace(options_.outputOrder, &*progress_, notices_);
   std::optional<std::thread> workers;
   try {
     workers.emplace(work);
@@ -431,22 +446,23 @@ void StreamedPass::Run() {
   } else {
     work();
   }
-  ClearProgress();
+  progress_->Clear();
   PrintEnd();
+  return std::move(result_);
 }
 
 void StreamedPass::PrintEnd() {
-  if (dryRun) {
+  if (options_.dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
-    std::string reminder = NoticesWanted() ? ReplacedInputWarning(outputs_) : "";
+    std::string reminder = notices_ ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
-  } else if (!quiet) {
+  } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
-    std::string growth = NoticesWanted() ? GrowthNotice(inputBytes_, outputBytes_) : "";
+    std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }
   if (!stopSignal_) return;
-  stopSignal = stopSignal_;
+  result_.stopSignal = stopSignal_;
   const size_t from = stoppedAt_.value_or(count_);
   std::string text = "tessarow: stopped by " + std::string(SignalName(stopSignal_)) + ": " +
                      std::to_string(written_) + " of " + std::to_string(count_) + " sheets written";
@@ -460,36 +476,24 @@ void StreamedPass::PrintEnd() {
 
 }  // namespace
 
-int32_t WholeBlocks(int32_t sheet_height) { return sheet_height / frameHeight / 4; }
-
 Example::Example() { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
-  SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
-  jobCount = JobsForAddressSpace(jobCount);
-  StreamedPass(*this, outputFiles).Run();
+  const RunOptions& options = runOptions;
+  SetPixelMode(options.copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
+  passResult = StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run();
   SetDrawTarget(nullptr);
-  if (stopSignal) return false;
+  if (passResult.stopSignal) return false;
   std::cout << "Done!" << std::endl;
-  return preview && StartPreview(*this);
+  return options.preview && StartPreview(*this);
 }
 
 bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
 
-void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas) {
+void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail) {
   SetDrawTarget(canvas);
   Clear(olc::BLANK);
-  int32_t blocks = WholeBlocks(sheet.height);
-  for (int32_t b = 0; b < blocks; ++b) {
-    int32_t base = b * frameHeight * 4;
-    for (int32_t c = 0; c < 4; ++c) {
-      int32_t sourceRow = c * frameHeight + base;
-      int32_t destinationRow = rowOffsets[c] * frameHeight + sourceRow;
-      DrawPartialSprite({0, destinationRow}, &sheet, {0, sourceRow}, {sheet.width, frameHeight});
-    }
-  }
-  int32_t tail = blocks * frameHeight * 4;
-  if (keepTail && tail < sheet.height)
-    DrawPartialSprite({0, tail}, &sheet, {0, tail}, {sheet.width, sheet.height - tail});
+  for (const RowCopy& copy : PlanRowCopies(sheet.height, keep_tail))
+    DrawPartialSprite({0, copy.to}, &sheet, {0, copy.from}, {sheet.width, copy.rows});
   SetDrawTarget(nullptr);
 }

@@ -6,9 +6,6 @@
 
 #include "olc/pixel_game_engine.h"
 
-// How many whole blocks of four frame rows a sheet this high holds.
-int32_t WholeBlocks(int32_t sheet_height);
-
 class Example : public olc::PixelGameEngine {
  public:
   Example();
@@ -16,16 +13,17 @@ class Example : public olc::PixelGameEngine {
   // Streams every sheet through reading, redrawing each block's rows in the target order
   // and writing the result to its output name; prints "Done!" (unless stopped by a signal)
   // and returns false, so that no frame runs, unless the written sheets are to be
-  // previewed. With dryRun, says what it would write instead of reordering and writing.
+  // previewed. With a dry run, says what it would write instead of reordering and writing.
+  // Reads the run options and leaves what it did in the pass result.
   bool OnUserCreate() override;
   // One frame of the preview.
   bool OnUserUpdate(float fElapsedTime) override;
 
   // Draws into `canvas`, which has the sheet's size, the sheet's blocks with their rows in
   // the target order (N, E, S, W unless --to) under the current pixel mode, and with
-  // keepTail the rows below them where they were; every other pixel becomes blank. Uses
+  // `keep_tail` the rows below them where they were; every other pixel becomes blank. Uses
   // the draw target, so call it on one thread at a time.
-  void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas);
+  void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail);
 };
 
 #endif  // TESSAROW_EXAMPLE_H

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 #include "files/output_name.h"
 #include "olc/font.h"
 #include "pass/view_layout.h"
@@ -54,7 +54,7 @@ void LoadCurrent() {
 // One direction's cell: its letter, and the frame fitted into the room below it.
 void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t row, int64_t frame,
               olc::vi2d pos, olc::vi2d size) {
-  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, RowLetter(row)), kViewText);
+  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, runOptions.outputOrder[size_t(row)]), kViewText);
   const int32_t top = row * frameHeight;
   if (int64_t(top) + frameHeight > sheet.height) return;
   const int32_t width = frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
@@ -101,7 +101,7 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
 bool StartPreview(olc::PixelGameEngine& engine) {
   std::set<std::string> seen;
   for (const std::string& file : sheetFiles) {
-    const std::string output = OutputPath(outputDir, file);
+    const std::string output = OutputPath(runOptions.outputDir, file);
     if (!output.empty() && seen.insert(SameFileKey(output)).second && WrittenByThisRun(output))
       shown.outputs.push_back(output);
   }

@@ -4,9 +4,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "cli/run_config.h"
+#include "pass/run_config.h"
 #include "olc/font.h"
-#include "pass/progress_line.h"
 #include "pass/view_layout.h"
 
 namespace {
@@ -33,7 +32,7 @@ void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t total) {
 
 // The first block of `canvas` (or what rows it has, when it has less than a block), scaled
 // to fit, over a checkerboard, each row labelled with its direction.
-void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas) {
+void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order) {
   const olc::vi2d screen = engine.GetScreenSize();
   const int32_t rows = int32_t(std::min<int64_t>(int64_t(frameHeight) * 4, canvas.height));
   const olc::vi2d room{screen.x - kLabelColumn - kViewMargin, screen.y - kBlockTop - 2 * kViewMargin - kBarHeight};
@@ -46,13 +45,13 @@ void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas) {
   for (int32_t row = 0; row < 4; ++row) {
     const int32_t middle = int32_t(pos.y + (int64_t(row) * 2 + 1) * size.y / 8);
     engine.DrawString({pos.x - olc::kGlyphAdvance - 2, middle - olc::kGlyphHeight / 2},
-                      std::string(1, RowLetter(row)), kViewText);
+                      std::string(1, output_order[size_t(row)]), kViewText);
   }
 }
 
 }  // namespace
 
-void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
+void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order,
                   const std::string& sheet_file, size_t done, size_t total) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
@@ -64,7 +63,7 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
   DrawTitleLine(engine, sheet_file, count);
 
   engine.SetPixelMode(olc::Pixel::ALPHA);
-  DrawFirstBlock(engine, canvas);
+  DrawFirstBlock(engine, canvas, output_order);
   engine.SetPixelMode(olc::Pixel::NORMAL);
   DrawProgressBar(engine, done, total);
 
@@ -72,23 +71,20 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
   engine.SetDrawTarget(target);
 }
 
-void ShowPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
-                  const std::string& sheet_file, size_t done, size_t total) {
-  // Touched on the engine's thread alone.
-  static bool loss_said = false;
-  static Clock::time_point last_drawn;
+void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& sheet_file,
+                    size_t done, size_t total) {
   if (!engine.HasWindow()) {
-    if (engine.WindowGone() && !loss_said && NoticesWanted()) {
-      ClearProgress();
+    if (engine.WindowGone() && !lossSaid_ && notices_) {
+      progress_->Clear();
       std::cerr << "tessarow: the window was closed or lost its display; the run goes on without it"
                 << std::endl;
     }
-    loss_said = engine.WindowGone();
+    lossSaid_ = engine.WindowGone();
     return;
   }
   const Clock::time_point now = Clock::now();
-  if (done < total && now - last_drawn < kViewInterval) return;
-  last_drawn = now;
-  DrawPassView(engine, canvas, sheet_file, done, total);
+  if (done < total && now - lastDrawn_ < kViewInterval) return;
+  lastDrawn_ = now;
+  DrawPassView(engine, canvas, outputOrder_, sheet_file, done, total);
   engine.PresentScreen();
 }

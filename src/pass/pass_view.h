@@ -3,23 +3,43 @@
 #ifndef TESSAROW_PASS_VIEW_H
 #define TESSAROW_PASS_VIEW_H
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
+#include "pass/progress_line.h"
 
-// Shows `canvas`, just drawn from `sheet_file`, in the window; `done` of `total` sheets are
-// drawn, this one included. Call it on the engine's thread after a sheet is drawn. Without
-// a window it does nothing at all. It draws at most 30 times a second, and always for the
-// last sheet; calls in between are passed over. When the window has gone (closed, or its
-// display lost), the first call after says so on a terminal, once.
-void ShowPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
-                  const std::string& sheet_file, size_t done, size_t total);
+// The window's picture of the pass, drawn on the engine's thread after each sheet.
+class PassView {
+ public:
+  // `output_order` labels the rows; `progress` is erased before a notice is printed, and
+  // notices are printed only when `notices`.
+  PassView(std::string output_order, ProgressLine* progress, bool notices)
+      : outputOrder_(std::move(output_order)), progress_(progress), notices_(notices) {}
+
+  // Shows `canvas`, just drawn from `sheet_file`, in the window; `done` of `total` sheets
+  // are drawn, this one included. Without a window it does nothing at all. It draws at
+  // most 30 times a second, and always for the last sheet; calls in between are passed
+  // over. When the window has gone (closed, or its display lost), the first call after
+  // says so, once.
+  void Show(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& sheet_file,
+            size_t done, size_t total);
+
+ private:
+  const std::string outputOrder_;
+  ProgressLine* const progress_;
+  const bool notices_;
+  bool lossSaid_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_;
+};
 
 // The drawing itself, into the engine's screen, a block being four rows of frameHeight
-// pixels; the pixel mode and the draw target are left as they were.
-void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas,
+// pixels labelled with the letters of `output_order`; the pixel mode and the draw target
+// are left as they were.
+void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order,
                   const std::string& sheet_file, size_t done, size_t total);
 
 #endif  // TESSAROW_PASS_VIEW_H

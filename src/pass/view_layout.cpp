@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "cli/run_config.h"
 #include "olc/font.h"
 
 olc::vi2d FitInside(olc::vi2d size, olc::vi2d room) {
@@ -37,4 +36,3 @@ void DrawTitleLine(olc::PixelGameEngine& engine, const std::string& name, const 
   engine.DrawString({counter_x, kViewMargin}, counter, kViewText);
 }
 
-char RowLetter(int32_t row) { return outputOrder[size_t(row)]; }

@@ -31,9 +31,6 @@ std::string NameThatFits(const std::string& name, size_t width);
 // The top line of a picture: `name`, cut from the left to fit, and `counter` at the right.
 void DrawTitleLine(olc::PixelGameEngine& engine, const std::string& name, const std::string& counter);
 
-// The direction of row `row` of a reordered block (N, E, S, W unless --to says otherwise).
-char RowLetter(int32_t row);
-
 // Fills the rectangle with the checkerboard, squares of 4 pixels counted from `pos`.
 void DrawCheckerboard(olc::PixelGameEngine& engine, olc::vi2d pos, olc::vi2d size);
 

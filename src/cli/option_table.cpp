@@ -1,0 +1,119 @@
+#include "cli/option_table.h"
+
+#include "cli/option_values.h"
+
+namespace {
+
+// Where the help column of the option list starts.
+constexpr size_t kHelpColumn = 24;
+
+bool SetOutputDir(const std::string& value, RunOptions* options, std::string*) {
+  options->outputDir = value;
+  return true;
+}
+
+// A switch that sets the flag `Flag` of the options.
+template <bool RunOptions::*Flag>
+bool Switch(const std::string&, RunOptions* options, std::string*) {
+  options->*Flag = true;
+  return true;
+}
+
+bool SetLossless(const std::string&, RunOptions* options, std::string*) {
+  options->copyAlpha = options->keepTail = true;
+  return true;
+}
+
+bool Nothing(const std::string&, RunOptions*, std::string*) { return true; }
+
+constexpr OptionSpec kOptions[] = {
+    {'o', "output-dir", "DIR", "a folder",
+     "write the outputs into the folder DIR, which must exist,\n"
+     "instead of replacing the sheets; a relative name keeps\n"
+     "its folders there (made as needed), an absolute one or\n"
+     "one with \"..\" only its last part",
+     SetOutputDir},
+    {'r', "recursive", nullptr, nullptr,
+     "a folder among the filenames stands for every image\n"
+     "file in its tree (hidden ones and links to folders\n"
+     "left out); with -o the tree is copied into DIR",
+     Switch<&RunOptions::recursive>},
+    {0, "to", "ORDER", "a row order",
+     "write the rows in ORDER (each of N, E, S, W once)\n"
+     "instead of NESW: --to SWEN NWSE turns LPC rows into\n"
+     "RPG Maker's",
+     ReadOutputOrder},
+    {'n', "dry-run", nullptr, nullptr,
+     "read and check every sheet and say what would be\n"
+     "written, but write nothing",
+     Switch<&RunOptions::dryRun>},
+    {'j', "jobs", "N", "a number",
+     "decode and encode N sheets at a time (default: one per\n"
+     "processor core)",
+     ReadJobCount},
+    {0, "copy-alpha", nullptr, nullptr,
+     "copy every pixel as it is; by default only fully opaque\n"
+     "pixels are copied and all others become transparent",
+     Switch<&RunOptions::copyAlpha>},
+    {0, "keep-tail", nullptr, nullptr,
+     "copy the rows below the last whole block to where they\n"
+     "are; by default they are left transparent",
+     Switch<&RunOptions::keepTail>},
+    {0, "lossless", nullptr, nullptr, "both --copy-alpha and --keep-tail", SetLossless},
+    {0, "compact", nullptr, nullptr,
+     "write each output as the smallest PNG of its pixels\n"
+     "(palette, grey or RGB where they allow), keeping a PNG\n"
+     "input's colour chunks; the same pixels, slower to write",
+     Switch<&RunOptions::compactOutput>},
+    {0, "memory", "SIZE", "a size",
+     "let the sheets in flight take at most SIZE of memory,\n"
+     "e.g. 512M or 2G (default: half of what the process can\n"
+     "have)",
+     ReadMemoryBudget},
+    {0, "no-window", nullptr, nullptr, "never open a window", Switch<&RunOptions::noWindow>},
+    {0, "preview", nullptr, nullptr,
+     "after the pass, keep the window open and play each\n"
+     "direction's frames of the written sheets (frames are\n"
+     "W wide); Left/Right step through them, Esc ends",
+     Switch<&RunOptions::preview>},
+    {'q', "quiet", nullptr, nullptr,
+     "print only errors: no warnings, no progress line (both\n"
+     "appear only when standard error is a terminal) and\n"
+     "no summary of the pixels and rows lost",
+     Switch<&RunOptions::quiet>},
+    {'h', "help", nullptr, nullptr, "print this help and exit", Nothing, OptionEnd::kHelp},
+    {0, "version", nullptr, nullptr, "print the version and exit", Nothing, OptionEnd::kVersion},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+const OptionSpec* FindLongOption(const std::string& name) {
+  for (const OptionSpec& option : kOptions)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+const OptionSpec* FindShortOption(char letter) {
+  for (const OptionSpec& option : kOptions)
+    if (option.letter && letter == option.letter) return &option;
+  return nullptr;
+}
+
+std::string OptionHelp(const OptionSpec& option) {
+  std::string names = option.letter ? std::string("  -") + option.letter + ", " : std::string(6, ' ');
+  names += std::string("--") + option.name;
+  if (option.value) names += std::string(" ") + option.value;
+  names.append(names.size() + 2 <= kHelpColumn ? kHelpColumn - names.size() : 2, ' ');
+  std::string text = names;
+  for (const char* line = option.help; *line;) {
+    const char* end = line;
+    while (*end && *end != '\n') ++end;
+    if (line != option.help) text += std::string(kHelpColumn, ' ');
+    text.append(line, end);
+    text += '\n';
+    line = *end ? end + 1 : end;
+  }
+  return text;
+}

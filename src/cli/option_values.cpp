@@ -1,0 +1,118 @@
+#include "cli/option_values.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+bool IsDirection(char letter) { return letter && std::strchr("NESW", letter); }
+
+// Reads `text` the way std::stoi does in base 10; nullopt when no digit is found or the
+// value does not fit in 32 bits.
+std::optional<int32_t> ReadDecimal(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(begin, &end, 10);
+  if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    return std::nullopt;
+  return int32_t(value);
+}
+
+}  // namespace
+
+bool ReadDirections(const std::string& directions, const std::string& output_order, std::string* err) {
+  std::array<int32_t, 4> offsets{};
+  bool valid = directions.size() == 4;
+  for (size_t c = 0; valid && c < 4; ++c) {
+    size_t slot = IsDirection(directions[c]) ? output_order.find(directions[c]) : std::string::npos;
+    if (slot == std::string::npos) valid = false;
+    else offsets[c] = int32_t(slot) - int32_t(c);
+  }
+  if (!valid) {
+    *err = "direction string '" + directions +
+           "' must be four of the letters N, E, S, W in upper case, e.g. SWNE";
+    return false;
+  }
+  rowOffsets = offsets;
+  return true;
+}
+
+bool ReadOutputOrder(const std::string& order, RunOptions* options, std::string* err) {
+  bool valid = order.size() == 4;
+  for (size_t c = 0; valid && c < 4; ++c)
+    valid = IsDirection(order[c]) && order.find(order[c]) == c;
+  if (!valid) {
+    *err = "row order '" + order + "' for --to must hold each of the letters N, E, S, W once, " +
+           "in upper case, e.g. SWEN";
+    return false;
+  }
+  options->outputOrder = order;
+  return true;
+}
+
+bool ReadFrameSize(const std::string& size, std::string* err) {
+  size_t x = size.find('x');
+  std::optional<int32_t> width, height;
+  if (x != std::string::npos) {
+    width = ReadDecimal(size.substr(0, x));
+    height = ReadDecimal(size.substr(x + 1));
+  }
+  if (!width || !height) {
+    *err = "size '" + size + "' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64";
+    return false;
+  }
+  if (*height < 1) {
+    *err = "frame height in size '" + size + "' must be at least 1";
+    return false;
+  }
+  frameWidth = *width;
+  frameHeight = *height;
+  return true;
+}
+
+bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err) {
+  // Nine digits always fit; more would be far beyond any machine anyway.
+  bool valid = !jobs.empty() && jobs.size() <= 9 &&
+               jobs.find_first_not_of("0123456789") == std::string::npos;
+  unsigned long count = valid ? std::strtoul(jobs.c_str(), nullptr, 10) : 0;
+  if (count < 1) {
+    *err = "job count '" + jobs + "' must be a whole number of at least 1";
+    return false;
+  }
+  options->jobCount = unsigned(count);
+  return true;
+}
+
+bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err) {
+  std::optional<uint64_t> bytes = ReadMemorySize(size);
+  if (!bytes) {
+    *err = "memory size '" + size + "' must be a whole number of bytes, or of K, M or G, e.g. 512M";
+    return false;
+  }
+  options->memoryBudget = *bytes;
+  return true;
+}
+
+std::optional<uint64_t> ReadMemorySize(const std::string& text) {
+  size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits == 0 || digits > 15) return std::nullopt;
+  uint64_t value = std::stoull(text.substr(0, digits));
+  std::string unit = text.substr(digits);
+  for (char& c : unit) c = char(std::toupper(static_cast<unsigned char>(c)));
+  static const std::pair<const char*, int> units[] = {{"", 0}, {"B", 0}, {"K", 10}, {"M", 20}, {"G", 30}, {"T", 40}};
+  for (const auto& [name, shift] : units) {
+    std::string base = name;
+    if (unit != base && (shift == 0 || (unit != base + "B" && unit != base + "IB"))) continue;
+    if (value == 0 || value > (std::numeric_limits<uint64_t>::max() >> shift)) return std::nullopt;
+    return value << shift;
+  }
+  return std::nullopt;
+}
+

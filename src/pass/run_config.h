@@ -1,0 +1,69 @@
+// The run configuration: what the command line asked for, and what the pass reports back.
+//
+// Written on the main thread before the engine starts, read afterwards on its worker thread;
+// starting the thread orders the writes before the reads. The pass reads it once and hands
+// what each step needs down as parameters: nothing below the pass reads these.
+#ifndef TESSAROW_RUN_CONFIG_H
+#define TESSAROW_RUN_CONFIG_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "olc/sprite.h"
+
+// For input row slot c of a block, the output slot is c + rowOffsets[c].
+extern std::array<int32_t, 4> rowOffsets;
+extern int32_t frameWidth;
+extern int32_t frameHeight;
+// Sheet file names exactly as given on the command line, or as found under a folder given
+// with --recursive (the folder's name, then the path below it).
+extern std::vector<std::string> sheetFiles;
+// sheets[i] is decoded from sheetFiles[i] shortly before it is drawn, and freed once it is.
+extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
+
+// Everything else the command line sets.
+struct RunOptions {
+  // The direction of each row slot of an output block, top to bottom: NESW unless --to.
+  std::string outputOrder = "NESW";
+  // outputFiles[i] is where the sheet of sheetFiles[i] is written.
+  std::vector<std::string> outputFiles;
+  // How many sheets are decoded, and encoded, at the same time.
+  unsigned jobCount = 1;
+  // Folder the outputs are written into; empty: the working directory.
+  std::string outputDir;
+  // Folders among the file arguments stand for the image files in their trees.
+  bool recursive = false;
+  // Load and check every sheet and say what would be written, but write nothing.
+  bool dryRun = false;
+  // Run without ever opening the engine's window.
+  bool noWindow = false;
+  // After the pass, keep the window open and play the written sheets' frames.
+  bool preview = false;
+  // No warnings, no progress line and no loss summary; errors are still printed.
+  bool quiet = false;
+  // Copy every pixel as it is (the normal pixel mode) instead of only the fully opaque ones.
+  bool copyAlpha = false;
+  // Copy the rows below the last whole block to the same place instead of leaving them blank.
+  bool keepTail = false;
+  // Write each output as the smallest PNG of its pixels, keeping a PNG input's colour chunks.
+  bool compactOutput = false;
+  // How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.
+  uint64_t memoryBudget = 0;
+};
+extern RunOptions runOptions;
+
+// What the pass reports.
+struct PassResult {
+  // A sheet could not be read or written; decides the exit status.
+  bool anySheetFailed = false;
+  // The signal that stopped the pass early, or 0; the exit status is then 128 + it.
+  int stopSignal = 0;
+  // The outputs written, each file once, in command-line order.
+  std::vector<std::string> writtenFiles;
+};
+extern PassResult passResult;
+
+#endif  // TESSAROW_RUN_CONFIG_H
