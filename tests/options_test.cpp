@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cli/option_table.h"
 #include "test_support.h"
 
 namespace {
@@ -113,17 +114,30 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
     RunResult run = RunTool(dir.path(), args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind(kUsageLine, 0), 0u) << run.out;
-    for (const char* option : {"--output-dir DIR", "--dry-run", "--jobs N", "--no-window", "--quiet",
-                               "--copy-alpha", "--keep-tail", "--compact", "--help", "--version", "--recursive",
-                               "--to ORDER", "NWSE", "SWEN",
-                               "SEWN", "Exit status"})
-      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    for (const OptionSpec& option : OptionTable()) EXPECT_NE(run.out.find(OptionHelp(option)), std::string::npos);
+    for (const char* text : {"NWSE", "SWEN", "SEWN", "Exit status"})
+      EXPECT_NE(run.out.find(text), std::string::npos) << text;
     EXPECT_EQ(run.err, "");
   }
   RunResult run = RunTool(dir.path(), {"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("tessarow ") + TESSAROW_VERSION + "\n");
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
+}
+
+// The manual and the README describe every option the parser takes.
+TEST(Options, EveryOptionIsDocumented) {
+  const std::string manual = testing_support::ReadBytes(std::string(TESSAROW_SOURCE) + "/docs/tessarow.1");
+  const std::string readme = testing_support::ReadBytes(std::string(TESSAROW_SOURCE) + "/README.md");
+  for (const OptionSpec& option : OptionTable()) {
+    std::string escaped = "\\-\\-";
+    for (const char* c = option.name; *c; ++c) escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << option.name;
+    EXPECT_NE(readme.find("`--" + std::string(option.name)), std::string::npos) << option.name;
+    if (option.letter) {
+      EXPECT_NE(readme.find(std::string("`-") + option.letter), std::string::npos) << option.name;
+    }
+  }
 }
 
 TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {
