@@ -55,10 +55,10 @@ std::string NoBlockError(size_t sheet, int32_t height) {
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
 bool WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
-                const FileIdentity* unchanged) {
-  const olc::rcode written = compactOutput
-                                 ? SaveCompactPng(canvas, chunks, output, std::min(jobCount, 3u), unchanged)
-                                 : SaveSheet(canvas, output, unchanged);
+                const FileIdentity* unchanged, int folder) {
+  const olc::rcode written =
+      compactOutput ? SaveCompactPng(canvas, chunks, output, std::min(jobCount, 3u), unchanged, folder)
+                    : SaveSheet(canvas, output, unchanged, folder);
   return written == olc::OK;
 }
 
@@ -204,6 +204,9 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     if (stopSignal_) return Finish(i, {});
     Finish(i, {std::move(text), true});
   };
+  if (!outputDir.empty() && plan_.outputFile[i])
+    return refuse(SheetError("write", outputs_[i], "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] +
+                                                       "', which -o leaves as it is"));
 
   SheetRead read;
   olc::rcode code = olc::OK;
@@ -303,9 +306,11 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
 
   Message message;
   std::string folderError;
-  if (!outputDir.empty() && !MakeOutputFolders(outputDir, outputs_[i], &folderError)) {
+  // Under -o the file is written in the folder just checked, whatever its path leads to later.
+  FileDescriptor folder = outputDir.empty() ? FileDescriptor() : OpenOutputFolder(outputDir, outputs_[i], &folderError);
+  if (!outputDir.empty() && folder.get() < 0) {
     message = {SheetError("write", outputs_[i], folderError), true};
-  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr)) {
+  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr, folder.get())) {
     message = {WriteError(i, outputs_[i]), true};
   } else {
     struct stat info;

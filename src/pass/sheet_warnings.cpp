@@ -103,6 +103,7 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
 }
 
 std::string ReplacedInputWarning(const std::vector<std::string>& outputs) {
+  if (!outputDir.empty()) return "";  // -o refuses such outputs instead
   std::map<FileId, size_t> inputs;
   for (size_t i = sheetFiles.size(); i-- > 0;)
     if (std::optional<FileId> id = IdOf(sheetFiles[i])) inputs[*id] = i;
