@@ -129,7 +129,8 @@ bool StillTheSame(int dir, const char* entry, const FileIdentity& expected) {
 }  // namespace
 
 const char* const kChangedSinceRead = "changed since it was read";
-const char* const kLinkInOutputFolder = "it is a symbolic link, which is not followed inside the output folder";
+const char* const kLinkInOutputFolder =
+    "it is a symbolic link, which is not followed inside the output folder";
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};

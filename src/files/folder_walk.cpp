@@ -30,8 +30,8 @@ namespace {
 // `folder` + `relative`, and, through recursion, of the folders below it. Each folder is
 // opened relative to its parent, so that a tree deeper than the system's path limit is
 // walked to its end; `flags` are how it is opened.
-void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder, const std::string& relative,
-          std::vector<std::string>* found, std::vector<std::string>* errors) {
+void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder,
+          const std::string& relative, std::vector<std::string>* found, std::vector<std::string>* errors) {
   FileDescriptor fd(openat(parent, folder_name.c_str(), flags));
   // The listing has a descriptor of its own, closed before the walk goes deeper, so that a
   // deep tree holds one descriptor per level and no listing buffers.
@@ -50,7 +50,7 @@ void Walk(int parent, const std::string& folder_name, int flags, const std::stri
     if (name.front() == '.') continue;
     const std::string entryRelative = relative.empty() ? name : relative + "/" + name;
     struct stat info;
-    if (fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+    if (fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     if (S_ISDIR(info.st_mode)) {
       subfolders.push_back(name);
       continue;

@@ -25,7 +25,8 @@ int OpenOrMakeFolder(int parent, const std::string& name) {
 
 }  // namespace
 
-FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file, std::string* err) {
+FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+                                std::string* err) {
   size_t start = output_dir.size();
   while (start < output_file.size() && output_file[start] == '/') ++start;
   FileDescriptor folder(open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

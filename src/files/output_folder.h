@@ -13,6 +13,7 @@
 // a symbolic link is not followed, since it may lead out of `output_dir` (a link planted by
 // anyone else who may write there): that is a failure. `output_dir` itself is the user's
 // choice and may be a link. On failure the descriptor is not open and *err says why.
-FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file, std::string* err);
+FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+                                std::string* err);
 
 #endif  // TESSAROW_OUTPUT_FOLDER_H

@@ -205,8 +205,8 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     Finish(i, {std::move(text), true});
   };
   if (!outputDir.empty() && plan_.outputFile[i])
-    return refuse(SheetError("write", outputs_[i], "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] +
-                                                       "', which -o leaves as it is"));
+    return refuse(SheetError("write", outputs_[i],
+                             "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] + "', which -o leaves as it is"));
 
   SheetRead read;
   olc::rcode code = olc::OK;
@@ -307,7 +307,8 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
   Message message;
   std::string folderError;
   // Under -o the file is written in the folder just checked, whatever its path leads to later.
-  FileDescriptor folder = outputDir.empty() ? FileDescriptor() : OpenOutputFolder(outputDir, outputs_[i], &folderError);
+  FileDescriptor folder =
+      outputDir.empty() ? FileDescriptor() : OpenOutputFolder(outputDir, outputs_[i], &folderError);
   if (!outputDir.empty() && folder.get() < 0) {
     message = {SheetError("write", outputs_[i], folderError), true};
   } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr, folder.get())) {
