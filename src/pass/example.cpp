@@ -205,8 +205,8 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     Finish(i, {std::move(text), true});
   };
   if (!outputDir.empty() && plan_.outputFile[i])
-    return refuse(SheetError("write", outputs_[i],
-                             "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] + "', which -o leaves as it is"));
+    return refuse(SheetError("write", outputs_[i], "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] +
+                                                       "', which -o leaves as it is"));
 
   SheetRead read;
   olc::rcode code = olc::OK;
