@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "files/file_replace.h"
+#include "files/output_folder.h"
 #include "files/output_name.h"
 #include "test_support.h"
 
@@ -228,29 +230,60 @@ TEST(ReplaceFile, PathNearTheLengthLimitCanBeReplaced) {
   EXPECT_EQ(ListFolder(deep), std::vector<std::string>{file.filename()});
 }
 
-// Same-file detection follows links exactly as the replace does.
-TEST(SameFileKey, NamesTheFileAWriteWouldReplace) {
+// Under -o the file is replaced in the folder that was checked, whatever its path leads to
+// by the time the sheet is encoded: here the folder is swapped for a link to the user's own
+// art between the check and the write, and a link is planted at the output's name.
+TEST(ReplaceFile, InsideAnOpenFolderNoLinkIsFollowed) {
+  TempDir dir;
+  fs::create_directories(dir / "art" / "pack");
+  WriteBytes(dir / "art" / "pack" / "hero.png", "original");
+  fs::create_directory(dir / "out");
+  const std::string output = (dir / "out" / "pack" / "hero.png").string();
+  std::string err;
+  FileDescriptor folder = OpenOutputFolder((dir / "out").string(), output, &err);
+  ASSERT_GE(folder.get(), 0) << err;
+  fs::rename(dir / "out" / "pack", dir / "out" / "checked");
+  fs::create_directory_symlink(dir / "art" / "pack", dir / "out" / "pack");
+
+  ASSERT_TRUE(ReplaceFile(output, reinterpret_cast<const unsigned char*>("new"), 3, &err, nullptr, folder.get()))
+      << err;
+  EXPECT_EQ(ReadBytes(dir / "art" / "pack" / "hero.png"), "original");
+  EXPECT_EQ(ReadBytes(dir / "out" / "checked" / "hero.png"), "new");
+
+  fs::create_symlink(dir / "art" / "pack" / "hero.png", dir / "out" / "checked" / "link.png");
+  EXPECT_FALSE(ReplaceFile((dir / "out" / "pack" / "link.png").string(),
+                           reinterpret_cast<const unsigned char*>("new"), 3, &err, nullptr, folder.get()));
+  EXPECT_EQ(err, kLinkInOutputFolder);
+  EXPECT_EQ(ReadBytes(dir / "art" / "pack" / "hero.png"), "original");
+  EXPECT_TRUE(fs::is_symlink(dir / "out" / "checked" / "link.png"));
+  EXPECT_EQ(ListFolder(dir / "out" / "checked"), (std::vector<std::string>{"hero.png", "link.png"}));
+}
+
+// Same-file detection follows links exactly as the replace does, and takes a name for the
+// entry a write replaces: one folder under any of its names, but a hard link apart, since
+// the rename replaces one name of the file and leaves the other.
+TEST(SameFileKey, IsOneForEveryNameOfTheEntryAWriteReplaces) {
   TempDir dir;
   fs::create_directory(dir / "art");
   WriteBytes(dir / "art" / "real.png", "x");
   fs::create_symlink("art/real.png", dir / "link.png");
   fs::create_symlink("link.png", dir / "chain.png");
+  fs::create_symlink("art", dir / "folder-link");
   fs::create_symlink("new.png", dir / "dangling.png");  // new.png does not exist yet
   fs::create_symlink("loop.png", dir / "loop.png");
-  const fs::path real = fs::canonical(dir.path());
-  struct Case {
-    fs::path path;
-    std::string key;
-  } cases[] = {
-      {dir / "art" / "real.png", (real / "art" / "real.png").string()},
-      {dir / "art" / ".." / "link.png", (real / "art" / "real.png").string()},
-      {dir / "chain.png", (real / "art" / "real.png").string()},
-      {dir / "dangling.png", (real / "new.png").string()},
-      {dir / "new.png", (real / "new.png").string()},
-      {dir / "loop.png", (real / "loop.png").string()},
-      {dir / "missing" / "a.png", (dir / "missing" / "a.png").string()},
+  fs::create_hard_link(dir / "art" / "real.png", dir / "hard.png");
+  const std::vector<std::vector<fs::path>> groups = {
+      {dir / "art" / "real.png", dir / "art" / ".." / "link.png", dir / "chain.png", dir / "folder-link" / "real.png"},
+      {dir / "dangling.png", dir / "new.png", dir / "art" / ".." / "new.png"},
+      {dir / "loop.png"},
+      {dir / "hard.png"},
+      {dir / "missing" / "a.png"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SameFileKey(c.path), c.key) << c.path;
+  std::set<std::string> keys;
+  for (const auto& group : groups) {
+    for (const fs::path& path : group) EXPECT_EQ(SameFileKey(path), SameFileKey(group.front())) << path;
+    EXPECT_TRUE(keys.insert(SameFileKey(group.front())).second) << group.front();
+  }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // pack trees, outputs checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "files/file_descriptor.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
 #include "test_support.h"
@@ -158,6 +161,80 @@ TEST(OutputDir, FoldersInsideItAreMadeButLinksAreNotFollowed) {
   EXPECT_EQ(ReadImage(dir / "elsewhere" / "pack" / "body" / "male.png"), FromSwne(sheet));
 }
 
+// A folder others may write, where another user made DIR/pack/hero.png a link to the
+// victim's own art/pack/hero.png (an input) and DIR/pack/walk.png one to a file no input
+// names: neither is written through, and the rest of the run goes on.
+TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
+  for (mode_t shared_mode : {01777, 0777}) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    fs::create_directories(dir / "art" / "pack");
+    fs::create_directory(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), shared_mode), 0);
+    const olc::Sprite hero = PatternSheet(4, 16), walk = PatternSheet(5, 16), body = PatternSheet(6, 16);
+    WritePng(dir / "art" / "pack" / "hero.png", hero);
+    WritePng(dir / "art" / "pack" / "walk.png", walk);
+    WritePng(dir / "art" / "pack" / "body.png", body);
+    WriteBytes(dir / "art" / "diary.png", "my diary");
+    const std::string plant = "mkdir shared/pack && ln -s " + (dir / "art" / "pack" / "hero.png").string() +
+                              " shared/pack/hero.png && ln -s " + (dir / "art" / "diary.png").string() +
+                              " shared/pack/walk.png";
+    // As root, the links are another user's, as they would be in a real attack.
+    const std::string as_other = geteuid() == 0 ? "setpriv --reuid=1234 --regid=1234 --clear-groups " : "";
+    ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + as_other + "sh -c '" + plant + "'").c_str()), 0);
+
+    RunResult run = RunTool(dir / "art", {"-r", "-o", "../shared", "SWNE", "4x4", "pack"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Done!\n");
+    EXPECT_EQ(run.err,
+              "tessarow: cannot write '../shared/pack/hero.png': it is the input file 'pack/hero.png', which -o "
+              "leaves as it is\n"
+              "tessarow: cannot write '../shared/pack/walk.png': it is a symbolic link, which is not followed "
+              "inside the output folder\n");
+    EXPECT_EQ(ReadImage(dir / "art" / "pack" / "hero.png"), hero);
+    EXPECT_EQ(ReadImage(dir / "art" / "pack" / "walk.png"), walk);
+    EXPECT_EQ(ReadBytes(dir / "art" / "diary.png"), "my diary");
+    EXPECT_EQ(ReadImage(dir / "shared" / "pack" / "body.png"), FromSwne(body));
+    EXPECT_EQ(Tree(dir / "shared"), (std::vector<std::string>{"pack/body.png", "pack/hero.png", "pack/walk.png"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "pack" / "hero.png"));
+  }
+}
+
+// -o keeps the inputs: an output that is the file of an input, under whatever name, is not
+// written, and the sheets around it are.
+TEST(OutputDir, OutputThatIsAnInputIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-o", ".", "./a.png"}, "tessarow: cannot write './a.png': it is the input file './a.png', which -o leaves as it is\n"},
+      {{"-o", "art", "x\\a.png", "art/a.png"},
+       "tessarow: cannot write 'art/a.png': it is the input file 'art/a.png', which -o leaves as it is\n"},
+      {{"-o", "fixed", "a.png", "hard.png"},  // fixed/a.png is a hard link to hard.png
+       "tessarow: cannot write 'fixed/a.png': it is the input file 'hard.png', which -o leaves as it is\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "art");
+    fs::create_directories(dir / "fixed");
+    const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(5, 16);
+    WritePng(dir / "a.png", sheet);
+    WritePng(dir / "x\\a.png", other);
+    WritePng(dir / "art" / "a.png", sheet);
+    WritePng(dir / "hard.png", other);
+    fs::create_hard_link(dir / "hard.png", dir / "fixed" / "a.png");
+    std::vector<std::string> args = {c.args[0], c.args[1], "SWNE", "4x4"};
+    args.insert(args.end(), c.args.begin() + 2, c.args.end());
+    RunResult run = RunTool(dir.path(), args);
+    const std::string shown = testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(ReadImage(dir / "a.png"), sheet) << shown;
+    EXPECT_EQ(ReadImage(dir / "art" / "a.png"), sheet) << shown;
+    EXPECT_EQ(ReadImage(dir / "hard.png"), other) << shown;
+  }
+}
+
 TEST(FolderWalk, TakesImageExtensionsInAnyCase) {
   for (const char* name : {"a.png", "a.PNG", "b.Jpg", "c.jpeg", "d.bmp", "e.tga", "f.gif", "g.psd", "h.pnm",
                            "i.ppm", "j.pgm", "k.hdr", "l.pic", "x.tar.png"})
@@ -281,6 +358,62 @@ TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {
   EXPECT_NE(run.err.find("'pack/a.png'"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("'pack/z.png'"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("b.png"), std::string::npos) << run.err;
+}
+
+// The folder `levels` levels of `level` below `top`, made where missing and opened one level
+// at a time, since no path that long can be opened at once.
+FileDescriptor OpenDeep(const fs::path& top, const std::string& level, int levels) {
+  FileDescriptor folder(open(top.c_str(), O_RDONLY | O_DIRECTORY));
+  for (int i = 0; i < levels; ++i) {
+    mkdirat(folder.get(), level.c_str(), 0755);
+    folder = FileDescriptor(openat(folder.get(), level.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  return folder;
+}
+
+std::string ReadAt(int folder, const char* name) {
+  FileDescriptor file(openat(folder, name, O_RDONLY));
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(file.get(), buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
+  return bytes;
+}
+
+// A sheet whose path is longer than the system's limit is still found, and said as not
+// readable: nothing is left out without a word.
+TEST(Recursive, TreeDeeperThanThePathLimitIsWalkedToItsEnd) {
+  TempDir dir;
+  const olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "sheet.png", sheet);
+  const std::string png = ReadBytes(dir / "sheet.png");
+  fs::create_directory(dir / "pack");
+  fs::rename(dir / "sheet.png", dir / "pack" / "top.png");
+  const std::string level(200, 'd');
+  const int mid_levels = 10, deep_levels = PATH_MAX / 200 + 2;
+  auto below = [&](int levels) {
+    std::string path = "pack";
+    for (int i = 0; i < levels; ++i) path += "/" + level;
+    return path;
+  };
+  const std::string mid = below(mid_levels) + "/mid.png", deep = below(deep_levels) + "/deep.png";
+  ASSERT_GT(deep.size(), size_t(PATH_MAX));
+  {
+    FileDescriptor folder = OpenDeep(dir / "pack", level, mid_levels);
+    WriteBytes(dir / mid, png);
+    folder = OpenDeep(dir / "pack", level, deep_levels);
+    FileDescriptor file(openat(folder.get(), "deep.png", O_WRONLY | O_CREAT | O_EXCL, 0644));
+    ASSERT_EQ(write(file.get(), png.data(), png.size()), ssize_t(png.size()));
+  }
+
+  RunResult run = RunTool(dir.path(), {"-r", "SWNE", "4x4", "pack"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "tessarow: cannot read '" + deep + "': file name too long\n");
+  EXPECT_EQ(ReadImage(dir / "pack" / "top.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / mid), FromSwne(sheet));
+  EXPECT_EQ(ReadAt(OpenDeep(dir / "pack", level, deep_levels).get(), "deep.png"), png);
+  // rm walks a tree of any depth; the temporary folder's own clean-up would stop at the limit.
+  EXPECT_EQ(std::system(("rm -rf '" + (dir / "pack").string() + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -95,9 +95,6 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
        "tessarow: warning: 'whole.png': this input file and 1 more are replaced by\n"
        "  reordered sheets (-o DIR keeps the inputs)\n"},
-      {{"-o", ".", "NESW", "4x4", "./whole.png"},
-       "tessarow: warning: './whole.png': this input file is replaced by a reordered\n"
-       "  sheet (-o DIR keeps the inputs)\n"},
       {{"-n", "--memory", "1G", "NESW", "4x4", "whole.png"},
        "tessarow: dry run: 'whole.png' -> 'whole.png': 4 x 16, 1 block\n"
        "tessarow: dry run: the largest sheet, 'whole.png', needs 1 MiB (budget 1024 MiB)\n"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <regex>
 
@@ -80,21 +81,18 @@ std::map<std::string, std::string> Contents(const fs::path& dir) {
 TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
   struct Case {
     const char* alias;
-    std::string outputDir;
     std::vector<std::string> inputs;
     std::function<void(const fs::path&)> links;  // made after the sheets are written
   } cases[] = {
-      {"the same name twice", "", {"a.png", "a.png"}, nullptr},
-      {"a backslash name", "", {"x\\a.png", "a.png"}, nullptr},
-      {"./", "", {"x\\a.png", "./a.png", "b.png"}, nullptr},
-      {"a symbolic link", "", {"x\\link.png", "a.png"},
+      {"the same name twice", {"a.png", "a.png"}, nullptr},
+      {"a backslash name", {"x\\a.png", "a.png"}, nullptr},
+      {"./", {"x\\a.png", "./a.png", "b.png"}, nullptr},
+      {"a symbolic link", {"x\\link.png", "a.png"},
        [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
-      {"a symbolic link read", "", {"x\\a.png", "link.png"},
+      {"a symbolic link read", {"x\\a.png", "link.png"},
        [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
-      {"a hard link", "", {"x\\a.png", "hard.png"},
+      {"a hard link", {"x\\a.png", "hard.png"},
        [](const fs::path& d) { fs::create_hard_link(d / "a.png", d / "hard.png"); }},
-      {"-o into the inputs' folder", "art", {"x\\a.png", "art/a.png", "y\\b.png", "art/b.png"},
-       [](const fs::path& d) { fs::create_directory(d / "art" / "art"); }},
   };
   for (const Case& c : cases) {
     for (const char* jobs : {"1", "4"}) {
@@ -107,10 +105,9 @@ TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
                                       "y\\b.png", "art/a.png", "art/b.png"})
         WritePng(dir / name, PatternSheet(width++, 16));
       if (c.links) c.links(dir.path());
-      std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), c.outputDir, c.inputs);
+      std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", c.inputs);
 
       std::vector<std::string> args = {"-j", jobs};
-      if (!c.outputDir.empty()) args.insert(args.end(), {"-o", c.outputDir});
       args.insert(args.end(), {"SWNE", "4x4"});
       args.insert(args.end(), c.inputs.begin(), c.inputs.end());
       RunResult run = RunTool(dir.path(), args);
@@ -118,6 +115,35 @@ TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
       EXPECT_EQ(Contents(dir.path()), expected);
     }
   }
+}
+
+// One file through a bind mount and through its own path is one file: its two writes keep
+// command-line order, so neither finds it changed since it was read, and the later's stays.
+TEST(Stream, OneFileThroughABindMountIsWrittenInCommandLineOrder) {
+  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and unshare to bind-mount a folder";
+  const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER");
+  const std::string outer = wrapper ? wrapper : "";
+  // The mount lives in the tool's own mount namespace and ends with it.
+  const std::string mounted = "unshare -m sh -c 'mount --bind sub bind && exec \"$0\" \"$@\"' " + outer;
+  setenv("TESSAROW_TEST_WRAPPER", mounted.c_str(), 1);
+  const olc::Sprite first = PatternSheet(64, 256), second = PatternSheet(48, 128);
+  for (int run_number = 0; run_number < 5; ++run_number) {
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "bind");
+    WritePng(dir / "sub" / "d.png", first);
+    WritePng(dir / "sub" / "e.png", second);
+    RunResult run = RunTool(dir.path(), {"-j", "4", "SWNE", "4x4", "sub/d.png", "bind/d.png", "bind/e.png",
+                                         "sub/e.png", "./bind/e.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadImage(dir / "sub" / "d.png"), FromSwne(first));
+    EXPECT_EQ(ReadImage(dir / "sub" / "e.png"), FromSwne(second));
+    EXPECT_EQ(ListFolder(dir / "sub"), (std::vector<std::string>{"d.png", "e.png"}));
+  }
+  if (wrapper) setenv("TESSAROW_TEST_WRAPPER", outer.c_str(), 1);
+  else unsetenv("TESSAROW_TEST_WRAPPER");
 }
 
 // Many pairs, each output replacing the input that follows it, stream through a window of

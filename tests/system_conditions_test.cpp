@@ -45,8 +45,8 @@ RunResult RunToolAs(uid_t uid, const fs::path& cwd, const std::vector<std::strin
 void GiveTo(const fs::path& path, uid_t uid) { ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path; }
 
 // `tessarow -o shared ...` in a shared sticky folder where another user planted
-// shared/hero.png -> ~/notes.txt must not replace the notes; the user's own link there is
-// followed as before.
+// shared/hero.png -> ~/notes.txt must not replace the notes; inside an output folder not
+// even the user's own link is followed.
 TEST(SharedFolder, LinkPlantedByAnotherUserIsNotWrittenThrough) {
   if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "needs root and setpriv to act as two other users";
@@ -74,10 +74,13 @@ TEST(SharedFolder, LinkPlantedByAnotherUserIsNotWrittenThrough) {
   RunResult run = RunToolAs(kUser, home, {"-o", "shared", "NESW", "4x4", "hero.png", "own.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tessarow: cannot write 'shared/hero.png': a link owned by another user in a shared folder\n");
+            "tessarow: cannot write 'shared/hero.png': it is a symbolic link, which is not followed inside "
+            "the output folder\n"
+            "tessarow: cannot write 'shared/own.png': it is a symbolic link, which is not followed inside "
+            "the output folder\n");
   EXPECT_EQ(ReadBytes(home / "notes.txt"), "my notes");
   EXPECT_TRUE(fs::is_symlink(shared / "hero.png"));
-  EXPECT_EQ(ReadImage(home / "mine.png"), sheet);
+  EXPECT_EQ(ReadBytes(home / "mine.png"), "my notes");
 }
 
 // Readlink of /proc/PID/fd/FD: what the process has open there.

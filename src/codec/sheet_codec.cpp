@@ -339,7 +339,8 @@ std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, in
   return std::vector<unsigned char>(png.get(), png.get() + length);
 }
 
-olc::rcode SaveSheet(const olc::Sprite& sprite, const std::string& file, const FileIdentity* unchanged) {
+olc::rcode SaveSheet(const olc::Sprite& sprite, const std::string& file, const FileIdentity* unchanged,
+                     int folder) {
   if (file.empty()) return Fail(olc::FAIL, "empty file name");
   std::vector<unsigned char> png;
   try {
@@ -348,12 +349,12 @@ olc::rcode SaveSheet(const olc::Sprite& sprite, const std::string& file, const F
   }
   if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");
   std::string err;
-  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged)) return Fail(olc::FAIL, err);
+  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged, folder)) return Fail(olc::FAIL, err);
   return olc::OK;
 }
 
 olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
-                          unsigned threads, const FileIdentity* unchanged) {
+                          unsigned threads, const FileIdentity* unchanged, int folder) {
   if (file.empty()) return Fail(olc::FAIL, "empty file name");
   std::vector<unsigned char> png;
   try {
@@ -363,7 +364,7 @@ olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, co
   }
   if (png.empty()) return Fail(olc::FAIL, "not enough memory to encode it");
   std::string err;
-  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged)) return Fail(olc::FAIL, err);
+  if (!ReplaceFile(file, png.data(), png.size(), &err, unchanged, folder)) return Fail(olc::FAIL, err);
   return olc::OK;
 }
 

@@ -81,7 +81,7 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
 // after the header, replacing the file only with a complete new one; one large image uses
 // up to `threads` threads. OK, or FAIL with the reason in LastSheetFileError().
 olc::rcode SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
-                          unsigned threads, const FileIdentity* unchanged = nullptr);
+                          unsigned threads, const FileIdentity* unchanged = nullptr, int folder = -1);
 
 // The PNG file stb_image_write makes of `sprite`, as bytes, made by our own faster writer.
 // Empty when it cannot be encoded.
@@ -93,7 +93,8 @@ std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, in
 
 // The loader's save: encodes `sprite` and replaces `file` with it. With `unchanged`, only
 // while the file there is still that one (else FAIL with kChangedSinceRead as the reason).
+// With `folder`, `file` is replaced inside that open folder, as ReplaceFile does it.
 olc::rcode SaveSheet(const olc::Sprite& sprite, const std::string& file,
-                     const FileIdentity* unchanged = nullptr);
+                     const FileIdentity* unchanged = nullptr, int folder = -1);
 
 #endif  // TESSAROW_SHEET_CODEC_H

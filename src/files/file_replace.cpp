@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_descriptor.h"
 #include "files/link_walk.h"
 #include "files/system_reason.h"
 
@@ -21,24 +22,6 @@ namespace {
 constexpr size_t kTemporaryNameRoom = 255 - std::char_traits<char>::length("..tessarow-XXXXXX");
 // Attempts at a free temporary name before giving up, as mkstemp makes.
 constexpr int kTemporaryNameTries = 100;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // close() reports a write the file system could only fail at the end.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // umask can only be read by setting it, so it is read once, before files are written.
 mode_t NewFileMode() {
@@ -88,6 +71,7 @@ void KeepOwner(int fd, const struct stat& existing) {
 // The attributes of `file` that its owner may set: user.* and the access ACL (whose mask
 // is the mode's group bits, so without it the group would gain what the mask withheld).
 // Security labels and trusted.* are the system's business, not the file's content.
+// `file` names the existing file; the l*xattr calls never follow a link at its end.
 bool CopyAttributes(const std::string& file, int fd) {
   std::vector<char> names;
   for (;;) {
@@ -117,6 +101,13 @@ bool CopyAttributes(const std::string& file, int fd) {
   return true;
 }
 
+// A name for `entry` in the open folder `dir` that goes through the descriptor, so that the
+// folder's path is not looked up again; `path` where /proc is not mounted.
+std::string EntryPath(int dir, const std::string& entry, const std::string& path) {
+  if (access("/proc/self/fd", X_OK) != 0) return path;
+  return "/proc/self/fd/" + std::to_string(dir) + "/" + entry;
+}
+
 // Makes the rename itself last through a crash. Only a safeguard: the file is complete
 // either way, so a folder that cannot be synced is no failure.
 void SyncFolder(int dir) {
@@ -132,12 +123,14 @@ bool Fail(int error_number, std::string* err) {
 // Whether `target` is still the file `expected` describes; a file gone counts as changed.
 bool StillTheSame(int dir, const char* entry, const FileIdentity& expected) {
   struct stat now;
-  return fstatat(dir, entry, &now, 0) == 0 && IdentityOf(now) == expected;
+  return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(now) == expected;
 }
 
 }  // namespace
 
 const char* const kChangedSinceRead = "changed since it was read";
+const char* const kLinkInOutputFolder =
+    "it is a symbolic link, which is not followed inside the output folder";
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
@@ -148,22 +141,22 @@ bool operator==(const FileIdentity& a, const FileIdentity& b) {
          a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
-                 const FileIdentity* unchanged) {
-  std::optional<std::string> target = FollowLinks(path, err);
-  if (!target) return false;
+namespace {
 
-  // Everything is done relative to the folder, so that a path near the system's length
-  // limit leaves room for the temporary name. O_PATH needs no read permission on it.
-  FileDescriptor dir(open(FolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return Fail(errno, err);
-  const std::string name = LastNamePart(*target);
+// Replaces `name` in the open folder `dir` as ReplaceFile describes; `path` is its name for
+// the attribute calls where /proc is missing. With `refuse_link`, a link there is a failure.
+bool ReplaceEntry(int dir, const std::string& name, const std::string& path, bool refuse_link,
+                  const unsigned char* data, size_t size, std::string* err, const FileIdentity* unchanged) {
   const char* entry = name.empty() ? "." : name.c_str();  // "folder/" names the folder
 
   struct stat existing;
-  const bool exists = fstatat(dir.get(), entry, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = fstatat(dir, entry, &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return Fail(errno, err);
   if (exists && S_ISDIR(existing.st_mode)) return Fail(EISDIR, err);
+  if (exists && refuse_link && S_ISLNK(existing.st_mode)) {
+    *err = kLinkInOutputFolder;
+    return false;
+  }
   // A pipe or a device would be swapped for a plain file, which is never what was meant.
   if (exists && !S_ISREG(existing.st_mode)) {
     *err = "not a regular file";
@@ -171,32 +164,47 @@ bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size
   }
 
   std::string temporary;
-  FileDescriptor fd(CreateTemporary(dir.get(), name, &temporary));
+  FileDescriptor fd(CreateTemporary(dir, name, &temporary));
   if (fd.get() < 0) return Fail(errno, err);
   if (exists) KeepOwner(fd.get(), existing);
   const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
   // The mode after the owner, since a change of owner clears the set-id bits; the ACL after
   // the mode, since it sets the group bits itself.
   bool ok = WriteAll(fd.get(), data, size) && fchmod(fd.get(), mode) == 0 &&
-            (!exists || CopyAttributes(*target, fd.get())) && fsync(fd.get()) == 0;
+            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) && fsync(fd.get()) == 0;
   int saved = errno;
   if (!fd.Close() && ok) {
     ok = false;
     saved = errno;
   }
-  if (ok && unchanged && !StillTheSame(dir.get(), entry, *unchanged)) {
-    unlinkat(dir.get(), temporary.c_str(), 0);
+  if (ok && unchanged && !StillTheSame(dir, entry, *unchanged)) {
+    unlinkat(dir, temporary.c_str(), 0);
     *err = kChangedSinceRead;
     return false;
   }
-  if (ok && renameat(dir.get(), temporary.c_str(), dir.get(), entry) != 0) {
+  if (ok && renameat(dir, temporary.c_str(), dir, entry) != 0) {
     ok = false;
     saved = errno;
   }
   if (!ok) {
-    unlinkat(dir.get(), temporary.c_str(), 0);
+    unlinkat(dir, temporary.c_str(), 0);
     return Fail(saved, err);
   }
-  SyncFolder(dir.get());
+  SyncFolder(dir);
   return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
+                 const FileIdentity* unchanged, int folder) {
+  if (folder >= 0) return ReplaceEntry(folder, LastNamePart(path), path, true, data, size, err, unchanged);
+  std::optional<std::string> target = FollowLinks(path, err);
+  if (!target) return false;
+
+  // Everything is done relative to the folder, so that a path near the system's length
+  // limit leaves room for the temporary name. O_PATH needs no read permission on it.
+  FileDescriptor dir(open(FolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Fail(errno, err);
+  return ReplaceEntry(dir.get(), LastNamePart(*target), *target, false, data, size, err, unchanged);
 }

@@ -19,9 +19,14 @@
 //
 // With `unchanged`, the file being replaced must still be that one just before the rename:
 // otherwise nothing is replaced and *err is kChangedSinceRead.
+//
+// With `folder`, an open descriptor of the folder `path` lies in (as OpenOutputFolder gives
+// it), the file is the last part of `path` in that very folder: the path is not looked up
+// again, so a folder on it swapped for a link meanwhile changes nothing, and a link in place
+// of the file is never followed but refused (*err is kLinkInOutputFolder).
 struct FileIdentity;
 bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
-                 const FileIdentity* unchanged = nullptr);
+                 const FileIdentity* unchanged = nullptr, int folder = -1);
 
 // What tells one state of a file from another: the file itself, its size and its last change.
 struct FileIdentity {
@@ -35,5 +40,7 @@ bool operator==(const FileIdentity& a, const FileIdentity& b);
 
 // ReplaceFile's reason when the file was no longer the one expected.
 extern const char* const kChangedSinceRead;
+// ReplaceFile's reason when a link stands where the file should be inside an output folder.
+extern const char* const kLinkInOutputFolder;
 
 #endif  // TESSAROW_FILE_REPLACE_H

@@ -1,13 +1,16 @@
 #include "files/folder_walk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <memory>
 
+#include "files/file_descriptor.h"
 #include "files/output_name.h"
 #include "files/system_reason.h"
 
@@ -23,14 +26,22 @@ bool HasImageExtension(const std::string& name) {
 
 namespace {
 
-// Adds to `found` the image files of `folder` + `relative` and, through recursion, of the
-// folders below it.
-void Walk(const std::string& folder, const std::string& relative, std::vector<std::string>* found,
-          std::vector<std::string>* errors) {
-  const std::string path = relative.empty() ? folder : JoinPath(folder, relative);
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), &closedir);
+// Adds to `found` the image files of the folder `folder_name` in the open folder `parent`, which is
+// `folder` + `relative`, and, through recursion, of the folders below it. Each folder is
+// opened relative to its parent, so that a tree deeper than the system's path limit is
+// walked to its end; `flags` are how it is opened.
+void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder,
+          const std::string& relative, std::vector<std::string>* found, std::vector<std::string>* errors) {
+  FileDescriptor fd(openat(parent, folder_name.c_str(), flags));
+  // The listing has a descriptor of its own, closed before the walk goes deeper, so that a
+  // deep tree holds one descriptor per level and no listing buffers.
+  int listing = fd.get() < 0 ? -1 : dup(fd.get());
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(listing < 0 ? nullptr : fdopendir(listing), &closedir);
   if (!dir) {
-    errors->push_back("cannot read folder '" + path + "': " + SystemReason(errno));
+    const int saved = errno;
+    if (listing >= 0) close(listing);
+    const std::string path = relative.empty() ? folder : JoinPath(folder, relative);
+    errors->push_back("cannot read folder '" + path + "': " + SystemReason(saved));
     return;
   }
   std::vector<std::string> subfolders;
@@ -38,27 +49,29 @@ void Walk(const std::string& folder, const std::string& relative, std::vector<st
     const std::string name = entry->d_name;
     if (name.front() == '.') continue;
     const std::string entryRelative = relative.empty() ? name : relative + "/" + name;
-    const std::string entryPath = JoinPath(folder, entryRelative);
     struct stat info;
-    if (lstat(entryPath.c_str(), &info) != 0) continue;  // gone since it was listed
+    if (fstatat(fd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     if (S_ISDIR(info.st_mode)) {
-      subfolders.push_back(entryRelative);
+      subfolders.push_back(name);
       continue;
     }
     // A link counts as what it leads to; one to a folder, or to nothing, is left out.
-    if (S_ISLNK(info.st_mode) && stat(entryPath.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode) && fstatat(fd.get(), name.c_str(), &info, 0) != 0) continue;
     if (S_ISREG(info.st_mode) && HasImageExtension(name)) found->push_back(entryRelative);
   }
   dir.reset();
   std::sort(subfolders.begin(), subfolders.end());
-  for (const std::string& subfolder : subfolders) Walk(folder, subfolder, found, errors);
+  for (const std::string& subfolder : subfolders)
+    Walk(fd.get(), subfolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, folder,
+         relative.empty() ? subfolder : relative + "/" + subfolder, found, errors);
 }
 
 }  // namespace
 
 std::vector<std::string> FindImageFiles(const std::string& folder, std::vector<std::string>* errors) {
   std::vector<std::string> found;
-  Walk(folder, "", &found, errors);
+  // The folder named on the command line may itself be a link.
+  Walk(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, folder, "", &found, errors);
   std::sort(found.begin(), found.end());
   return found;
 }

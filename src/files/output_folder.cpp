@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "files/output_name.h"
 #include "files/system_reason.h"
@@ -24,35 +25,33 @@ int OpenOrMakeFolder(int parent, const std::string& name) {
 
 }  // namespace
 
-bool MakeOutputFolders(const std::string& output_dir, const std::string& output_file, std::string* err) {
+FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+                                std::string* err) {
   size_t start = output_dir.size();
   while (start < output_file.size() && output_file[start] == '/') ++start;
-  int folder = open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) {
+  FileDescriptor folder(open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
     *err = "cannot open output folder '" + output_dir + "': " + SystemReason(errno);
-    return false;
+    return folder;
   }
   std::string path = output_dir;
   for (size_t end; (end = output_file.find('/', start)) != std::string::npos; start = end + 1) {
     const std::string name = output_file.substr(start, end - start);
     if (name.empty()) continue;
     path = JoinPath(path, name);
-    int next = OpenOrMakeFolder(folder, name);
-    if (next < 0) {
+    FileDescriptor next(OpenOrMakeFolder(folder.get(), name));
+    if (next.get() < 0) {
       int saved = errno;
       struct stat info;
-      if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+      if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         *err = "'" + path + "' is a symbolic link, which is not followed inside the output folder";
       else if (saved == ENOTDIR)
         *err = "'" + path + "' is not a folder";
       else
         *err = "cannot make folder '" + path + "': " + SystemReason(saved);
-      close(folder);
-      return false;
+      return next;
     }
-    close(folder);
-    folder = next;
+    folder = std::move(next);
   }
-  close(folder);
-  return true;
+  return folder;
 }

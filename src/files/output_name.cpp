@@ -1,7 +1,7 @@
 #include "files/output_name.h"
 
-#include <cstdlib>
-#include <memory>
+#include <sys/stat.h>
+
 #include <optional>
 #include <vector>
 
@@ -53,10 +53,8 @@ std::string FoundOutputPath(const std::string& output_dir, const std::string& fo
 
 namespace {
 
-std::optional<std::string> RealPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return std::nullopt;
-  return std::string(real.get());
+std::string DeviceAndInode(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 }  // namespace
@@ -66,9 +64,11 @@ std::string SameFileKey(const std::string& path) {
   // A link that may not be followed is not written through, so it stands for itself.
   const std::string file = FollowLinks(path, &err).value_or(path);
   const std::string name = LastNamePart(file);
-  // The links are followed, so the file's real path is its real folder and its name.
-  if (name.empty() || name == "." || name == "..") return RealPath(file).value_or(file);
-  std::optional<std::string> folder = RealPath(FolderOf(file));
-  if (!folder) return file;
-  return folder->back() == '/' ? *folder + name : *folder + "/" + name;
+  struct stat info;
+  if (name.empty() || name == "." || name == "..")  // a folder, which is never replaced
+    return stat(file.c_str(), &info) == 0 ? "folder " + DeviceAndInode(info) : "path " + file;
+  // The rename replaces the folder's entry, so that is what the key names: a bind mount
+  // leads to the same folder, while a hard link is another entry, replaced on its own.
+  if (stat(FolderOf(file).c_str(), &info) != 0) return "path " + file;
+  return "entry " + DeviceAndInode(info) + "/" + name;
 }

@@ -30,9 +30,11 @@ std::string FoundOutputPath(const std::string& output_dir, const std::string& fo
                             const std::string& relative);
 
 // One name for the file that writing `path` replaces, the same for every path that leads
-// to it ("a.png", "./a.png", a symbolic link to it, even one whose file does not exist
-// yet): the links at its end followed as ReplaceFile follows them, then the real path of
-// the folder and the last name part; `path` itself when even the folder cannot be found.
+// to it ("a.png", "./a.png", a symbolic link to it, even one whose file does not exist yet,
+// the same folder through a bind mount): the links at its end followed as ReplaceFile
+// follows them, then the device and inode of the folder and the last name part. Two hard
+// links to one file are two names, each replaced on its own. Based on `path` itself when
+// even the folder cannot be found.
 std::string SameFileKey(const std::string& path);
 
 #endif  // TESSAROW_OUTPUT_NAME_H

@@ -58,10 +58,10 @@ std::string NoBlockError(size_t sheet, int32_t height) {
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
 bool WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
-                const FileIdentity* unchanged, const RunOptions& options, unsigned jobs) {
-  const olc::rcode written = options.compactOutput
-                                 ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged)
-                                 : SaveSheet(canvas, output, unchanged);
+                const FileIdentity* unchanged, int folder, const RunOptions& options, unsigned jobs) {
+  const olc::rcode written =
+      options.compactOutput ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged, folder)
+                            : SaveSheet(canvas, output, unchanged, folder);
   return written == olc::OK;
 }
 
@@ -217,6 +217,9 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     if (stopSignal_) return Finish(i, {});
     Finish(i, {std::move(text), true});
   };
+  if (!options_.outputDir.empty() && plan_.outputFile[i])
+    return refuse(SheetError("write", outputs_[i], "it is the input file '" + sheetFiles[ReaderOfOutput(plan_, i)] +
+                                                       "', which -o leaves as it is"));
 
   SheetRead read;
   olc::rcode code = olc::OK;
@@ -317,9 +320,12 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
 
   Message message;
   std::string folderError;
-  if (!options_.outputDir.empty() && !MakeOutputFolders(options_.outputDir, outputs_[i], &folderError)) {
+  // Under -o the file is written in the folder just checked, whatever its path leads to later.
+  FileDescriptor folder =
+      options_.outputDir.empty() ? FileDescriptor() : OpenOutputFolder(options_.outputDir, outputs_[i], &folderError);
+  if (!options_.outputDir.empty() && folder.get() < 0) {
     message = {SheetError("write", outputs_[i], folderError), true};
-  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr, options_, jobs_)) {
+  } else if (!WriteSheet(*canvas, chunks, outputs_[i], expected ? &*expected : nullptr, folder.get(), options_, jobs_)) {
     message = {WriteError(i, outputs_[i]), true};
   } else {
     struct stat info;
@@ -409,7 +415,7 @@ PassResult StreamedPass::Run() {
     if (plan_.readFirst[i]) early.push_back(i);
   ForEachIndex(early.size(), jobs_, [&](size_t k) { ReadEarly(early[k]); });
   if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
-  else if (notices_) PrintStartWarnings(outputs_, plan_);
+  else if (notices_) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
 
   // Small canvases are kept by each worker; together they stay a small part of the budget.
   const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u));
@@ -454,7 +460,8 @@ PassResult StreamedPass::Run() {
 void StreamedPass::PrintEnd() {
   if (options_.dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
-    std::string reminder = notices_ ? ReplacedInputWarning(outputs_, true) : "";
+    // -o refuses outputs that replace inputs instead.
+    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;

@@ -69,11 +69,11 @@ std::string WarningLine(const std::string& sheet_file, const std::string& text) 
   return "tessarow: warning: '" + sheet_file + "': " + text;
 }
 
-void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan) {
+void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan, bool in_place) {
   std::vector<std::optional<std::string>> replaced = ReplacedOutputTexts(outputs, plan);
   for (size_t i = 0; i < replaced.size(); ++i)
     if (replaced[i]) std::cerr << FitColumns(WarningLine(sheetFiles[i], *replaced[i])) << std::endl;
-  std::string reminder = ReplacedInputWarning(outputs, false);
+  std::string reminder = in_place ? ReplacedInputWarning(outputs, false) : "";
   if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
 }
 

@@ -30,7 +30,7 @@ std::string WarningLine(const std::string& sheet_file, const std::string& text);
 std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes);
 
 // The warnings that can be given before anything is written, on standard error: outputs
-// that later outputs replace, and the reminder that inputs are replaced.
-void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan);
+// that later outputs replace, and, `in_place`, the reminder that inputs are replaced.
+void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan, bool in_place);
 
 #endif  // TESSAROW_SHEET_WARNINGS_H

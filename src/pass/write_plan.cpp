@@ -5,15 +5,28 @@
 #include <map>
 #include <utility>
 
+#include "files/link_walk.h"
 #include "files/output_name.h"
 
 namespace {
 
-// One name per file: its device and inode where it exists, else where it would be made.
-std::string FileKey(const std::string& path) {
+std::string FileKey(const struct stat& info) {
+  return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// One name per file read: its device and inode where it exists, else where it would be made.
+std::string InputKey(const std::string& path) {
   struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0)
-    return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  if (!path.empty() && stat(path.c_str(), &info) == 0) return FileKey(info);
+  return "name " + SameFileKey(path);
+}
+
+// The same for the file an output replaces, whose links are followed as the write follows
+// them: a link that is not followed is itself the file replaced.
+std::string OutputFileKey(const std::string& path) {
+  std::string err;
+  struct stat info;
+  if (lstat(FollowLinks(path, &err).value_or(path).c_str(), &info) == 0) return FileKey(info);
   return "name " + SameFileKey(path);
 }
 
@@ -31,9 +44,9 @@ WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<s
   std::map<std::string, size_t> fileNumbers;
   std::vector<std::string> inputFiles(count), outputFiles(count);
   for (size_t i = 0; i < count; ++i) {
-    inputFiles[i] = FileKey(inputs[i]);
+    inputFiles[i] = InputKey(inputs[i]);
     plan.inputFile[i] = fileNumbers.try_emplace(inputFiles[i], fileNumbers.size()).first->second;
-    if (!outputs[i].empty()) outputFiles[i] = FileKey(outputs[i]);
+    if (!outputs[i].empty()) outputFiles[i] = OutputFileKey(outputs[i]);
   }
   std::map<std::string, size_t> writtenBefore;  // file -> first sheet writing it
   std::map<std::string, size_t> lastWriter;
@@ -51,4 +64,10 @@ WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<s
     plan.readFirst[j] = first != writtenBefore.end() && first->second < j;
   }
   return plan;
+}
+
+size_t ReaderOfOutput(const WritePlan& plan, size_t i) {
+  size_t reader = 0;
+  while (plan.inputFile[reader] != *plan.outputFile[i]) ++reader;
+  return reader;
 }

@@ -24,8 +24,12 @@ struct WritePlan {
   std::vector<std::string> outputKey;
 };
 
-// `outputs[i]` is where sheet `inputs[i]` is written. Paths that exist compare by device
-// and inode (names, "./", links, hard links), those that do not by their resolved path.
+// `outputs[i]` is where sheet `inputs[i]` is written. Files read and replaced compare by
+// device and inode (names, "./", links, hard links, bind mounts); outputs by the entry
+// their write replaces (SameFileKey), so that writes to one file keep command-line order.
 WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+// The first sheet that reads the file sheet i's output replaces. REQUIRES: outputFile[i].
+size_t ReaderOfOutput(const WritePlan& plan, size_t i);
 
 #endif  // TESSAROW_WRITE_PLAN_H
