@@ -1,5 +1,6 @@
 #include "pass/example.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -68,12 +69,32 @@ struct Message {
   bool failed = false;
 };
 
-// A sheet's file read whole before anything is written, with how that went.
+// A sheet's file taken before anything is written, with how that went. It is held open,
+// which costs no memory and keeps what it reads as it was however its name is replaced,
+// or read whole (`whole`) where the process has no descriptor to spare for it.
 struct EarlyRead {
   SheetRead read;
+  bool whole = false;
   olc::rcode code = olc::OK;
   std::string reason;
 };
+
+// How many of `wanted` files may be held open until they are read, beside the descriptors
+// the workers, their output folders and the window need; the soft limit is raised towards
+// the hard one when it is lower.
+size_t HeldOpenLimit(size_t wanted) {
+  const rlim_t reserve = 64 + 8 * rlim_t(jobCount);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t needed = rlim_t(wanted) + reserve;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed && limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(limit.rlim_max, needed);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+  return limit.rlim_cur > reserve ? size_t(std::min(limit.rlim_cur - reserve, rlim_t(wanted))) : 0;
+}
 
 // One worker's canvas, kept from sheet to sheet while it is small: touching fresh memory
 // costs more than filling it again.
@@ -118,6 +139,9 @@ class StreamedPass {
         state_(count_) {}
 
   void Run();
+  // The outputs written, each file once in the order of its first sheet, as its last
+  // sheet left it.
+  std::vector<WrittenSheet> Written() const;
 
  private:
   // The workers, the thread they are started from and the watch for signals.
@@ -129,9 +153,10 @@ class StreamedPass {
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool drawn = false;
     std::optional<Message> message;  // set when the sheet is finished
+    std::optional<WrittenSheet> written;
   };
 
-  void ReadEarly(size_t i);
+  void ReadEarly(size_t i, bool hold_open);
   void Process(size_t i, CanvasStore& store);
   // The sheet is decoded and its canvas made, or it failed (no canvas). With `mutex_` held.
   void MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas);
@@ -173,10 +198,12 @@ class StreamedPass {
   uint64_t largestCost_ = 0;
 };
 
-void StreamedPass::ReadEarly(size_t i) {
+void StreamedPass::ReadEarly(size_t i, bool hold_open) {
   EarlyRead early;
-  early.code = early.read.Start(sheetFiles[i]);
-  if (early.code == olc::OK) early.code = early.read.Finish();
+  early.whole = !hold_open;
+  early.code = early.read.Open(sheetFiles[i]);
+  if (early.code == olc::OK && early.whole) early.code = early.read.ReadHeader();
+  if (early.code == olc::OK && early.whole) early.code = early.read.Finish();
   if (early.code != olc::OK) early.reason = LastSheetFileError();
   std::lock_guard<std::mutex> lock(mutex_);
   if (early.code == olc::OK) readIdentity_.try_emplace(plan_.inputFile[i], early.read.identity());
@@ -212,6 +239,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     read = std::move(early->read);
     code = early->code;
     reason = early->reason;
+    if (code == olc::OK && !early->whole && (code = read.ReadHeader()) != olc::OK) reason = LastSheetFileError();
   } else {
     code = read.Start(file);
     if (code != olc::OK) reason = LastSheetFileError();
@@ -312,6 +340,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     lock.lock();
     if (stat(outputs_[i].c_str(), &info) == 0) {
       writtenIdentity_[plan_.outputKey[i]] = IdentityOf(info);
+      state_[i].written = WrittenSheet{outputs_[i], IdentityOf(info), width, height};
       inputBytes_ += inputBytes;
       outputBytes_ += uint64_t(info.st_size);
     }
@@ -389,11 +418,13 @@ void StreamedPass::Run() {
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
   sheets.clear();
   sheets.resize(count_);
-  // Inputs that an earlier sheet's output replaces are read as they are now.
+  // Inputs that an earlier sheet's output replaces are taken as they are now, before
+  // anything is written; they are read in their turn, within the budget.
   std::vector<size_t> early;
   for (size_t i = 0; i < count_; ++i)
     if (plan_.readFirst[i]) early.push_back(i);
-  ForEachIndex(early.size(), jobCount, [&](size_t k) { ReadEarly(early[k]); });
+  const size_t holdOpen = HeldOpenLimit(early.size());
+  ForEachIndex(early.size(), jobCount, [&](size_t k) { ReadEarly(early[k], k < holdOpen); });
   if (dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
   else if (NoticesWanted()) PrintStartWarnings(outputs_, plan_);
 
@@ -435,6 +466,18 @@ void StreamedPass::Run() {
   PrintEnd();
 }
 
+std::vector<WrittenSheet> StreamedPass::Written() const {
+  std::vector<WrittenSheet> written;
+  std::map<std::string, size_t> at;  // output -> its place in `written`
+  for (size_t i = 0; i < count_; ++i) {
+    if (!state_[i].written) continue;
+    auto [place, added] = at.try_emplace(plan_.outputKey[i], written.size());
+    if (added) written.push_back(*state_[i].written);
+    else written[place->second] = *state_[i].written;
+  }
+  return written;
+}
+
 void StreamedPass::PrintEnd() {
   if (dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
@@ -467,11 +510,12 @@ Example::Example() { sAppName = "Example"; }
 bool Example::OnUserCreate() {
   SetPixelMode(copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
   jobCount = JobsForAddressSpace(jobCount);
-  StreamedPass(*this, outputFiles).Run();
+  StreamedPass pass(*this, outputFiles);
+  pass.Run();
   SetDrawTarget(nullptr);
   if (stopSignal) return false;
   std::cout << "Done!" << std::endl;
-  return preview && StartPreview(*this);
+  return preview && StartPreview(*this, pass.Written());
 }
 
 bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
