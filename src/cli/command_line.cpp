@@ -17,6 +17,7 @@
 #include "cli/help_text.h"
 #include "cli/run_config.h"
 #include "cli/sheet_list.h"
+#include "cli/standard_streams.h"
 #include "files/system_reason.h"
 
 namespace {
@@ -275,5 +276,6 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   if (stopSignal) return 128 + stopSignal;
-  return anySheetFailed ? 1 : 0;
+  const int status = anySheetFailed ? 1 : 0;
+  return dryRun ? FinishStandardError(status) : status;
 }
