@@ -2,7 +2,7 @@
 """Peak memory of Tessarow on big batches and on the largest sheets, against its budget.
 
 Run through bench/run.sh --memory, which builds the programs first. Makes the LPC corpora
-(200 and 2,000 sheets of 832 x 1344) and eight copies of one 16384 x 16384 sheet, runs
+(200 and 2,000 sheets of 832 x 1344, the 200 also listed twice) and eight copies of one 16384 x 16384 sheet, runs
 Tessarow once on each, headless, with its default budget and job count, and prints the peak
 resident memory of each run beside what the budget allows. Nothing here asserts a figure.
 
@@ -80,6 +80,14 @@ def main():
             rows.append(("%d LPC sheets 832 x 1344" % len(names), seconds, peak,
                          "%d MiB (%d sheets of %.1f MiB in flight)" % (
                              in_flight // MIB, min(CORES, len(names)), sheet_cost(832, 1344, largest) / MIB)))
+        # Listed twice, every input of the second listing is replaced by an output of the
+        # first, so all of them are taken before anything is written.
+        names = sorted(os.listdir(os.path.join(corpus_dir, "lpc200")))
+        copy_corpus(os.path.join(corpus_dir, "lpc200"), os.path.join(work, "run"), names)
+        print("lpc200 listed twice ...", file=sys.stderr)
+        seconds, peak = run(build, os.path.join(work, "run"), names + names, 64)
+        rows.append(("%d LPC sheets listed twice" % len(names), seconds, peak,
+                     "as listed once: %d MiB" % (peaks["lpc200"] // MIB)))
         growth = (peaks["lpc2000"] - peaks["lpc200"]) / MIB
         notes.append("2,000 sheets against 200: %+.1f MiB of peak memory (at most 64 MiB allowed)" % growth)
         if "giant" in corpora:

@@ -4,5 +4,6 @@
 int main(int argc, char** argv) {
   if (!OpenClosedStandardStreams()) return 1;
   CheckStandardOutput();
+  CheckStandardError();
   return FinishStandardOutput(RunCommandLine(argc, argv));
 }

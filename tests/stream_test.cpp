@@ -147,23 +147,27 @@ TEST(Stream, OneFileThroughABindMountIsWrittenInCommandLineOrder) {
 }
 
 // Many pairs, each output replacing the input that follows it, stream through a window of
-// a few sheets at a time.
+// a few sheets at a time; with few descriptors, most of the replaced inputs cannot be held
+// open until their turn and are read whole at the start instead.
 TEST(Stream, ABatchOfReplacedInputsGivesWhatReadingEverySheetFirstGives) {
-  TempDir dir;
-  std::vector<std::string> inputs;
-  for (int k = 0; k < 30; ++k) {
-    std::string name = Numbered("t", k);
-    WritePng(dir / ("u\\" + name), PatternSheet(4 + k, 16));
-    WritePng(dir / name, PatternSheet(40 + k, 32));
-    inputs.push_back("u\\" + name);
-    inputs.push_back(name);
+  for (const char* limit : {"", "ulimit -n 96"}) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (int k = 0; k < 30; ++k) {
+      std::string name = Numbered("t", k);
+      WritePng(dir / ("u\\" + name), PatternSheet(4 + k, 16));
+      WritePng(dir / name, PatternSheet(40 + k, 32));
+      inputs.push_back("u\\" + name);
+      inputs.push_back(name);
+    }
+    std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", inputs);
+    std::vector<std::string> args = {"-j", "3", "--memory", "64K", "SWNE", "4x4"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    RunResult run = RunTool(dir.path(), args, "", limit);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Contents(dir.path()), expected);
   }
-  std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", inputs);
-  std::vector<std::string> args = {"-j", "3", "--memory", "64K", "SWNE", "4x4"};
-  args.insert(args.end(), inputs.begin(), inputs.end());
-  RunResult run = RunTool(dir.path(), args);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Contents(dir.path()), expected);
 }
 
 TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
@@ -398,6 +402,34 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
   }
 }
 
+// Runs the tool in `dir` with standard error on `error_fd` and standard output on
+// /dev/null, with SIGPIPE as a shell leaves it; its exit status, or 128 + signal.
+int RunWithStandardError(const fs::path& dir, const std::vector<std::string>& args, int error_fd) {
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(error_fd, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<std::string> strings{TESSAROW_BINARY};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    unsetenv("DISPLAY");
+    if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return WaitFor(child);
+}
+
+// A pipe whose reading end is closed.
+int ClosedPipe() {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  close(ends[0]);
+  return ends[1];
+}
+
 // A reader that went away does not end the run: with standard error a pipe whose reading
 // end is closed, every message fails to be written, and the sheets are still written.
 TEST(Stream, BrokenPipeOnStandardErrorDoesNotStopTheRun) {
@@ -410,28 +442,27 @@ TEST(Stream, BrokenPipeOnStandardErrorDoesNotStopTheRun) {
   }
   WritePng(dir / "last.png", PatternSheet(4, 16));
   args.push_back("last.png");
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  close(ends[0]);
-  TempDir capture;
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(ends[1], STDERR_FILENO);
-    signal(SIGPIPE, SIG_DFL);
-    std::vector<std::string> strings{TESSAROW_BINARY};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    unsetenv("DISPLAY");
-    if (chdir(dir.path().c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(ends[1]);
-  int status = WaitFor(child);
+  const int pipe_end = ClosedPipe();
+  ASSERT_GE(pipe_end, 0);
+  int status = RunWithStandardError(dir.path(), args, pipe_end);
+  close(pipe_end);
   EXPECT_LT(status, 128) << "ended by signal " << status - 128;
   EXPECT_EQ(ReadImage(dir / "last.png"), FromSwne(PatternSheet(4, 16)));
+}
+
+// The dry run's report is all it makes: when standard error loses it, the run fails.
+TEST(Stream, ADryRunWhoseReportIsLostFails) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  const std::string saved = ReadBytes(dir / "a.png");
+  for (const char* where : {"/dev/full", "a closed pipe"}) {
+    SCOPED_TRACE(where);
+    const int fd = std::string(where) == "/dev/full" ? open("/dev/full", O_WRONLY | O_CLOEXEC) : ClosedPipe();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(RunWithStandardError(dir.path(), {"-n", "SWNE", "4x4", "a.png"}, fd), 1);
+    close(fd);
+  }
+  EXPECT_EQ(ReadBytes(dir / "a.png"), saved);
 }
 
 }  // namespace

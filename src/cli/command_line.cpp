@@ -13,6 +13,7 @@
 #include "cli/option_table.h"
 #include "cli/option_values.h"
 #include "cli/sheet_list.h"
+#include "cli/standard_streams.h"
 #include "files/system_reason.h"
 #include "pass/example.h"
 #include "pass/run_config.h"
@@ -147,5 +148,6 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   if (passResult.stopSignal) return 128 + passResult.stopSignal;
-  return passResult.anySheetFailed || !allFound ? 1 : 0;
+  const int status = passResult.anySheetFailed || !allFound ? 1 : 0;
+  return runOptions.dryRun ? FinishStandardError(status) : status;
 }

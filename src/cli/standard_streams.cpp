@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iostream>
 #include <streambuf>
@@ -48,8 +49,45 @@ class CheckedOutput : public std::streambuf {
   int error_ = 0;
 };
 
+// Standard error passed on to the stream it replaces, which keeps its own locking,
+// remembering why the first write that failed did.
+class CheckedError : public std::streambuf {
+ public:
+  explicit CheckedError(std::streambuf* to) : to_(to) {}
+  int error() const { return error_.load(); }
+  void Forget() { error_.store(0); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    errno = 0;
+    const int_type put = to_->sputc(traits_type::to_char_type(c));
+    if (traits_type::eq_int_type(put, traits_type::eof())) Note();
+    return put;
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    errno = 0;
+    const std::streamsize put = to_->sputn(text, count);
+    if (put < count) Note();
+    return put;
+  }
+
+  int sync() override { return to_->pubsync(); }
+
+ private:
+  void Note() {
+    int none = 0;
+    error_.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+  }
+
+  std::streambuf* to_;
+  std::atomic<int> error_{0};
+};
+
 // Never destroyed: the library flushes std::cout at exit, after static objects are gone.
 CheckedOutput* checkedOutput = nullptr;
+CheckedError* checkedError = nullptr;
 
 }  // namespace
 
@@ -72,5 +110,19 @@ int FinishStandardOutput(int status) {
   std::cout.flush();
   if (!checkedOutput || checkedOutput->error() == 0) return status;
   std::cerr << "tessarow: write error: " << SystemReason(checkedOutput->error()) << std::endl;
+  return status == 0 ? 1 : status;
+}
+
+void CheckStandardError() {
+  checkedError = new CheckedError(std::cerr.rdbuf());
+  std::cerr.rdbuf(checkedError);
+}
+
+int FinishStandardError(int status) {
+  if (!checkedError || checkedError->error() == 0) return status;
+  const int error = checkedError->error();
+  checkedError->Forget();
+  std::cerr.clear();
+  std::cerr << "tessarow: write error on standard error: " << SystemReason(error) << std::endl;
   return status == 0 ? 1 : status;
 }

@@ -15,4 +15,12 @@ void CheckStandardOutput();
 // anything written to standard output was lost (a full disk, a closed pipe).
 int FinishStandardOutput(int status);
 
+// Sends std::cerr through a filter that remembers why a write to standard error failed.
+void CheckStandardError();
+
+// For a run whose report is its standard error (the dry run): turns `status` into a
+// failure when anything written there was lost, saying so there as well as it still can
+// ("tessarow: write error on standard error: REASON").
+int FinishStandardError(int status);
+
 #endif  // TESSAROW_STANDARD_STREAMS_H

@@ -256,6 +256,11 @@ bool ReadInto(int fd, std::vector<unsigned char>* bytes, size_t* filled, bool* e
 }  // namespace
 
 olc::rcode SheetRead::Start(const std::string& file) {
+  const olc::rcode opened = Open(file);
+  return opened == olc::OK ? ReadHeader() : opened;
+}
+
+olc::rcode SheetRead::Open(const std::string& file) {
   Release();
   fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
@@ -269,6 +274,10 @@ olc::rcode SheetRead::Start(const std::string& file) {
   fileSize_ = S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
   // stb takes the length of its input as an int.
   if (fileSize_ > uint64_t(INT_MAX)) return Fail(olc::FAIL, "too large to load");
+  return olc::OK;
+}
+
+olc::rcode SheetRead::ReadHeader() {
   size_t filled = 0;
   // Only a JPEG's header can lie further in, behind its metadata; the search for it is
   // given up where no real file has it.

@@ -47,6 +47,11 @@ class SheetRead {
   // missing, not an image, or announces an image too large to load; so a device or a huge
   // file of zeros costs no more than those first bytes.
   olc::rcode Start(const std::string& file);
+  // Start() in two steps: Open() takes hold of the file, reading nothing of it (identity()
+  // is known then); ReadHeader() reads its header later. A file held open is read as it was
+  // when it was opened, however its name is replaced meanwhile.
+  olc::rcode Open(const std::string& file);
+  olc::rcode ReadHeader();
   // Reads the rest, refusing a file larger than any image of its header's size could be.
   olc::rcode Finish();
 

@@ -1,5 +1,6 @@
 #include "pass/example.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,12 +72,32 @@ struct Message {
   bool failed = false;
 };
 
-// A sheet's file read whole before anything is written, with how that went.
+// A sheet's file taken before anything is written, with how that went. It is held open,
+// which costs no memory and keeps what it reads as it was however its name is replaced,
+// or read whole (`whole`) where the process has no descriptor to spare for it.
 struct EarlyRead {
   SheetRead read;
+  bool whole = false;
   olc::rcode code = olc::OK;
   std::string reason;
 };
+
+// How many of `wanted` files may be held open until they are read, beside the descriptors
+// the `jobs` workers, their output folders and the window need; the soft limit is raised towards
+// the hard one when it is lower.
+size_t HeldOpenLimit(size_t wanted, unsigned jobs) {
+  const rlim_t reserve = 64 + 8 * rlim_t(jobs);
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t needed = rlim_t(wanted) + reserve;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed && limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(limit.rlim_max, needed);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return wanted;
+  return limit.rlim_cur > reserve ? size_t(std::min(limit.rlim_cur - reserve, rlim_t(wanted))) : 0;
+}
 
 // One worker's canvas, kept from sheet to sheet while it is small: touching fresh memory
 // costs more than filling it again.
@@ -125,6 +146,9 @@ class StreamedPass {
 
   // Runs the pass; what it did is in the result.
   PassResult Run();
+  // The outputs written, each file once in the order of its first sheet, as its last
+  // sheet left it.
+  std::vector<WrittenSheet> Written() const;
 
  private:
   // The workers, the thread they are started from and the watch for signals.
@@ -136,9 +160,10 @@ class StreamedPass {
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool drawn = false;
     std::optional<Message> message;  // set when the sheet is finished
+    std::optional<WrittenSheet> written;
   };
 
-  void ReadEarly(size_t i);
+  void ReadEarly(size_t i, bool hold_open);
   void Process(size_t i, CanvasStore& store);
   // The sheet is decoded and its canvas made, or it failed (no canvas). With `mutex_` held.
   void MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas);
@@ -186,10 +211,12 @@ class StreamedPass {
   uint64_t largestCost_ = 0;
 };
 
-void StreamedPass::ReadEarly(size_t i) {
+void StreamedPass::ReadEarly(size_t i, bool hold_open) {
   EarlyRead early;
-  early.code = early.read.Start(sheetFiles[i]);
-  if (early.code == olc::OK) early.code = early.read.Finish();
+  early.whole = !hold_open;
+  early.code = early.read.Open(sheetFiles[i]);
+  if (early.code == olc::OK && early.whole) early.code = early.read.ReadHeader();
+  if (early.code == olc::OK && early.whole) early.code = early.read.Finish();
   if (early.code != olc::OK) early.reason = LastSheetFileError();
   std::lock_guard<std::mutex> lock(mutex_);
   if (early.code == olc::OK) readIdentity_.try_emplace(plan_.inputFile[i], early.read.identity());
@@ -228,6 +255,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     read = std::move(early->read);
     code = early->code;
     reason = early->reason;
+    if (code == olc::OK && !early->whole && (code = read.ReadHeader()) != olc::OK) reason = LastSheetFileError();
   } else {
     code = read.Start(file);
     if (code != olc::OK) reason = LastSheetFileError();
@@ -332,6 +360,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     lock.lock();
     if (stat(outputs_[i].c_str(), &info) == 0) {
       writtenIdentity_[plan_.outputKey[i]] = IdentityOf(info);
+      state_[i].written = WrittenSheet{outputs_[i], IdentityOf(info), width, height};
       inputBytes_ += inputBytes;
       outputBytes_ += uint64_t(info.st_size);
     }
@@ -409,11 +438,13 @@ PassResult StreamedPass::Run() {
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
   sheets.clear();
   sheets.resize(count_);
-  // Inputs that an earlier sheet's output replaces are read as they are now.
+  // Inputs that an earlier sheet's output replaces are taken as they are now, before
+  // anything is written; they are read in their turn, within the budget.
   std::vector<size_t> early;
   for (size_t i = 0; i < count_; ++i)
     if (plan_.readFirst[i]) early.push_back(i);
-  ForEachIndex(early.size(), jobs_, [&](size_t k) { ReadEarly(early[k]); });
+  const size_t holdOpen = HeldOpenLimit(early.size(), jobs_);
+  ForEachIndex(early.size(), jobs_, [&](size_t k) { ReadEarly(early[k], k < holdOpen); });
   if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
   else if (notices_) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
 
@@ -454,7 +485,20 @@ PassResult StreamedPass::Run() {
   }
   progress_->Clear();
   PrintEnd();
+  result_.written = Written();
   return std::move(result_);
+}
+
+std::vector<WrittenSheet> StreamedPass::Written() const {
+  std::vector<WrittenSheet> written;
+  std::map<std::string, size_t> at;  // output -> its place in `written`
+  for (size_t i = 0; i < count_; ++i) {
+    if (!state_[i].written) continue;
+    auto [place, added] = at.try_emplace(plan_.outputKey[i], written.size());
+    if (added) written.push_back(*state_[i].written);
+    else written[place->second] = *state_[i].written;
+  }
+  return written;
 }
 
 void StreamedPass::PrintEnd() {
@@ -492,7 +536,7 @@ bool Example::OnUserCreate() {
   SetDrawTarget(nullptr);
   if (passResult.stopSignal) return false;
   std::cout << "Done!" << std::endl;
-  return options.preview && StartPreview(*this);
+  return options.preview && StartPreview(*this, passResult.written);
 }
 
 bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }

@@ -1,15 +1,13 @@
 #include "pass/pass_preview.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <iostream>
-#include <set>
-#include <vector>
+#include <utility>
 
+#include "codec/sheet_codec.h"
 #include "pass/run_config.h"
-#include "files/output_name.h"
 #include "olc/font.h"
 #include "pass/view_layout.h"
 
@@ -19,35 +17,34 @@ constexpr double kFramesPerSecond = 8;
 constexpr int32_t kGridTop = 16;
 constexpr int32_t kLabelHeight = 10;
 
-// The clock file times are taken from, read as the program starts: an output whose
-// modification time is not before it was written by this run.
-timespec CoarseNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  return now;
-}
-const timespec kProgramStart = CoarseNow();
-
-bool WrittenByThisRun(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
-  const timespec& m = info.st_mtim;
-  return m.tv_sec > kProgramStart.tv_sec ||
-         (m.tv_sec == kProgramStart.tv_sec && m.tv_nsec >= kProgramStart.tv_nsec);
-}
-
 // Touched on the engine's thread alone.
 struct Preview {
-  std::vector<std::string> outputs;
+  std::vector<WrittenSheet> outputs;
   size_t index = 0;
   olc::Sprite sheet;
   double seconds = 0;
 };
 Preview shown;
 
+// The sheet as the pass left it; an empty one when the file there now is another, or no
+// regular file at all. Only the file the pass wrote is read, so a pipe or a huge image put
+// in its place costs nothing and cannot hold up the window.
+olc::Sprite ReadWritten(const WrittenSheet& written) {
+  struct stat info;
+  if (stat(written.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(IdentityOf(info) == written.identity))
+    return {};
+  SheetRead read;
+  if (read.Open(written.path) != olc::OK || !(read.identity() == written.identity) ||
+      read.ReadHeader() != olc::OK || read.width() != written.width || read.height() != written.height ||
+      read.Finish() != olc::OK)
+    return {};
+  olc::Sprite sheet;
+  if (DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet) != olc::OK) return {};
+  return sheet;
+}
+
 void LoadCurrent() {
-  shown.sheet = olc::Sprite();
-  shown.sheet.LoadFromFile(shown.outputs[shown.index]);
+  shown.sheet = ReadWritten(shown.outputs[shown.index]);
   shown.seconds = 0;
 }
 
@@ -98,13 +95,8 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
   engine.SetDrawTarget(target);
 }
 
-bool StartPreview(olc::PixelGameEngine& engine) {
-  std::set<std::string> seen;
-  for (const std::string& file : sheetFiles) {
-    const std::string output = OutputPath(runOptions.outputDir, file);
-    if (!output.empty() && seen.insert(SameFileKey(output)).second && WrittenByThisRun(output))
-      shown.outputs.push_back(output);
-  }
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<WrittenSheet> written) {
+  shown.outputs = std::move(written);
   if (shown.outputs.empty()) {
     std::cerr << "tessarow: nothing to preview: no sheet was written" << std::endl;
     return false;
@@ -125,7 +117,7 @@ bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
   } else {
     shown.seconds += elapsed;
   }
-  DrawPreview(engine, shown.sheet, shown.outputs[shown.index], shown.index, count,
+  DrawPreview(engine, shown.sheet, shown.outputs[shown.index].path, shown.index, count,
               int64_t(shown.seconds * kFramesPerSecond));
   return true;
 }

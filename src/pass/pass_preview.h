@@ -1,5 +1,5 @@
 // After the pass, with --preview: the sheets this run wrote, read back from their files one
-// at a time, each direction's frames playing in a loop, so that a wrong order shows at a
+// at a time (only while each is still the file the pass left there), each direction's frames playing in a loop, so that a wrong order shows at a
 // glance. Left and right step through the sheets; Escape or closing the window ends it.
 #ifndef TESSAROW_PASS_PREVIEW_H
 #define TESSAROW_PASS_PREVIEW_H
@@ -7,14 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
+#include "pass/run_config.h"
 
-// Engine thread, once the pass is done: finds the outputs written since the program
-// started (each file once, in command-line order) and reads the first. False when there is
-// none, which is said on standard error; true when frames should follow.
-bool StartPreview(olc::PixelGameEngine& engine);
+
+// Engine thread, once the pass is done: takes the outputs the pass wrote (each file once,
+// in command-line order) and reads the first. False when there is none, which is said on
+// standard error; true when frames should follow.
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<WrittenSheet> written);
 
 // One frame of the preview, `elapsed` seconds after the last. False when it ends (Escape).
 bool PlayPreview(olc::PixelGameEngine& engine, float elapsed);

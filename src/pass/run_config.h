@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_replace.h"
 #include "olc/sprite.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
@@ -55,14 +56,23 @@ struct RunOptions {
 };
 extern RunOptions runOptions;
 
+// A sheet the pass wrote: its output path, the file it left there and its size in pixels.
+struct WrittenSheet {
+  std::string path;
+  FileIdentity identity;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
 // What the pass reports.
 struct PassResult {
   // A sheet could not be read or written; decides the exit status.
   bool anySheetFailed = false;
   // The signal that stopped the pass early, or 0; the exit status is then 128 + it.
   int stopSignal = 0;
-  // The outputs written, each file once, in command-line order.
-  std::vector<std::string> writtenFiles;
+  // The outputs written, each file once in the order of its first sheet, as its last sheet
+  // left it.
+  std::vector<WrittenSheet> written;
 };
 extern PassResult passResult;
 
