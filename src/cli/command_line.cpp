@@ -17,6 +17,7 @@
 #include "cli/help_text.h"
 #include "cli/run_config.h"
 #include "cli/sheet_list.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 
 namespace {
@@ -114,7 +115,7 @@ std::optional<int> ApplyOption(const Option& option, const std::string& value) {
 // arguments go to *operands, in order. An exit status when the program ends here.
 std::optional<int> ReadArguments(const std::vector<std::string>& args, std::vector<std::string>* operands) {
   auto missing = [](const std::string& shown, const Option& option) {
-    return UsageError("option '" + shown + "' needs " + option.value);
+    return UsageError("option " + QuotedName(shown) + " needs " + option.value);
   };
   for (size_t i = 0; i < args.size();) {
     const std::string& arg = args[i++];
@@ -130,10 +131,10 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, std::vect
       size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
       const Option* option = FindLongOption(shown.substr(2));
-      if (!option) return UsageError("unknown option '" + shown + "'");
+      if (!option) return UsageError("unknown option " + QuotedName(shown));
       std::string value;
       if (equals != std::string::npos) {
-        if (!option->value) return UsageError("option '" + shown + "' takes no value");
+        if (!option->value) return UsageError("option " + QuotedName(shown) + " takes no value");
         value = arg.substr(equals + 1);
       } else if (option->value && i < args.size()) {
         value = args[i++];
@@ -145,7 +146,7 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, std::vect
     for (size_t at = 1; at < arg.size(); ++at) {
       const std::string shown = std::string("-") + arg[at];
       const Option* option = FindShortOption(arg[at]);
-      if (!option) return UsageError("unknown option '" + shown + "'");
+      if (!option) return UsageError("unknown option " + QuotedName(shown));
       std::string value;
       if (option->value) {
         if (at + 1 < arg.size()) value = arg.substr(at + 1);
@@ -166,7 +167,7 @@ bool CheckOutputDir(const std::string& dir, std::string* err) {
   if (stat(dir.c_str(), &info) != 0) reason = errno == ENOENT ? "no such folder" : SystemReason(errno);
   else if (!S_ISDIR(info.st_mode)) reason = "not a folder";
   else return true;
-  *err = "cannot use output folder '" + dir + "': " + reason;
+  *err = "cannot use output folder " + QuotedName(dir) + ": " + reason;
   return false;
 }
 
@@ -181,8 +182,8 @@ bool ReadDirections(const std::string& directions, std::string* err) {
     else offsets[c] = int32_t(slot) - int32_t(c);
   }
   if (!valid) {
-    *err = "direction string '" + directions +
-           "' must be four of the letters N, E, S, W in upper case, e.g. SWNE";
+    *err = "direction string " + QuotedName(directions) +
+           " must be four of the letters N, E, S, W in upper case, e.g. SWNE";
     return false;
   }
   rowOffsets = offsets;
@@ -194,7 +195,7 @@ bool ReadOutputOrder(const std::string& order, std::string* err) {
   for (size_t c = 0; valid && c < 4; ++c)
     valid = IsDirection(order[c]) && order.find(order[c]) == c;
   if (!valid) {
-    *err = "row order '" + order + "' for --to must hold each of the letters N, E, S, W once, " +
+    *err = "row order " + QuotedName(order) + " for --to must hold each of the letters N, E, S, W once, " +
            "in upper case, e.g. SWEN";
     return false;
   }
@@ -210,11 +211,11 @@ bool ReadFrameSize(const std::string& size, std::string* err) {
     height = ReadDecimal(size.substr(x + 1));
   }
   if (!width || !height) {
-    *err = "size '" + size + "' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64";
+    *err = "size " + QuotedName(size) + " must be WIDTHxHEIGHT in whole pixels, e.g. 64x64";
     return false;
   }
   if (*height < 1) {
-    *err = "frame height in size '" + size + "' must be at least 1";
+    *err = "frame height in size " + QuotedName(size) + " must be at least 1";
     return false;
   }
   frameWidth = *width;
@@ -228,7 +229,7 @@ bool ReadJobCount(const std::string& jobs, std::string* err) {
                jobs.find_first_not_of("0123456789") == std::string::npos;
   unsigned long count = valid ? std::strtoul(jobs.c_str(), nullptr, 10) : 0;
   if (count < 1) {
-    *err = "job count '" + jobs + "' must be a whole number of at least 1";
+    *err = "job count " + QuotedName(jobs) + " must be a whole number of at least 1";
     return false;
   }
   jobCount = unsigned(count);
@@ -238,7 +239,7 @@ bool ReadJobCount(const std::string& jobs, std::string* err) {
 bool ReadMemoryBudget(const std::string& size, std::string* err) {
   std::optional<uint64_t> bytes = ReadMemorySize(size);
   if (!bytes) {
-    *err = "memory size '" + size + "' must be a whole number of bytes, or of K, M or G, e.g. 512M";
+    *err = "memory size " + QuotedName(size) + " must be a whole number of bytes, or of K, M or G, e.g. 512M";
     return false;
   }
   memoryBudget = *bytes;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 
 bool HasImageExtension(const std::string& name) {
@@ -30,7 +31,7 @@ void Walk(const std::string& folder, const std::string& relative, std::vector<st
   const std::string path = relative.empty() ? folder : JoinPath(folder, relative);
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), &closedir);
   if (!dir) {
-    errors->push_back("cannot read folder '" + path + "': " + SystemReason(errno));
+    errors->push_back("cannot read folder " + QuotedName(path) + ": " + SystemReason(errno));
     return;
   }
   std::vector<std::string> subfolders;

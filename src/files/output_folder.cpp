@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 
 namespace {
@@ -29,7 +30,7 @@ bool MakeOutputFolders(const std::string& output_dir, const std::string& output_
   while (start < output_file.size() && output_file[start] == '/') ++start;
   int folder = open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
-    *err = "cannot open output folder '" + output_dir + "': " + SystemReason(errno);
+    *err = "cannot open output folder " + QuotedName(output_dir) + ": " + SystemReason(errno);
     return false;
   }
   std::string path = output_dir;
@@ -42,11 +43,11 @@ bool MakeOutputFolders(const std::string& output_dir, const std::string& output_
       int saved = errno;
       struct stat info;
       if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        *err = "'" + path + "' is a symbolic link, which is not followed inside the output folder";
+        *err = QuotedName(path) + " is a symbolic link, which is not followed inside the output folder";
       else if (saved == ENOTDIR)
-        *err = "'" + path + "' is not a folder";
+        *err = QuotedName(path) + " is not a folder";
       else
-        *err = "cannot make folder '" + path + "': " + SystemReason(saved);
+        *err = "cannot make folder " + QuotedName(path) + ": " + SystemReason(saved);
       close(folder);
       return false;
     }
