@@ -8,6 +8,7 @@ std::string outputOrder = "NESW";
 int32_t frameWidth = 0;
 int32_t frameHeight = 0;
 std::vector<std::string> sheetFiles;
+std::vector<bool> sheetFound;
 std::vector<std::string> outputFiles;
 std::vector<std::unique_ptr<olc::Sprite>> sheets;
 unsigned jobCount = std::max(std::thread::hardware_concurrency(), 1u);

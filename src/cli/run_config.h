@@ -24,6 +24,9 @@ extern int32_t frameHeight;
 // Sheet file names exactly as given on the command line, or as found under a folder given
 // with --recursive (the folder's name, then the path below it).
 extern std::vector<std::string> sheetFiles;
+// sheetFound[i]: sheetFiles[i] was found under a folder, as a regular file, so it is read
+// only while it still is one.
+extern std::vector<bool> sheetFound;
 // outputFiles[i] is where the sheet of sheetFiles[i] is written.
 extern std::vector<std::string> outputFiles;
 // sheets[i] is decoded from sheetFiles[i] shortly before it is drawn, and freed once it is.

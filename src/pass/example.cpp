@@ -19,6 +19,7 @@
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "files/output_folder.h"
+#include "files/quoted_name.h"
 #include "pass/dry_run_report.h"
 #include "pass/interrupt.h"
 #include "pass/memory_budget.h"
@@ -32,25 +33,28 @@
 namespace {
 
 std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
-  return "tessarow: cannot " + what + " '" + name + "': " + reason;
+  return "tessarow: cannot " + what + " " + QuotedName(name) + ": " + reason;
 }
 
 // An empty output name says nothing, so the sheet it came from is named instead.
 std::string WriteError(size_t sheet, const std::string& output) {
   if (output.empty())
-    return "tessarow: cannot write the output of '" + sheetFiles[sheet] +
-           "': its name after the last backslash is empty";
+    return "tessarow: cannot write the output of " + QuotedName(sheetFiles[sheet]) +
+           ": its name after the last backslash is empty";
   if (LastSheetFileError() == kChangedSinceRead)
-    return "tessarow: '" + output + "' changed since it was read; left as it is";
+    return "tessarow: " + QuotedName(output) + " changed since it was read; left as it is";
   return SheetError("write", output, LastSheetFileError());
 }
 
 // A frame size too tall for the sheet would leave nothing of it but blank rows.
 std::string NoBlockError(size_t sheet, int32_t height) {
-  return "tessarow: '" + sheetFiles[sheet] + "' is " + std::to_string(height) +
+  return "tessarow: " + QuotedName(sheetFiles[sheet]) + " is " + std::to_string(height) +
          " pixels high, less than one block of four " + std::to_string(frameHeight) +
          "-pixel rows; not written";
 }
+
+// Runs set up without ListSheets have no found sheets.
+bool FoundInFolder(size_t sheet) { return sheet < sheetFound.size() && sheetFound[sheet]; }
 
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
@@ -128,6 +132,7 @@ class StreamedPass {
     std::unique_ptr<olc::Sprite> canvas;
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool drawn = false;
+    bool written = false;
     std::optional<Message> message;  // set when the sheet is finished
   };
 
@@ -140,6 +145,10 @@ class StreamedPass {
   void DrawAll();
   void Finish(size_t i, Message message);
   void Stop(int signal_number);
+  // The line that ends a stopped run; sheets `from` on were not written.
+  std::string StopLine(int signal_number, size_t from) const;
+  // The line for a run ended at once, by a second signal, with writes perhaps under way.
+  std::string LastWords(int signal_number);
   void PrintEnd();
   std::optional<FileIdentity> ExpectedIdentity(size_t i);
 
@@ -175,7 +184,7 @@ class StreamedPass {
 
 void StreamedPass::ReadEarly(size_t i) {
   EarlyRead early;
-  early.code = early.read.Start(sheetFiles[i]);
+  early.code = early.read.Start(sheetFiles[i], FoundInFolder(i));
   if (early.code == olc::OK) early.code = early.read.Finish();
   if (early.code != olc::OK) early.reason = LastSheetFileError();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -213,7 +222,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     code = early->code;
     reason = early->reason;
   } else {
-    code = read.Start(file);
+    code = read.Start(file, FoundInFolder(i));
     if (code != olc::OK) reason = LastSheetFileError();
     if (code == olc::OK) {
       lock.lock();
@@ -242,6 +251,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     std::lock_guard<std::mutex> guard(mutex_);
     sheets[i].reset();
     MarkReady(i, nullptr);
+    if (stopSignal_) return Finish(i, {});  // its read may have been stopped
     Finish(i, {std::move(text), true});
   };
   if (read.Finish() != olc::OK) return fail(SheetError("read", file, LastSheetFileError()));
@@ -316,6 +326,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
       outputBytes_ += uint64_t(info.st_size);
     }
     ++written_;
+    state_[i].written = true;
     losses_.Add(loss);
     lock.unlock();
   }
@@ -386,7 +397,8 @@ void StreamedPass::Stop(int signal_number) {
 
 void StreamedPass::Run() {
   ShareOneHeapWhenAddressSpaceIsLimited();
-  InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
+  InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
+                       [this](int signal_number) { return LastWords(signal_number); });
   sheets.clear();
   sheets.resize(count_);
   // Inputs that an earlier sheet's output replaces are read as they are now.
@@ -447,15 +459,30 @@ void StreamedPass::PrintEnd() {
   }
   if (!stopSignal_) return;
   stopSignal = stopSignal_;
-  const size_t from = stoppedAt_.value_or(count_);
-  std::string text = "tessarow: stopped by " + std::string(SignalName(stopSignal_)) + ": " +
+  std::cerr << StopLine(stopSignal_, stoppedAt_.value_or(count_)) << std::endl;
+}
+
+std::string StreamedPass::StopLine(int signal_number, size_t from) const {
+  std::string text = "tessarow: stopped by " + std::string(SignalName(signal_number)) + ": " +
                      std::to_string(written_) + " of " + std::to_string(count_) + " sheets written";
   if (from + 1 == count_)
-    text += "; sheet " + std::to_string(count_) + " ('" + sheetFiles[from] + "') was not";
+    text += "; sheet " + std::to_string(count_) + " (" + QuotedName(sheetFiles[from]) + ") was not";
   else if (from < count_)
-    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count_) + " ('" +
-            sheetFiles[from] + "' to '" + sheetFiles.back() + "') were not";
-  std::cerr << FitColumns(text) << std::endl;
+    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count_) + " (" +
+            QuotedName(sheetFiles[from]) + " to " + QuotedName(sheetFiles.back()) + ") were not";
+  return FitColumns(text);
+}
+
+std::string StreamedPass::LastWords(int signal_number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The first sheet not finished is not written now either; the range is named only when
+  // no sheet after it was written.
+  size_t from = stoppedAt_.value_or(count_);
+  for (size_t i = 0; i < from; ++i)
+    if (!state_[i].message) from = i;
+  const bool laterWritten =
+      std::any_of(state_.begin() + std::ptrdiff_t(from), state_.end(), [](const SheetState& s) { return s.written; });
+  return StopLine(signal_number, laterWritten ? count_ : from);
 }
 
 }  // namespace
