@@ -44,12 +44,16 @@ TEST(ReadDirections, SendsEachLetterToItsSlotInTheOutputOrder) {
 }
 
 TEST(ReadOutputOrder, TakesEachLetterOnce) {
-  const std::string bad[] = {"NNSW", "NESN", "NES", "NESWN", "", "nesw", "NEXW", std::string("NE\0W", 4)};
-  for (const std::string& order : bad) {
+  struct Case {
+    std::string order, shown;
+  };
+  const Case bad[] = {{"NNSW", "NNSW"}, {"NESN", "NESN"}, {"NES", "NES"}, {"NESWN", "NESWN"}, {"", ""},
+                      {"nesw", "nesw"}, {"NEXW", "NEXW"}, {std::string("NE\0W", 4), "NE\\x00W"}};
+  for (const Case& c : bad) {
     std::string err;
-    EXPECT_FALSE(ReadOutputOrder(order, &runOptions, &err)) << order;
-    EXPECT_EQ(runOptions.outputOrder, "NESW") << order;
-    EXPECT_NE(err.find("'" + order + "' for --to"), std::string::npos) << err;
+    EXPECT_FALSE(ReadOutputOrder(c.order, &runOptions, &err)) << c.shown;
+    EXPECT_EQ(runOptions.outputOrder, "NESW") << c.shown;
+    EXPECT_NE(err.find("'" + c.shown + "' for --to"), std::string::npos) << err;
   }
 }
 

@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -291,7 +295,11 @@ TEST(Stream, AJpegHeaderBehindMegabytesOfMetadataIsStillFound) {
 // A FIFO whose writer the test holds: the run blocks on it until the test says.
 class Fifo {
  public:
-  explicit Fifo(const fs::path& path) : path_(path) { mkfifo(path.c_str(), 0644); }
+  explicit Fifo(const fs::path& path) : path_(path) {
+    mkfifo(path.c_str(), 0644);
+    // A tool that was stopped may have closed its end before the test writes.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   // Waits until the tool opens it for reading.
   void Open() { fd_ = open(path_.c_str(), O_WRONLY); }
   void Send(const std::string& bytes) {
@@ -301,6 +309,10 @@ class Fifo {
       at += size_t(n);
     }
     close(fd_);
+    fd_ = -1;
+  }
+  ~Fifo() {
+    if (fd_ >= 0) close(fd_);
   }
 
  private:
@@ -308,10 +320,13 @@ class Fifo {
   int fd_ = -1;
 };
 
-// The tool started in `dir` with `args`, headless; its standard error goes to `err`.
-pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const fs::path& err) {
+// The tool started in `dir` with `args`, headless; its standard error goes to `err`. With
+// `ignored`, that signal is ignored from its start, as nohup does with SIGHUP.
+pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const fs::path& err,
+                int ignored = 0) {
   pid_t child = fork();
   if (child == 0) {
+    if (ignored) std::signal(ignored, SIG_IGN);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     std::vector<std::string> strings{TESSAROW_BINARY};
@@ -331,6 +346,22 @@ int WaitFor(pid_t child) {
   int raw = 0;
   waitpid(child, &raw, 0);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// The signals a process catches, or ignores: the SigCgt or SigIgn mask of its status.
+uint64_t SignalMask(pid_t process, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  return 0;
+}
+
+bool InMask(uint64_t mask, int signal_number) { return (mask >> (signal_number - 1)) & 1; }
+
+// Waits until the tool catches `signal_number`: its pass has begun.
+void WaitUntilCaught(pid_t tool, int signal_number) {
+  while (!InMask(SignalMask(tool, "SigCgt"), signal_number))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
@@ -463,6 +494,105 @@ TEST(Stream, ADryRunWhoseReportIsLostFails) {
     close(fd);
   }
   EXPECT_EQ(ReadBytes(dir / "a.png"), saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A read that waits for a pipe, in the pass or in the reading ahead, ends on the first
+// signal: the sheets from the one not drawn on are not written, and the line says so.
+TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // "f.png" is the pipe
+    bool writerHeld;                // a writer that never writes, or none at all
+    std::string stopped;
+  };
+  const Case cases[] = {
+      {"in the pass, writer held", {"-j", "1", "a.png", "f.png", "c.png"}, true,
+       "tessarow: stopped by SIGINT: 1 of 3 sheets written; sheets 2-3 ('f.png' to 'c.png') were not\n"},
+      {"in the pass, no writer", {"f.png", "c.png"}, false,
+       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('f.png' to 'c.png') were not\n"},
+      // x\f.png's output replaces f.png, which is read ahead of the pass.
+      {"read ahead, writer held", {"x\\f.png", "f.png"}, true,
+       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('x\\f.png' to 'f.png') were not\n"},
+      {"read ahead, no writer", {"x\\f.png", "f.png"}, false,
+       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('x\\f.png' to 'f.png') were not\n"},
+  };
+  const olc::Sprite sheet = PatternSheet(4, 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir capture, dir;
+    for (const char* name : {"a.png", "c.png", "x\\f.png"}) WritePng(dir / name, sheet);
+    Fifo fifo(dir / "f.png");
+    std::vector<std::string> args = {"-q", "SWNE", "4x4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    pid_t tool = StartTool(dir.path(), args, capture / "err");
+    if (c.writerHeld) fifo.Open();  // the tool has opened it: its pass has begun
+    else WaitUntilCaught(tool, SIGINT);
+    kill(tool, SIGINT);
+    EXPECT_EQ(WaitFor(tool), 128 + SIGINT);
+    // The line is fitted to 80 columns; read it as one.
+    EXPECT_EQ(std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " "), c.stopped);
+    const bool first = std::find(c.args.begin(), c.args.end(), "a.png") != c.args.end();
+    EXPECT_EQ(ReadImage(dir / "a.png"), first ? FromSwne(sheet) : sheet);
+    EXPECT_EQ(ReadImage(dir / "c.png"), sheet);
+    EXPECT_EQ(ReadImage(dir / "x\\f.png"), sheet);
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "c.png", "f.png", "x\\f.png"}));
+  }
+}
+
+// Signals ignored from the start (nohup, a shell's background job) stay ignored; the others
+// are still caught.
+TEST(Stream, SignalsIgnoredAtStartStayIgnored) {
+  for (int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(ignored);
+    TempDir capture, dir;
+    const olc::Sprite first = PatternSheet(4, 16), second = PatternSheet(6, 16);
+    WritePng(dir / "a.png", first);
+    WritePng(dir / "c.png", second);
+    Fifo fifo(dir / "q\\b.png");
+    pid_t tool = StartTool(dir.path(), {"-q", "SWNE", "4x4", "a.png", "q\\b.png", "c.png"}, capture / "err", ignored);
+    fifo.Open();
+    const uint64_t caught = SignalMask(tool, "SigCgt"), ignoredMask = SignalMask(tool, "SigIgn");
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM})
+      EXPECT_EQ(InMask(caught, signal_number), signal_number != ignored) << signal_number;
+    EXPECT_TRUE(InMask(ignoredMask, ignored));
+    kill(tool, ignored);
+    fifo.Send(Png(first));
+    EXPECT_EQ(WaitFor(tool), 0);
+    EXPECT_EQ(ReadBytes(capture / "err"), "");
+    EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(first));
+    EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(first));
+    EXPECT_EQ(ReadImage(dir / "c.png"), FromSwne(second));
+  }
+}
+
+// A file the folder walk found is read only while it is a regular file: one swapped for a
+// pipe behind the run's back is refused at once, whether anyone writes to it or not.
+TEST(Stream, AFoundFileSwappedForAPipeIsRefused) {
+  TempDir capture, dir;
+  const olc::Sprite sheet = PatternSheet(4, 16);
+  fs::create_directory(dir / "pack");
+  for (const char* name : {"pack/a.png", "pack/b.png", "pack/c.png"}) WritePng(dir / name, sheet);
+  // The named pipe holds the run, one sheet at a time, until the pack is changed.
+  Fifo hold(dir / "q\\hold.png");
+  pid_t tool = StartTool(dir.path(), {"-q", "-j", "1", "-r", "SWNE", "4x4", "q\\hold.png", "pack"}, capture / "err");
+  hold.Open();
+  fs::remove(dir / "pack/a.png");
+  fs::remove(dir / "pack/b.png");
+  mkfifo((dir / "pack/a.png").c_str(), 0644);
+  Fifo silent(dir / "pack/b.png");
+  int writer = open((dir / "pack/b.png").c_str(), O_RDWR);  // a writer that never writes
+  hold.Send(Png(sheet));
+  EXPECT_EQ(WaitFor(tool), 1);
+  close(writer);
+  EXPECT_EQ(ReadBytes(capture / "err"),
+            "tessarow: cannot read 'pack/a.png': not a regular file\n"
+            "tessarow: cannot read 'pack/b.png': not a regular file\n");
+  EXPECT_EQ(ReadImage(dir / "hold.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "pack/c.png"), FromSwne(sheet));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cli/option_values.h"
 #include "cli/sheet_list.h"
 #include "cli/standard_streams.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 #include "pass/example.h"
 #include "pass/run_config.h"
@@ -56,7 +57,7 @@ std::optional<int> ApplyOption(const OptionSpec& option, const std::string& valu
 std::optional<int> ReadArguments(const std::vector<std::string>& args, RunOptions* options,
                                  std::vector<std::string>* operands) {
   auto missing = [](const std::string& shown, const OptionSpec& option) {
-    return UsageError("option '" + shown + "' needs " + option.needs);
+    return UsageError("option " + QuotedName(shown) + " needs " + option.needs);
   };
   for (size_t i = 0; i < args.size();) {
     const std::string& arg = args[i++];
@@ -72,10 +73,10 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, RunOption
       size_t equals = arg.find('=');
       const std::string shown = arg.substr(0, equals);
       const OptionSpec* option = FindLongOption(shown.substr(2));
-      if (!option) return UsageError("unknown option '" + shown + "'");
+      if (!option) return UsageError("unknown option " + QuotedName(shown));
       std::string value;
       if (equals != std::string::npos) {
-        if (!option->value) return UsageError("option '" + shown + "' takes no value");
+        if (!option->value) return UsageError("option " + QuotedName(shown) + " takes no value");
         value = arg.substr(equals + 1);
       } else if (option->value && i < args.size()) {
         value = args[i++];
@@ -87,7 +88,7 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, RunOption
     for (size_t at = 1; at < arg.size(); ++at) {
       const std::string shown = std::string("-") + arg[at];
       const OptionSpec* option = FindShortOption(arg[at]);
-      if (!option) return UsageError("unknown option '" + shown + "'");
+      if (!option) return UsageError("unknown option " + QuotedName(shown));
       std::string value;
       if (option->value) {
         if (at + 1 < arg.size()) value = arg.substr(at + 1);
@@ -108,7 +109,7 @@ bool CheckOutputDir(const std::string& dir, std::string* err) {
   if (stat(dir.c_str(), &info) != 0) reason = errno == ENOENT ? "no such folder" : SystemReason(errno);
   else if (!S_ISDIR(info.st_mode)) reason = "not a folder";
   else return true;
-  *err = "cannot use output folder '" + dir + "': " + reason;
+  *err = "cannot use output folder " + QuotedName(dir) + ": " + reason;
   return false;
 }
 

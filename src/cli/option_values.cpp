@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "files/quoted_name.h"
+
 namespace {
 
 bool IsDirection(char letter) { return letter && std::strchr("NESW", letter); }
@@ -35,8 +37,8 @@ bool ReadDirections(const std::string& directions, const std::string& output_ord
     else offsets[c] = int32_t(slot) - int32_t(c);
   }
   if (!valid) {
-    *err = "direction string '" + directions +
-           "' must be four of the letters N, E, S, W in upper case, e.g. SWNE";
+    *err = "direction string " + QuotedName(directions) +
+           " must be four of the letters N, E, S, W in upper case, e.g. SWNE";
     return false;
   }
   rowOffsets = offsets;
@@ -48,7 +50,7 @@ bool ReadOutputOrder(const std::string& order, RunOptions* options, std::string*
   for (size_t c = 0; valid && c < 4; ++c)
     valid = IsDirection(order[c]) && order.find(order[c]) == c;
   if (!valid) {
-    *err = "row order '" + order + "' for --to must hold each of the letters N, E, S, W once, " +
+    *err = "row order " + QuotedName(order) + " for --to must hold each of the letters N, E, S, W once, " +
            "in upper case, e.g. SWEN";
     return false;
   }
@@ -64,11 +66,11 @@ bool ReadFrameSize(const std::string& size, std::string* err) {
     height = ReadDecimal(size.substr(x + 1));
   }
   if (!width || !height) {
-    *err = "size '" + size + "' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64";
+    *err = "size " + QuotedName(size) + " must be WIDTHxHEIGHT in whole pixels, e.g. 64x64";
     return false;
   }
   if (*height < 1) {
-    *err = "frame height in size '" + size + "' must be at least 1";
+    *err = "frame height in size " + QuotedName(size) + " must be at least 1";
     return false;
   }
   frameWidth = *width;
@@ -82,7 +84,7 @@ bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err
                jobs.find_first_not_of("0123456789") == std::string::npos;
   unsigned long count = valid ? std::strtoul(jobs.c_str(), nullptr, 10) : 0;
   if (count < 1) {
-    *err = "job count '" + jobs + "' must be a whole number of at least 1";
+    *err = "job count " + QuotedName(jobs) + " must be a whole number of at least 1";
     return false;
   }
   options->jobCount = unsigned(count);
@@ -92,7 +94,7 @@ bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err
 bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err) {
   std::optional<uint64_t> bytes = ReadMemorySize(size);
   if (!bytes) {
-    *err = "memory size '" + size + "' must be a whole number of bytes, or of K, M or G, e.g. 512M";
+    *err = "memory size " + QuotedName(size) + " must be a whole number of bytes, or of K, M or G, e.g. 512M";
     return false;
   }
   options->memoryBudget = *bytes;

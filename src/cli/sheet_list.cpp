@@ -8,6 +8,7 @@
 #include "pass/run_config.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 
 namespace {
 
@@ -28,19 +29,22 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
   std::vector<std::string>& outputFiles = options->outputFiles;
   const std::string& outputDir = options->outputDir;
   sheetFiles.clear();
+  options->sheetFound.clear();
   outputFiles.clear();
   for (const std::string& argument : file_arguments) {
     if (!options->recursive || !IsFolder(argument)) {
       sheetFiles.push_back(argument);
+      options->sheetFound.push_back(false);
       outputFiles.push_back(OutputPath(outputDir, argument));
       continue;
     }
     std::vector<std::string> errors;
     std::vector<std::string> found = FindImageFiles(argument, &errors);
     for (const std::string& error : errors) Fail(error, &allFound);
-    if (found.empty() && errors.empty()) Fail("no image files in folder '" + argument + "'", &allFound);
+    if (found.empty() && errors.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
     for (const std::string& relative : found) {
       sheetFiles.push_back(JoinPath(argument, relative));
+      options->sheetFound.push_back(true);
       outputFiles.push_back(FoundOutputPath(outputDir, argument, relative));
     }
   }
@@ -54,8 +58,8 @@ bool OutputsDistinct(const std::vector<std::string>& outputFiles) {
     if (outputFiles[i].empty()) continue;  // refused on its own when it is written
     auto [at, added] = firstWriter.try_emplace(SameFileKey(outputFiles[i]), i);
     if (added) continue;
-    std::cerr << "tessarow: '" << sheetFiles[at->second] << "' and '" << sheetFiles[i]
-              << "' would both be written to '" << outputFiles[i] << "'" << std::endl;
+    std::cerr << "tessarow: " << QuotedName(sheetFiles[at->second]) << " and " << QuotedName(sheetFiles[i])
+              << " would both be written to " << QuotedName(outputFiles[i]) << std::endl;
     distinct = false;
   }
   return distinct;

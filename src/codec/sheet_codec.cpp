@@ -16,6 +16,7 @@
 
 #include "codec/compact_png.h"
 #include "files/file_replace.h"
+#include "files/input_wait.h"
 #include "codec/png_writer.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
@@ -215,6 +216,7 @@ SheetRead& SheetRead::operator=(SheetRead&& other) noexcept {
     Release();
     fd_ = std::exchange(other.fd_, -1);
     whole_ = other.whole_;
+    waits_ = other.waits_;
     width_ = other.width_;
     height_ = other.height_;
     fileSize_ = other.fileSize_;
@@ -235,11 +237,15 @@ void SheetRead::Release() {
 namespace {
 
 // Reads from `fd` into bytes[*filled...] until the buffer is full or the file ends; false
-// with the reason set when reading fails.
-bool ReadInto(int fd, std::vector<unsigned char>* bytes, size_t* filled, bool* ended) {
+// with the reason set when reading fails. With `wait`, each read waits for input first.
+bool ReadInto(int fd, bool wait, std::vector<unsigned char>* bytes, size_t* filled, bool* ended) {
   while (*filled < bytes->size()) {
+    if (wait && !WaitForInput(fd)) {
+      lastError = SystemReason(errno);
+      return false;
+    }
     ssize_t got = read(fd, bytes->data() + *filled, bytes->size() - *filled);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || (wait && errno == EAGAIN))) continue;
     if (got < 0) {
       lastError = SystemReason(errno);
       return false;
@@ -255,20 +261,24 @@ bool ReadInto(int fd, std::vector<unsigned char>* bytes, size_t* filled, bool* e
 
 }  // namespace
 
-olc::rcode SheetRead::Start(const std::string& file) {
-  const olc::rcode opened = Open(file);
+olc::rcode SheetRead::Start(const std::string& file, bool regular_only) {
+  const olc::rcode opened = Open(file, regular_only);
   return opened == olc::OK ? ReadHeader() : opened;
 }
 
-olc::rcode SheetRead::Open(const std::string& file) {
+olc::rcode SheetRead::Open(const std::string& file, bool regular_only) {
   Release();
-  fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that opening a pipe never waits for a writer; reading one does, in
+  // WaitForInput, where a stopped run can end it.
+  fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info;
   if (fd_ < 0 || fstat(fd_, &info) != 0) {
     const int error = errno;
     return Fail(error == ENOENT ? olc::NO_FILE : olc::FAIL, error == ENOENT ? "no such file" : SystemReason(error));
   }
   if (S_ISDIR(info.st_mode)) return Fail(olc::FAIL, "is a directory");
+  if (regular_only && !S_ISREG(info.st_mode)) return Fail(olc::FAIL, "not a regular file");
+  waits_ = !S_ISREG(info.st_mode);
   identity_ = IdentityOf(info);
   // Pipes and devices have no size: they are read until they end, within the bound below.
   fileSize_ = S_ISREG(info.st_mode) ? uint64_t(info.st_size) : 0;
@@ -288,7 +298,7 @@ olc::rcode SheetRead::ReadHeader() {
     } catch (const std::bad_alloc&) {
       return Fail(olc::FAIL, "not enough memory to load it");
     }
-    if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
+    if (!ReadInto(fd_, waits_, &bytes_, &filled, &whole_)) return olc::FAIL;
     bytes_.resize(filled);
     if (whole_) fileSize_ = filled;
     StbHeader header;
@@ -317,7 +327,7 @@ olc::rcode SheetRead::Finish() {
       // half again.
       size_t want = fileSize_ > filled ? size_t(fileSize_) + 1 : filled + std::max(filled / 2, size_t(1) << 16);
       bytes_.resize(size_t(std::min<uint64_t>(want, bound + 1)));
-      if (!ReadInto(fd_, &bytes_, &filled, &whole_)) return olc::FAIL;
+      if (!ReadInto(fd_, waits_, &bytes_, &filled, &whole_)) return olc::FAIL;
     }
   } catch (const std::bad_alloc&) {
     return Fail(olc::FAIL, "not enough memory to load it");

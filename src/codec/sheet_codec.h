@@ -45,12 +45,14 @@ class SheetRead {
   // a header further in). OK when its header is sound: width() and height() are then the
   // image's size. NO_FILE or FAIL, with the reason in LastSheetFileError(), when it is
   // missing, not an image, or announces an image too large to load; so a device or a huge
-  // file of zeros costs no more than those first bytes.
-  olc::rcode Start(const std::string& file);
+  // file of zeros costs no more than those first bytes. With `regular_only`, anything but
+  // a regular file (or a link to one) is refused. A pipe is waited on until it has bytes
+  // (WaitForInput): FAIL when the wait is stopped.
+  olc::rcode Start(const std::string& file, bool regular_only = false);
   // Start() in two steps: Open() takes hold of the file, reading nothing of it (identity()
   // is known then); ReadHeader() reads its header later. A file held open is read as it was
   // when it was opened, however its name is replaced meanwhile.
-  olc::rcode Open(const std::string& file);
+  olc::rcode Open(const std::string& file, bool regular_only = false);
   olc::rcode ReadHeader();
   // Reads the rest, refusing a file larger than any image of its header's size could be.
   olc::rcode Finish();
@@ -69,6 +71,8 @@ class SheetRead {
  private:
   int fd_ = -1;
   bool whole_ = false;
+  // Not a regular file: a read may have to wait.
+  bool waits_ = false;
   int width_ = 0;
   int height_ = 0;
   uint64_t fileSize_ = 0;

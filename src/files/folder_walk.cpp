@@ -12,6 +12,7 @@
 
 #include "files/file_descriptor.h"
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 
 bool HasImageExtension(const std::string& name) {
@@ -41,7 +42,7 @@ void Walk(int parent, const std::string& folder_name, int flags, const std::stri
     const int saved = errno;
     if (listing >= 0) close(listing);
     const std::string path = relative.empty() ? folder : JoinPath(folder, relative);
-    errors->push_back("cannot read folder '" + path + "': " + SystemReason(saved));
+    errors->push_back("cannot read folder " + QuotedName(path) + ": " + SystemReason(saved));
     return;
   }
   std::vector<std::string> subfolders;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 #include "files/system_reason.h"
 
 namespace {
@@ -31,7 +32,7 @@ FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string
   while (start < output_file.size() && output_file[start] == '/') ++start;
   FileDescriptor folder(open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) {
-    *err = "cannot open output folder '" + output_dir + "': " + SystemReason(errno);
+    *err = "cannot open output folder " + QuotedName(output_dir) + ": " + SystemReason(errno);
     return folder;
   }
   std::string path = output_dir;
@@ -44,11 +45,11 @@ FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string
       int saved = errno;
       struct stat info;
       if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        *err = "'" + path + "' is a symbolic link, which is not followed inside the output folder";
+        *err = QuotedName(path) + " is a symbolic link, which is not followed inside the output folder";
       else if (saved == ENOTDIR)
-        *err = "'" + path + "' is not a folder";
+        *err = QuotedName(path) + " is not a folder";
       else
-        *err = "cannot make folder '" + path + "': " + SystemReason(saved);
+        *err = "cannot make folder " + QuotedName(path) + ": " + SystemReason(saved);
       return next;
     }
     folder = std::move(next);

@@ -1,5 +1,6 @@
 #include "pass/dry_run_report.h"
 
+#include "files/quoted_name.h"
 #include "pass/compact_preview.h"
 #include "pass/memory_budget.h"
 #include "pass/row_plan.h"
@@ -10,7 +11,7 @@ std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& ou
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
                        const PngChunks& chunks, const RunOptions& options) {
   int32_t blocks = WholeBlocks(sheet.height);
-  std::string line = "tessarow: dry run: '" + sheetFiles[i] + "' -> '" + output + "': " +
+  std::string line = "tessarow: dry run: " + QuotedName(sheetFiles[i]) + " -> " + QuotedName(output) + ": " +
                      std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
                      std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
   if (options.compactOutput)
@@ -21,6 +22,6 @@ std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& ou
 }
 
 std::string DryRunLargestLine(size_t sheet, uint64_t cost, uint64_t budget) {
-  return FitColumns("tessarow: dry run: the largest sheet, '" + sheetFiles[sheet] + "', needs " +
+  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheetFiles[sheet]) + ", needs " +
                     MiBText(cost) + " (budget " + MiBText(budget) + ")");
 }

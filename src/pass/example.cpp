@@ -19,6 +19,7 @@
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "files/output_folder.h"
+#include "files/quoted_name.h"
 #include "pass/dry_run_report.h"
 #include "pass/interrupt.h"
 #include "pass/memory_budget.h"
@@ -36,24 +37,29 @@
 namespace {
 
 std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
-  return "tessarow: cannot " + what + " '" + name + "': " + reason;
+  return "tessarow: cannot " + what + " " + QuotedName(name) + ": " + reason;
 }
 
 // An empty output name says nothing, so the sheet it came from is named instead.
 std::string WriteError(size_t sheet, const std::string& output) {
   if (output.empty())
-    return "tessarow: cannot write the output of '" + sheetFiles[sheet] +
-           "': its name after the last backslash is empty";
+    return "tessarow: cannot write the output of " + QuotedName(sheetFiles[sheet]) +
+           ": its name after the last backslash is empty";
   if (LastSheetFileError() == kChangedSinceRead)
-    return "tessarow: '" + output + "' changed since it was read; left as it is";
+    return "tessarow: " + QuotedName(output) + " changed since it was read; left as it is";
   return SheetError("write", output, LastSheetFileError());
 }
 
 // A frame size too tall for the sheet would leave nothing of it but blank rows.
 std::string NoBlockError(size_t sheet, int32_t height) {
-  return "tessarow: '" + sheetFiles[sheet] + "' is " + std::to_string(height) +
+  return "tessarow: " + QuotedName(sheetFiles[sheet]) + " is " + std::to_string(height) +
          " pixels high, less than one block of four " + std::to_string(frameHeight) +
          "-pixel rows; not written";
+}
+
+// Runs set up without ListSheets have no found sheets.
+bool FoundInFolder(const RunOptions& options, size_t sheet) {
+  return sheet < options.sheetFound.size() && options.sheetFound[sheet];
 }
 
 // The write step: the default PNG, or with --compact the smallest one, with the input's
@@ -172,6 +178,10 @@ class StreamedPass {
   void DrawAll();
   void Finish(size_t i, Message message);
   void Stop(int signal_number);
+  // The line that ends a stopped run; sheets `from` on were not written.
+  std::string StopLine(int signal_number, size_t from) const;
+  // The line for a run ended at once, by a second signal, with writes perhaps under way.
+  std::string LastWords(int signal_number);
   void PrintEnd();
   std::optional<FileIdentity> ExpectedIdentity(size_t i);
 
@@ -214,7 +224,7 @@ class StreamedPass {
 void StreamedPass::ReadEarly(size_t i, bool hold_open) {
   EarlyRead early;
   early.whole = !hold_open;
-  early.code = early.read.Open(sheetFiles[i]);
+  early.code = early.read.Open(sheetFiles[i], FoundInFolder(options_, i));
   if (early.code == olc::OK && early.whole) early.code = early.read.ReadHeader();
   if (early.code == olc::OK && early.whole) early.code = early.read.Finish();
   if (early.code != olc::OK) early.reason = LastSheetFileError();
@@ -257,7 +267,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     reason = early->reason;
     if (code == olc::OK && !early->whole && (code = read.ReadHeader()) != olc::OK) reason = LastSheetFileError();
   } else {
-    code = read.Start(file);
+    code = read.Start(file, FoundInFolder(options_, i));
     if (code != olc::OK) reason = LastSheetFileError();
     if (code == olc::OK) {
       lock.lock();
@@ -287,6 +297,7 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
     std::lock_guard<std::mutex> guard(mutex_);
     sheets[i].reset();
     MarkReady(i, nullptr);
+    if (stopSignal_) return Finish(i, {});  // its read may have been stopped
     Finish(i, {std::move(text), true});
   };
   if (read.Finish() != olc::OK) return fail(SheetError("read", file, LastSheetFileError()));
@@ -435,7 +446,8 @@ void StreamedPass::Stop(int signal_number) {
 
 PassResult StreamedPass::Run() {
   ShareOneHeapWhenAddressSpaceIsLimited();
-  InterruptWatch watch([this](int signal_number) { Stop(signal_number); });
+  InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
+                       [this](int signal_number) { return LastWords(signal_number); });
   sheets.clear();
   sheets.resize(count_);
   // Inputs that an earlier sheet's output replaces are taken as they are now, before
@@ -514,15 +526,30 @@ void StreamedPass::PrintEnd() {
   }
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;
-  const size_t from = stoppedAt_.value_or(count_);
-  std::string text = "tessarow: stopped by " + std::string(SignalName(stopSignal_)) + ": " +
+  std::cerr << StopLine(stopSignal_, stoppedAt_.value_or(count_)) << std::endl;
+}
+
+std::string StreamedPass::StopLine(int signal_number, size_t from) const {
+  std::string text = "tessarow: stopped by " + std::string(SignalName(signal_number)) + ": " +
                      std::to_string(written_) + " of " + std::to_string(count_) + " sheets written";
   if (from + 1 == count_)
-    text += "; sheet " + std::to_string(count_) + " ('" + sheetFiles[from] + "') was not";
+    text += "; sheet " + std::to_string(count_) + " (" + QuotedName(sheetFiles[from]) + ") was not";
   else if (from < count_)
-    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count_) + " ('" +
-            sheetFiles[from] + "' to '" + sheetFiles.back() + "') were not";
-  std::cerr << FitColumns(text) << std::endl;
+    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count_) + " (" +
+            QuotedName(sheetFiles[from]) + " to " + QuotedName(sheetFiles.back()) + ") were not";
+  return FitColumns(text);
+}
+
+std::string StreamedPass::LastWords(int signal_number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The first sheet not finished is not written now either; the range is named only when
+  // no sheet after it was written.
+  size_t from = stoppedAt_.value_or(count_);
+  for (size_t i = 0; i < from; ++i)
+    if (!state_[i].message) from = i;
+  const bool laterWritten =
+      std::any_of(state_.begin() + std::ptrdiff_t(from), state_.end(), [](const SheetState& s) { return s.written.has_value(); });
+  return StopLine(signal_number, laterWritten ? count_ : from);
 }
 
 }  // namespace

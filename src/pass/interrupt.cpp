@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
 #include <csignal>
+#include <iterator>
 #include <system_error>
+
+#include "files/input_wait.h"
 
 namespace {
 
@@ -22,9 +24,21 @@ void OnSignal(int signal_number) {
   errno = saved;
 }
 
+void WriteLine(std::string line) {
+  line += '\n';
+  for (size_t at = 0; at < line.size();) {
+    ssize_t n = write(STDERR_FILENO, line.data() + at, line.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += size_t(n);
+  }
+}
+
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::function<void(int)> on_signal) : onSignal_(std::move(on_signal)) {
+InterruptWatch::InterruptWatch(std::function<void(int)> on_signal,
+                               std::function<std::string(int)> last_words)
+    : onSignal_(std::move(on_signal)), lastWords_(std::move(last_words)) {
   std::signal(SIGPIPE, SIG_IGN);
   if (pipe2(pipe_, O_CLOEXEC) != 0) return;
   try {
@@ -34,7 +48,13 @@ InterruptWatch::InterruptWatch(std::function<void(int)> on_signal) : onSignal_(s
         ssize_t got = read(pipe_[0], &byte, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || byte == 0) return;  // 0: the watch is ending
-        if (!told) onSignal_(byte);
+        if (told) {
+          // Whatever the run is waiting for, it is not waited for any longer.
+          WriteLine(lastWords_(byte));
+          _exit(128 + byte);
+        }
+        onSignal_(byte);
+        StopInputWaits();
         told = true;
       }
     });
@@ -47,8 +67,12 @@ InterruptWatch::InterruptWatch(std::function<void(int)> on_signal) : onSignal_(s
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (size_t k = 0; k < std::size(kCaught); ++k) sigaction(kCaught[k], &action, &previous_[k]);
-  installed_ = true;
+  for (size_t k = 0; k < std::size(kCaught); ++k) {
+    // A signal ignored from the start was meant to be: nohup ignores SIGHUP, and a shell
+    // the SIGINT of a job it runs in the background.
+    if (sigaction(kCaught[k], nullptr, &previous_[k]) != 0 || previous_[k].sa_handler == SIG_IGN) continue;
+    caught_[k] = sigaction(kCaught[k], &action, nullptr) == 0;
+  }
 }
 
 InterruptWatch::~InterruptWatch() {
@@ -60,8 +84,9 @@ InterruptWatch::~InterruptWatch() {
     }
     watcher_.join();
   }
-  if (installed_)
-    for (size_t k = 0; k < std::size(kCaught); ++k) sigaction(kCaught[k], &previous_[k], nullptr);
+  for (size_t k = 0; k < std::size(kCaught); ++k)
+    if (caught_[k]) sigaction(kCaught[k], &previous_[k], nullptr);
+  ResumeInputWaits();
   for (int fd : pipe_)
     if (fd >= 0) close(fd);
 }

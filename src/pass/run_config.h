@@ -29,6 +29,9 @@ extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 struct RunOptions {
   // The direction of each row slot of an output block, top to bottom: NESW unless --to.
   std::string outputOrder = "NESW";
+  // sheetFound[i]: sheetFiles[i] was found under a folder, as a regular file, so it is read
+  // only while it still is one.
+  std::vector<bool> sheetFound;
   // outputFiles[i] is where the sheet of sheetFiles[i] is written.
   std::vector<std::string> outputFiles;
   // How many sheets are decoded, and encoded, at the same time.

@@ -10,6 +10,7 @@
 
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
+#include "files/quoted_name.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
     // The same name again is the same sheet again: nothing is lost.
     for (size_t j = winner->second; j > i; --j)
       if (plan.outputKey[j] == plan.outputKey[i] && sheetFiles[j] != sheetFiles[i] && IdOf(sheetFiles[j])) {
-        texts[i] = "its output '" + outputs[i] + "' is also written for the later '" + sheetFiles[j] +
-                   "', which wins";
+        texts[i] = "its output " + QuotedName(outputs[i]) + " is also written for the later " +
+                   QuotedName(sheetFiles[j]) + ", which wins";
         break;
       }
   }
@@ -66,7 +67,7 @@ std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool d
 }
 
 std::string WarningLine(const std::string& sheet_file, const std::string& text) {
-  return "tessarow: warning: '" + sheet_file + "': " + text;
+  return "tessarow: warning: " + QuotedName(sheet_file) + ": " + text;
 }
 
 void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan, bool in_place) {

@@ -1,0 +1,58 @@
+#include "files/quoted_name.h"
+
+#include <cstddef>
+
+namespace {
+
+// The length of the valid UTF-8 sequence of a printable character starting at s[at], or 0:
+// an ASCII control character, a C1 control character (U+0080 to U+009F) and every byte
+// that does not start a well-formed sequence (overlong, a surrogate, past U+10FFFF, cut
+// short) are escaped.
+size_t PrintableLength(const std::string& s, size_t at) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[at + k]); };
+  const unsigned char lead = byte(0);
+  if (lead >= 0x20 && lead < 0x7f) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+  else if (lead == 0xe0) length = 3, low = 0xa0;
+  else if (lead >= 0xe1 && lead <= 0xef) length = 3, high = lead == 0xed ? 0x9f : 0xbf;
+  else if (lead == 0xf0) length = 4, low = 0x90;
+  else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+  else if (lead == 0xf4) length = 4, high = 0x8f;
+  else return 0;
+  if (at + length > s.size() || byte(1) < low || byte(1) > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (byte(k) < 0x80 || byte(k) > 0xbf) return 0;
+  if (lead == 0xc2 && byte(1) <= 0x9f) return 0;  // C1 controls
+  return length;
+}
+
+void AppendEscaped(unsigned char c, std::string* out) {
+  static constexpr char kNamed[] = "abtnvfr";  // \a (7) to \r (13)
+  static constexpr char kHex[] = "0123456789abcdef";
+  *out += '\\';
+  if (c >= 7 && c <= 13) {
+    *out += kNamed[c - 7];
+    return;
+  }
+  *out += 'x';
+  *out += kHex[c >> 4];
+  *out += kHex[c & 15];
+}
+
+}  // namespace
+
+std::string QuotedName(const std::string& name) {
+  std::string quoted = "'";
+  for (size_t at = 0; at < name.size();) {
+    if (size_t length = PrintableLength(name, at)) {
+      quoted.append(name, at, length);
+      at += length;
+    } else {
+      AppendEscaped(static_cast<unsigned char>(name[at]), &quoted);
+      ++at;
+    }
+  }
+  return quoted + "'";
+}
