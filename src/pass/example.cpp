@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/thread_pool.h"
 #include "cli/run_config.h"
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
@@ -22,7 +23,6 @@
 #include "pass/dry_run_report.h"
 #include "pass/interrupt.h"
 #include "pass/memory_budget.h"
-#include "pass/parallel.h"
 #include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
