@@ -34,6 +34,7 @@ void ThreadPool::Submit(TaskGroup* group, std::function<void()> run) {
   }
   try {
     threads_.emplace_back(&ThreadPool::Serve, this);
+    ++idle_;  // counted from now, or the next task would start another thread before it is up
   } catch (const std::system_error&) {
     // No thread to be had: the group's Wait() runs the task.
   }
@@ -59,16 +60,16 @@ void ThreadPool::Wait(TaskGroup* group) {
 void ThreadPool::Serve() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    ++idle_;
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
     if (queue_.empty()) return;
     Task task = std::move(queue_.front());
     queue_.pop_front();
+    --idle_;
     lock.unlock();
     task.run();
     lock.lock();
     Finished(task.group);
+    ++idle_;
   }
 }
 

@@ -48,7 +48,7 @@ class ThreadPool {
   std::condition_variable wake_;
   std::deque<Task> queue_;
   std::vector<std::thread> threads_;
-  size_t idle_ = 0;
+  size_t idle_ = 0;  // threads not running a task
   bool stopping_ = false;
 };
 
