@@ -23,7 +23,8 @@ TEST(ThreadPool, ForEachIndexRunsEveryIndexOnce) {
     for (unsigned workers : {0u, 1u, 4u, 64u}) {
       std::vector<std::atomic<int>> runs(count);
       ForEachIndex(count, workers, [&](size_t i) { ++runs[i]; }, pool);
-      for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i], 1) << count << " jobs, " << workers << " workers, job " << i;
+      for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(runs[i], 1) << count << " jobs, " << workers << " workers, job " << i;
     }
 }
 

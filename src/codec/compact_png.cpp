@@ -265,7 +265,8 @@ struct Trial {
 // The bytes of the PLTE and tRNS chunks a file in `format` has.
 size_t ColourChunkBytes(const PngFormat& format, const std::vector<uint32_t>& palette) {
   if (format.type == PngColourType::kPalette) {
-    size_t translucent = size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return PixelAlpha(p) != 255; }));
+    const size_t translucent =
+        size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return PixelAlpha(p) != 255; }));
     return 12 + 3 * palette.size() + (translucent ? 12 + translucent : 0);
   }
   if (!format.blankKey) return 0;
