@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "pass/parallel.h"
+#include "base/thread_pool.h"
 #include "stb_image.h"
 #include "stb_image_write.h"
 

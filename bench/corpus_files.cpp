@@ -4,8 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/thread_pool.h"
 #include "files/file_replace.h"
-#include "pass/parallel.h"
 
 namespace fs = std::filesystem;
 

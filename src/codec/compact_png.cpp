@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
+
+#include "base/thread_pool.h"
+#include "codec/png_format.h"
 
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // libdeflate's strongest level: near-optimal parsing with dynamic Huffman blocks. On sprite
 // art it costs about 0.4 us a byte (level 8: 0.015 us), most of it in weighing every length
 // of the many mid-length matches such art is made of, ten passes over. On data of 4 bits a
@@ -35,19 +33,6 @@ constexpr int kTrialLevel = 6;
 constexpr size_t kParallelTrialBytes = size_t(4) << 20;
 // Image data per IDAT chunk; a chunk's length must stay below 2^31.
 constexpr size_t kMaxIdatBytes = size_t(1) << 30;
-
-constexpr uint32_t kBlank = 0;
-
-uint8_t Red(uint32_t p) { return uint8_t(p); }
-uint8_t Green(uint32_t p) { return uint8_t(p >> 8); }
-uint8_t Blue(uint32_t p) { return uint8_t(p >> 16); }
-uint8_t Alpha(uint32_t p) { return uint8_t(p >> 24); }
-
-uint32_t LoadPixel(const unsigned char* at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-size_t HashSlot(uint32_t rgba, size_t slots) { return size_t((rgba * 0x9E3779B1u) >> 16) & (slots - 1); }
 
 enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 enum class Strategy { kNone, kPaeth, kMinimumSum };
@@ -92,7 +77,7 @@ size_t RowBytes(const PngFormat& format, uint32_t width) {
 // them; within each group by value, so the same pixels always give the same file.
 std::vector<uint32_t> PaletteOrder(std::vector<uint32_t> colours) {
   std::sort(colours.begin(), colours.end(), [](uint32_t a, uint32_t b) {
-    bool opaqueA = Alpha(a) == 255, opaqueB = Alpha(b) == 255;
+    bool opaqueA = PixelAlpha(a) == 255, opaqueB = PixelAlpha(b) == 255;
     return opaqueA != opaqueB ? opaqueB : a < b;
   });
   return colours;
@@ -103,7 +88,7 @@ class PaletteIndex {
  public:
   explicit PaletteIndex(const std::vector<uint32_t>& palette) {
     for (size_t i = 0; i < palette.size(); ++i) {
-      size_t slot = HashSlot(palette[i], kSlots);
+      size_t slot = ColourSlot(palette[i], kSlots);
       while (used_[slot]) slot = (slot + 1) & (kSlots - 1);
       used_[slot] = true;
       colours_[slot] = palette[i];
@@ -112,7 +97,7 @@ class PaletteIndex {
   }
   // REQUIRES: `rgba` is in the palette.
   uint8_t Of(uint32_t rgba) const {
-    size_t slot = HashSlot(rgba, kSlots);
+    size_t slot = ColourSlot(rgba, kSlots);
     while (colours_[slot] != rgba) slot = (slot + 1) & (kSlots - 1);
     return indices_[slot];
   }
@@ -280,7 +265,8 @@ struct Trial {
 // The bytes of the PLTE and tRNS chunks a file in `format` has.
 size_t ColourChunkBytes(const PngFormat& format, const std::vector<uint32_t>& palette) {
   if (format.type == PngColourType::kPalette) {
-    size_t translucent = size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return Alpha(p) != 255; }));
+    const size_t translucent =
+        size_t(std::count_if(palette.begin(), palette.end(), [](uint32_t p) { return PixelAlpha(p) != 255; }));
     return 12 + 3 * palette.size() + (translucent ? 12 + translucent : 0);
   }
   if (!format.blankKey) return 0;
@@ -296,51 +282,11 @@ size_t FilterBytesPerPixel(const PngFormat& format) {
   return std::max<size_t>(1, size_t(Channels(format.type) * format.bitDepth) / 8);
 }
 
-// Runs job(i) for every i in [0, count): on up to `threads` threads when `parallel`.
-void RunJobs(size_t count, unsigned threads, bool parallel, const std::function<void(size_t)>& job) {
-  std::vector<std::thread> helpers;
-  std::vector<std::exception_ptr> failures(count);
-  auto guarded = [&](size_t i) {
-    try {
-      job(i);
-    } catch (...) {
-      failures[i] = std::current_exception();
-    }
-  };
-  for (size_t i = 1; parallel && i < count && helpers.size() + 1 < threads; ++i) {
-    // Where the system gives no more threads, this one runs the rest.
-    try {
-      helpers.emplace_back(guarded, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  guarded(0);
-  for (size_t i = helpers.size() + 1; i < count; ++i) guarded(i);
-  for (std::thread& t : helpers) t.join();
-  for (std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
-}
-
-void AppendUint32(std::vector<unsigned char>* out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
-}
-
-void AppendChunk(std::vector<unsigned char>* out, const char* type, const unsigned char* data, size_t size) {
-  AppendUint32(out, uint32_t(size));
-  size_t start = out->size();
-  out->insert(out->end(), type, type + 4);
-  out->insert(out->end(), data, data + size);
-  AppendUint32(out, libdeflate_crc32(0, out->data() + start, size + 4));
-}
-
 // `chunks` without its iCCP chunk.
 std::vector<unsigned char> WithoutProfile(const std::vector<unsigned char>& chunks) {
   std::vector<unsigned char> kept;
-  for (size_t at = 0; at + 12 <= chunks.size();) {
-    size_t length = size_t(chunks[at]) << 24 | size_t(chunks[at + 1]) << 16 | size_t(chunks[at + 2]) << 8 |
-                    chunks[at + 3];
-    size_t end = std::min(at + 12 + length, chunks.size());
+  for (size_t at = 0; at + kChunkFrameBytes <= chunks.size();) {
+    size_t end = std::min(at + kChunkFrameBytes + ReadBigEndian(&chunks[at]), chunks.size());
     if (std::memcmp(&chunks[at + 4], "iCCP", 4) != 0) kept.insert(kept.end(), chunks.begin() + std::ptrdiff_t(at),
                                                                  chunks.begin() + std::ptrdiff_t(end));
     at = end;
@@ -351,23 +297,16 @@ std::vector<unsigned char> WithoutProfile(const std::vector<unsigned char>& chun
 std::vector<unsigned char> AssemblePng(uint32_t width, uint32_t height, const PngFormat& format,
                                        const std::vector<unsigned char>& chunks,
                                        const std::vector<uint32_t>& palette, const Bytes& deflated) {
-  std::vector<unsigned char> png(kSignature, kSignature + sizeof kSignature);
+  std::vector<unsigned char> png(kPngSignature, kPngSignature + sizeof kPngSignature);
   png.reserve(png.size() + 25 + chunks.size() + 12 + 4 * 256 + deflated.size + 24);
-  unsigned char header[13];
-  for (int i = 0; i < 4; ++i) {
-    header[i] = uint8_t(width >> (24 - 8 * i));
-    header[4 + i] = uint8_t(height >> (24 - 8 * i));
-  }
-  header[8] = uint8_t(format.bitDepth);
-  header[9] = uint8_t(format.type);
-  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filters, not interlaced
-  AppendChunk(&png, "IHDR", header, sizeof header);
+  const auto header = ImageHeader(width, height, format.bitDepth, int(format.type));
+  AppendChunk(&png, "IHDR", header.data(), header.size());
   png.insert(png.end(), chunks.begin(), chunks.end());
   if (format.type == PngColourType::kPalette) {
     std::vector<unsigned char> colours, alphas;
     for (uint32_t p : palette) {
-      colours.insert(colours.end(), {Red(p), Green(p), Blue(p)});
-      if (Alpha(p) != 255) alphas.push_back(Alpha(p));
+      colours.insert(colours.end(), {PixelRed(p), PixelGreen(p), PixelBlue(p)});
+      if (PixelAlpha(p) != 255) alphas.push_back(PixelAlpha(p));
     }
     AppendChunk(&png, "PLTE", colours.data(), colours.size());
     if (!alphas.empty()) AppendChunk(&png, "tRNS", alphas.data(), alphas.size());
@@ -383,121 +322,6 @@ std::vector<unsigned char> AssemblePng(uint32_t width, uint32_t height, const Pn
 }
 
 }  // namespace
-
-bool ColourCensus::Insert(uint32_t rgba) {
-  size_t slot = HashSlot(rgba, kSlots);
-  while (used_[slot]) {
-    if (slots_[slot] == rgba) return true;
-    slot = (slot + 1) & (kSlots - 1);
-  }
-  if (colourCount_ == 256) return false;
-  used_[slot] = true;
-  slots_[slot] = rgba;
-  ++colourCount_;
-  return true;
-}
-
-void ColourCensus::Add(uint32_t rgba) {
-  // Runs of one colour are the rule in sprite art; each new colour is looked at once a run.
-  if (any_ && rgba == last_) return;
-  any_ = true;
-  last_ = rgba;
-  if (!tooManyColours_ && !Insert(rgba)) tooManyColours_ = true;
-  const uint8_t r = Red(rgba), a = Alpha(rgba);
-  const bool grey = r == Green(rgba) && r == Blue(rgba);
-  allGrey_ = allGrey_ && grey;
-  if (a == 0) {
-    sawTransparent_ = true;
-    sawTransparentColour_ = sawTransparentColour_ || rgba != kBlank;
-  } else if (a != 255) {
-    sawTranslucent_ = true;
-  } else if ((rgba & 0xFFFFFFu) == 0) {
-    sawOpaqueBlack_ = true;
-  }
-  if (grey) {
-    if (r % 255) greyDepthFits_ &= ~0x2u;
-    if (r % 85) greyDepthFits_ &= ~0x4u;
-    if (r % 17) greyDepthFits_ &= ~0x10u;
-  }
-}
-
-void ColourCensus::AddPixels(const unsigned char* rgba, size_t count) {
-  for (size_t i = 0; i < count; ++i) Add(LoadPixel(rgba + 4 * i));
-}
-
-std::vector<uint32_t> ColourCensus::Colours() const {
-  std::vector<uint32_t> colours;
-  for (size_t slot = 0; slot < kSlots; ++slot)
-    if (used_[slot]) colours.push_back(slots_[slot]);
-  return colours;
-}
-
-int ColourCensus::GreyDepth() const {
-  if (!allGrey_) return 8;
-  for (int depth : {1, 2, 4})
-    if (greyDepthFits_ & (1u << depth)) return depth;
-  return 8;
-}
-
-std::vector<PngFormat> CandidateFormats(const ColourCensus& census, ProfileSpace profile, size_t pixels) {
-  const bool greyAllowed = census.AllGrey() && profile != ProfileSpace::kRgb;
-  const bool colourAllowed = profile != ProfileSpace::kGrey || !census.AllGrey();
-  const bool keyed = !census.AllOpaque();
-  const bool oneChannelGrey = greyAllowed && (census.AllOpaque() || census.BlankIsKey());
-  const bool rgbFits = colourAllowed && (census.AllOpaque() || census.BlankIsKey());
-  const PngFormat grey{PngColourType::kGrey, oneChannelGrey ? census.GreyDepth() : 8, keyed};
-  const PngFormat greyAlpha{PngColourType::kGreyAlpha, 8, false}, rgb{PngColourType::kRgb, 8, keyed},
-      rgba{PngColourType::kRgba, 8, false};
-  PngFormat palette{PngColourType::kPalette, 8, false};
-  if (census.PaletteFits()) {
-    size_t n = census.ColourCount();
-    palette.bitDepth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
-  }
-  const bool paletteFits = colourAllowed && census.PaletteFits();
-  // In a small image the PLTE and tRNS chunks weigh as much as the pixels: every format
-  // the pixels allow is tried.
-  if (pixels <= kSmallImagePixels) {
-    std::vector<PngFormat> all;
-    if (paletteFits) all.push_back(palette);
-    if (oneChannelGrey) all.push_back(grey);
-    if (greyAllowed) all.push_back(greyAlpha);
-    if (rgbFits) all.push_back(rgb);
-    if (colourAllowed) all.push_back(rgba);
-    return all;
-  }
-  if (paletteFits) {
-    // Low-depth grey no deeper than the palette holds the same bits without a PLTE chunk.
-    if (oneChannelGrey && grey.bitDepth < 8 && grey.bitDepth <= palette.bitDepth) return {grey};
-    // At 8 bits, filtered grey may beat unfiltered indices on smooth shading.
-    if (oneChannelGrey && palette.bitDepth == 8) return {palette, grey};
-    return {palette};
-  }
-  if (oneChannelGrey) return {grey};
-  if (greyAllowed) return {greyAlpha};
-  if (rgbFits) return {rgb};
-  return {rgba};
-}
-
-std::string DescribeFormat(const PngFormat& format) {
-  std::string depth = std::to_string(format.bitDepth) + "-bit ";
-  switch (format.type) {
-    case PngColourType::kPalette: return depth + "palette";
-    case PngColourType::kGrey: return depth + (format.blankKey ? "grey with a transparent key" : "grey");
-    case PngColourType::kGreyAlpha: return depth + "grey + alpha";
-    case PngColourType::kRgb: return depth + (format.blankKey ? "RGB with a transparent key" : "RGB");
-    case PngColourType::kRgba: return depth + "RGBA";
-  }
-  return depth;
-}
-
-std::string DescribeCandidates(const std::vector<PngFormat>& candidates) {
-  if (candidates.size() == 1) return DescribeFormat(candidates[0]);
-  if (candidates.size() == 2)
-    return DescribeFormat(candidates[0]) + " or " + DescribeFormat(candidates[1]) + ", whichever is smaller";
-  std::string text = "the smallest of ";
-  for (size_t i = 0; i < candidates.size(); ++i) text += (i ? ", " : "") + DescribeFormat(candidates[i]);
-  return text;
-}
 
 std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
                                             const PngChunks& chunks, unsigned threads) {
@@ -525,14 +349,14 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
   auto filter = [&](const Trial& trial, Bytes* out) {
     FilterImage(packed[trial.format], height, FilterBytesPerPixel(formats[trial.format]), trial.strategy, out);
   };
-  // Trials on this thread and the final pass share one buffer.
+  // The first trial and the final pass share one buffer.
   Bytes filtered;
   size_t best = 0;
   if (trials.size() > 1) {
     const bool large = packed[0].rowBytes * height >= kParallelTrialBytes;
-    RunJobs(trials.size(), threads, large, [&](size_t i) {
+    ForEachIndex(trials.size(), large ? threads : 1, [&](size_t i) {
       Bytes own;
-      Bytes* buffer = large && i != 0 ? &own : &filtered;  // job 0 runs on this thread
+      Bytes* buffer = large && i != 0 ? &own : &filtered;
       filter(trials[i], buffer);
       trials[i].size = Deflate(*buffer, kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
     });

@@ -9,14 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "codec/png_format.h"
+
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFFu;
-
-uint32_t ReadUint32(const unsigned char* at) {
-  return uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
-}
 
 bool IsType(const unsigned char* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
 
@@ -41,7 +38,7 @@ ProfileSpace ProfileOf(const unsigned char* data, size_t size) {
     libdeflate_result result = libdeflate_zlib_decompress(decompressor.get(), data + nameLength + 2,
                                                           size - nameLength - 2, profile.data(), room, &length);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE) continue;
-    if (result != LIBDEFLATE_SUCCESS || length < 132 || ReadUint32(profile.data()) != length ||
+    if (result != LIBDEFLATE_SUCCESS || length < 132 || ReadBigEndian(profile.data()) != length ||
         !IsType(&profile[36], "acsp"))
       return ProfileSpace::kNone;
     if (IsType(&profile[16], "GRAY")) return ProfileSpace::kGrey;
@@ -53,7 +50,7 @@ ProfileSpace ProfileOf(const unsigned char* data, size_t size) {
 
 // Whether a chunk of a type we carry over holds what its type requires.
 bool WellFormed(const unsigned char* type, const unsigned char* data, size_t size) {
-  if (IsType(type, "gAMA")) return size == 4 && ReadUint32(data) != 0;
+  if (IsType(type, "gAMA")) return size == 4 && ReadBigEndian(data) != 0;
   if (IsType(type, "sRGB")) return size == 1 && data[0] <= 3;
   if (IsType(type, "cHRM")) return size == 32;
   if (IsType(type, "pHYs")) return size == 9 && data[8] <= 1;
@@ -64,24 +61,24 @@ bool WellFormed(const unsigned char* type, const unsigned char* data, size_t siz
 
 PngChunks ReadColourChunks(const unsigned char* file, size_t size) {
   PngChunks chunks;
-  if (size < sizeof kSignature || std::memcmp(file, kSignature, sizeof kSignature) != 0) return chunks;
+  if (size < sizeof kPngSignature || std::memcmp(file, kPngSignature, sizeof kPngSignature) != 0) return chunks;
   const char* const kTypes[] = {"sRGB", "gAMA", "cHRM", "iCCP", "pHYs"};
   bool seen[5] = {};
   bool afterPalette = false;
-  for (size_t at = sizeof kSignature; size - at >= 12;) {
-    const uint32_t length = ReadUint32(file + at);
-    if (length > kMaxChunkLength || length > size - at - 12) break;
+  for (size_t at = sizeof kPngSignature; size - at >= kChunkFrameBytes;) {
+    const uint32_t length = ReadBigEndian(file + at);
+    if (length > kMaxChunkLength || length > size - at - kChunkFrameBytes) break;
     const unsigned char* type = file + at + 4;
     const unsigned char* data = type + 4;
-    const size_t whole = size_t(length) + 12;
-    if (at == sizeof kSignature && !IsType(type, "IHDR")) break;
+    const size_t whole = size_t(length) + kChunkFrameBytes;
+    if (at == sizeof kPngSignature && !IsType(type, "IHDR")) break;
     if (IsType(type, "IDAT") || IsType(type, "IEND")) break;
     if (IsType(type, "PLTE")) afterPalette = true;
     size_t t = 0;
     while (t < 5 && !IsType(type, kTypes[t])) ++t;
     // Only the first of a type counts, and colour chunks must come before the palette.
     if (t < 5 && !seen[t] && (!afterPalette || IsType(type, "pHYs")) &&
-        libdeflate_crc32(0, type, size_t(length) + 4) == ReadUint32(data + length)) {
+        libdeflate_crc32(0, type, size_t(length) + 4) == ReadBigEndian(data + length)) {
       ProfileSpace profile = ProfileSpace::kNone;
       if (IsType(type, "iCCP") && length <= kMaxProfileChunkBytes) profile = ProfileOf(data, length);
       if (profile != ProfileSpace::kNone || WellFormed(type, data, length)) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 enum class FilterCode {
-  kSimd,      // SSE2 where the machine has it (always on x86-64), else the portable code
+  kSimd,      // SSE2 where the compiler targets it (every x86-64 build), else the portable code
   kPortable,  // plain C++, one byte at a time
 };
 

@@ -1,19 +1,19 @@
 #include "codec/png_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
 
+#include "base/thread_pool.h"
+#include "codec/png_format.h"
 #include "codec/zlib_writer.h"
 
 namespace {
@@ -27,53 +27,10 @@ constexpr size_t kThreadedBytes = size_t(4) << 20;
 // Filtering with SIMD runs faster than compressing, so two threads keep the compressor fed.
 constexpr unsigned kMaxFilterThreads = 2;
 
-constexpr unsigned char kSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
 // Signature, IHDR chunk, and the length and type of the IDAT chunk.
-constexpr size_t kHeadBytes = 8 + 12 + 13 + 8;
+constexpr size_t kHeadBytes = sizeof kPngSignature + kChunkFrameBytes + kImageHeaderBytes + 8;
 // The IDAT chunk's CRC, and the IEND chunk.
-constexpr size_t kTailBytes = 4 + 12;
-
-// CRC-32 eight bytes at a time: table k holds the CRC of a byte followed by k zero bytes.
-using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
-
-constexpr CrcTables MakeCrcTables() {
-  CrcTables t{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[0][n] = c;
-  }
-  for (size_t k = 1; k < 8; ++k)
-    for (uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xff];
-  return t;
-}
-
-constexpr CrcTables kCrc = MakeCrcTables();
-
-uint32_t Crc32(const uint8_t* p, size_t n) {
-  uint32_t crc = ~0u;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint32_t low = crc ^ (p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-    uint32_t high = p[4] | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
-    crc = kCrc[7][low & 0xff] ^ kCrc[6][(low >> 8) & 0xff] ^ kCrc[5][(low >> 16) & 0xff] ^ kCrc[4][low >> 24] ^
-          kCrc[3][high & 0xff] ^ kCrc[2][(high >> 8) & 0xff] ^ kCrc[1][(high >> 16) & 0xff] ^ kCrc[0][high >> 24];
-  }
-  for (; n > 0; ++p, --n) crc = (crc >> 8) ^ kCrc[0][(crc ^ *p) & 0xff];
-  return ~crc;
-}
-
-uint8_t* PutBigEndian(uint8_t* p, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) *p++ = uint8_t(value >> shift);
-  return p;
-}
-
-uint8_t* PutTag(uint8_t* p, const char* tag) {
-  std::memcpy(p, tag, 4);
-  return p + 4;
-}
-
-// Ends the chunk whose type starts at `type` and whose data ends at `end` with its CRC.
-uint8_t* PutCrc(const uint8_t* type, uint8_t* end) { return PutBigEndian(end, Crc32(type, size_t(end - type))); }
+constexpr size_t kTailBytes = 4 + kChunkFrameBytes;
 
 // Asks for huge pages under a large buffer: first touching fresh memory one small page at a
 // time costs more than filtering into it.
@@ -178,42 +135,29 @@ std::vector<unsigned char> EncodeRgbaPng(const unsigned char* rgba, int width, i
     FilteredRows rows(rgba, rowBytes, size_t(height), options.filterCode, filtered.get());
     ZlibWriter zlib(filtered.get(), size, png.get() + kHeadBytes);
 
-    std::vector<std::thread> helpers;
     const unsigned threads = FilterThreads(options, size, rows.pieces());
-    helpers.reserve(threads);
-    try {
+    {
+      // Without free threads the pieces get filtered here all the same.
+      TaskGroup helpers;
       for (unsigned t = 0; t < threads; ++t)
-        helpers.emplace_back([&rows] {
+        helpers.Run([&rows] {
           while (rows.FilterNext()) {
           }
         });
-    } catch (const std::system_error&) {
-      // Fewer threads, or only this one: the pieces get filtered all the same.
+      for (size_t piece = 0; piece + 1 < rows.pieces(); ++piece) {
+        rows.Await(piece);
+        zlib.Compress(rows.EndOf(piece));
+      }
+      rows.Await(rows.pieces() - 1);
     }
-    for (size_t piece = 0; piece + 1 < rows.pieces(); ++piece) {
-      rows.Await(piece);
-      zlib.Compress(rows.EndOf(piece));
-    }
-    rows.Await(rows.pieces() - 1);
-    for (std::thread& helper : helpers) helper.join();
     const size_t zlibBytes = zlib.Finish(rows.Adler());
 
     uint8_t* p = png.get();
-    std::memcpy(p, kSignature, sizeof kSignature);
-    p = PutBigEndian(p + sizeof kSignature, 13);
-    uint8_t* type = p;
-    p = PutTag(p, "IHDR");
-    p = PutBigEndian(p, uint32_t(width));
-    p = PutBigEndian(p, uint32_t(height));
-    const uint8_t format[] = {8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, not interlaced
-    std::memcpy(p, format, sizeof format);
-    p = PutCrc(type, p + sizeof format);
-    p = PutBigEndian(p, uint32_t(zlibBytes));
-    type = p;
-    p = PutCrc(type, PutTag(p, "IDAT") + zlibBytes);
-    p = PutBigEndian(p, 0);
-    type = p;
-    p = PutCrc(type, PutTag(p, "IEND"));
+    std::memcpy(p, kPngSignature, sizeof kPngSignature);
+    const auto header = ImageHeader(uint32_t(width), uint32_t(height), 8, 6);  // 8 bits, RGBA
+    p = PutChunk(p + sizeof kPngSignature, "IHDR", header.data(), header.size());
+    p = PutChunk(p, "IDAT", p + 8, zlibBytes);  // the zlib stream is in place
+    p = PutChunk(p, "IEND", nullptr, 0);
     return std::vector<unsigned char>(png.get(), p);
   } catch (const std::bad_alloc&) {
     return {};

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/thread_pool.h"
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
 #include "files/output_folder.h"
@@ -23,7 +24,6 @@
 #include "pass/dry_run_report.h"
 #include "pass/interrupt.h"
 #include "pass/memory_budget.h"
-#include "pass/parallel.h"
 #include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
