@@ -503,6 +503,7 @@ namespace {
 // A read that waits for a pipe, in the pass or in the reading ahead, ends on the first
 // signal: the sheets from the one not drawn on are not written, and the line says so.
 TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
+  const std::string kPipeRefused = "tessarow: cannot write 'f.png': not a regular file\n";
   struct Case {
     const char* what;
     std::vector<std::string> args;  // "f.png" is the pipe
@@ -514,11 +515,12 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
        "tessarow: stopped by SIGINT: 1 of 3 sheets written; sheets 2-3 ('f.png' to 'c.png') were not\n"},
       {"in the pass, no writer", {"f.png", "c.png"}, false,
        "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('f.png' to 'c.png') were not\n"},
-      // x\f.png's output replaces f.png, which is read ahead of the pass.
-      {"read ahead, writer held", {"x\\f.png", "f.png"}, true,
-       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('x\\f.png' to 'f.png') were not\n"},
-      {"read ahead, no writer", {"x\\f.png", "f.png"}, false,
-       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('x\\f.png' to 'f.png') were not\n"},
+      // x\f.png's output would replace f.png, which is opened ahead of the pass and read in
+      // its turn; the pipe is no file to replace.
+      {"opened ahead, writer held", {"x\\f.png", "f.png"}, true,
+       kPipeRefused + "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheet 2 ('f.png') was not\n"},
+      {"opened ahead, no writer", {"x\\f.png", "f.png"}, false,
+       kPipeRefused + "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheet 2 ('f.png') was not\n"},
   };
   const olc::Sprite sheet = PatternSheet(4, 16);
   for (const Case& c : cases) {
@@ -531,6 +533,11 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
     pid_t tool = StartTool(dir.path(), args, capture / "err");
     if (c.writerHeld) fifo.Open();  // the tool has opened it: its pass has begun
     else WaitUntilCaught(tool, SIGINT);
+    // Where a sheet before the pipe is refused, its line comes first.
+    for (int tries = 0; c.stopped.rfind(kPipeRefused, 0) == 0 && tries < 1000; ++tries) {
+      if (ReadBytes(capture / "err") == kPipeRefused) break;
+      usleep(10000);
+    }
     kill(tool, SIGINT);
     EXPECT_EQ(WaitFor(tool), 128 + SIGINT);
     // The line is fitted to 80 columns; read it as one.
