@@ -72,5 +72,16 @@ extra = (chunk(b"iCCP", b"seed\0\0" + zlib.compress(bytes(profile))) + chunk(b"s
          chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1)))
 open(sys.argv[2], "wb").write(seed[:6 + 33] + extra + seed[6 + 33:])
 END
+# An IDAT whose length field claims 1,929,380,114 bytes, far past the end of the file, in a
+# copy of rgba8.png: once made the decoder allocate that much before refusing the file.
+python3 - "$out/rgba8.png" "$out/png-idat-past-end.png" <<'END'
+import struct, sys
+seed = open(sys.argv[1], "rb").read()
+prefix, png = seed[:6], seed[6:]
+at = 8
+while png[at + 4:at + 8] != b"IDAT":
+    at += 12 + struct.unpack(">I", png[at:at + 4])[0]
+open(sys.argv[2], "wb").write(prefix + png[:at] + struct.pack(">I", 1929380114) + png[at + 4:])
+END
 ls "$out" | wc -l
 du -sb "$out"

@@ -128,6 +128,13 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
          WriteBytes(f, png);
        },
        CannotRead("bomb.png", "too large (20000 x 20000 pixels)")},
+      {"PNG whose IDAT claims 1,929,380,114 bytes, far past its end", "liar.png",
+       [](const fs::path& f) {
+         std::string png = Png(PatternSheet(12, 32));
+         png.replace(33, 4, "\x73\x00\x01\x12", 4);
+         WriteBytes(f, png);
+       },
+       CannotRead("liar.png", "not a readable image")},
       {"PPM whose header says 0 x 0", "zero.ppm", [](const fs::path& f) { WriteBytes(f, "P6\n0 0\n255\n"); },
        CannotRead("zero.ppm", "not a readable image")},
       {"a folder", "folder.png", [](const fs::path& f) { fs::create_directory(f); },

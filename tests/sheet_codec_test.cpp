@@ -243,6 +243,55 @@ TEST_F(SheetCodec, HostileFilesAreRefusedWithTheirReason) {
   }
 }
 
+// A PNG is refused when a chunk before IEND claims more than the file holds, before stb
+// allocates what an IDAT claims; what stb never reads (IEND's data, anything after it) may
+// say what it likes, and the file loads as before.
+TEST_F(SheetCodec, PngChunkLengthsAreCheckedAgainstTheFileUpToIend) {
+  const olc::Sprite sheet = MixedSheet(12, 32);
+  std::vector<unsigned char> encoded = EncodePng(sheet);
+  const std::string png(encoded.begin(), encoded.end());
+  const size_t idat = 33, iend = png.size() - 12;
+  ASSERT_EQ(png.substr(idat + 4, 4), "IDAT");
+  ASSERT_EQ(png.substr(iend + 4, 4), "IEND");
+  auto withLength = [&](size_t chunk, uint32_t length) {
+    std::string file = png;
+    for (int i = 0; i < 4; ++i) file[chunk + size_t(i)] = char(length >> (24 - 8 * i));
+    return file;
+  };
+  const std::string ancillary = std::string("\0\0\x10\0tEXt", 8) + "key";  // 4096 bytes claimed
+  struct Case {
+    const char* what;
+    std::string file;
+    bool loads;
+  } cases[] = {
+      {"IDAT claiming 1,929,380,114 bytes", withLength(idat, 1929380114), false},
+      {"IDAT claiming 2^31 bytes", withLength(idat, 1u << 31), false},
+      {"IDAT one byte longer than the file", withLength(idat, uint32_t(png.size() - idat - 11)), false},
+      {"ancillary chunk cut short before IEND", png.substr(0, iend) + ancillary, false},
+      {"file ending inside IEND's type", png.substr(0, png.size() - 5), false},
+      {"IEND claiming 1,929,380,114 bytes", withLength(iend, 1929380114), true},
+      {"IEND without its CRC", png.substr(0, png.size() - 4), true},
+      {"a cut chunk after IEND", png + ancillary, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int w = 0, h = 0, channels = 0;
+    stbi_image_free(stbi_load_from_memory(reinterpret_cast<const unsigned char*>(c.file.data()),
+                                          int(c.file.size()), &w, &h, &channels, 4));
+    EXPECT_EQ(w > 0, c.loads) << "stb itself";
+    olc::Sprite s;
+    const olc::rcode code =
+        DecodeSheet(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), &s);
+    if (c.loads) {
+      EXPECT_EQ(code, olc::OK) << LastSheetFileError();
+      EXPECT_EQ(s.pColData, sheet.pColData);
+    } else {
+      EXPECT_EQ(code, olc::FAIL);
+      EXPECT_EQ(LastSheetFileError(), "not a readable image");
+    }
+  }
+}
+
 // An RGB PSD of `w` x `h` pixels whose channels are `planes` (each w * h samples, R, G, B,
 // A, more), 8 or 16 bits a sample, raw or PackBits.
 std::string Psd(int w, int h, int depth, bool packbits, const std::vector<std::vector<uint8_t>>& planes) {

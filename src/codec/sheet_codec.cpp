@@ -142,6 +142,8 @@ olc::rcode DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr)
   StbHeader header;
   if (CheckHeader(data, size, size, true, &header) != HeaderVerdict::kSound)
     return Fail(spr, olc::FAIL, lastError);
+  if (header.format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size))
+    return Fail(spr, olc::FAIL, "not a readable image");
   const uint64_t pixelCount = uint64_t(header.width) * uint64_t(header.height);
 
   // The white matte of a PSD with alpha is taken out here, not by stb (see psd_matte.h).

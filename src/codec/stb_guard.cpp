@@ -140,3 +140,18 @@ bool PnmNumbersFit(const unsigned char* data, size_t size) {
   }
   return true;
 }
+
+bool PngChunksWithinFile(const unsigned char* data, size_t size) {
+  constexpr size_t kSignatureBytes = 8;
+  constexpr size_t kFrameBytes = 12;  // length, type and CRC around a chunk's data
+  constexpr uint32_t kEnd = uint32_t('I') << 24 | uint32_t('E') << 16 | uint32_t('N') << 8 | 'D';
+  size_t pos = kSignatureBytes;
+  while (pos + 8 <= size) {
+    StbReader in(data + pos, size - pos);
+    const uint32_t length = in.Be32();
+    if (in.Be32() == kEnd) return true;  // stb reads nothing of IEND, nor what follows it
+    if (size - pos < kFrameBytes || length > size - pos - kFrameBytes) return false;
+    pos += kFrameBytes + length;
+  }
+  return false;
+}

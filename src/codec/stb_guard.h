@@ -19,4 +19,10 @@ bool JpegTablesSound(const unsigned char* data, size_t size);
 // reads it into one without checking for overflow.
 bool PnmNumbersFit(const unsigned char* data, size_t size);
 
+// False when a chunk of a PNG before its IEND runs past the end of the file, or the file
+// ends before IEND. stb refuses such a file too, but only after it has allocated what an
+// IDAT's length field claims (up to 2 GiB) to read the data into. The chunks are walked as
+// stb walks them: length, type, that many bytes, CRC.
+bool PngChunksWithinFile(const unsigned char* data, size_t size);
+
 #endif  // TESSAROW_STB_GUARD_H

@@ -1,19 +1,14 @@
 // The one translation unit that compiles stb's decoder and PNG writer, always optimised:
 // they take nearly all of a run's time.
 #include <cstdlib>
-#include <cstring>
 
 // stb's decoders leave parts of an image unwritten when a file ends early or never fills
 // them (a short TGA or PNM, a JPEG component without a scan). Zeroed buffers make those
 // parts blank, the way stb reads missing bytes, instead of whatever the memory held
-// before, which would otherwise end up in the written sheet.
-static void* StbZeroedRealloc(void* p, size_t old_size, size_t new_size) {
-  void* grown = std::realloc(p, new_size);
-  if (grown && new_size > old_size) std::memset(static_cast<char*>(grown) + old_size, 0, new_size - old_size);
-  return grown;
-}
+// before, which would otherwise end up in the written sheet. The buffers stb grows (a
+// PNG's compressed data, its inflated data) it reads only as far as it has filled them:
+// zeroing their growth would only cost the time and memory of touching every page.
 #define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC_SIZED(p, old_size, new_size) StbZeroedRealloc(p, old_size, new_size)
 #define STBI_REALLOC(p, new_size) std::realloc(p, new_size)
 #define STBI_FREE(p) std::free(p)
 

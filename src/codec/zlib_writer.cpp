@@ -117,6 +117,30 @@ unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
   return limit;
 }
 
+struct Match {
+  unsigned length = 0;
+  uint32_t at = 0;
+  bool found = false;
+};
+
+// The longest match for the bytes at `here` (position i) among a bucket's positions no
+// further back than kMaxDistance, at least `shortest` long; the latest of equally long ones.
+Match LongestMatch(const uint8_t* data, const uint32_t* bucket, unsigned entries, uint32_t i, unsigned limit,
+                   unsigned shortest) {
+  const uint8_t* here = data + i;
+  const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
+  Match best{shortest, 0, false};
+  for (unsigned j = 0; j < entries; ++j) {
+    const uint32_t at = bucket[j];
+    // A match shorter than the best so far would change nothing, and one as long needs the
+    // byte at length - 1 to agree.
+    if (at < oldest || data[at + best.length - 1] != here[best.length - 1]) continue;
+    unsigned length = MatchLength(data + at, here, limit);
+    if (length >= best.length) best = {length, at, true};
+  }
+  return best;
+}
+
 }  // namespace
 
 size_t ZlibBound(size_t size) {
@@ -210,30 +234,6 @@ uint32_t Adler32Combine(uint32_t first, uint32_t second, size_t secondSize) {
 
 void ZlibWriter::Compress(size_t ready) {
   if (ready > kLookahead) Run(std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
-}
-
-struct Match {
-  unsigned length = 0;
-  uint32_t at = 0;
-  bool found = false;
-};
-
-// The longest match for the bytes at `here` (position i) among a bucket's positions no
-// further back than kMaxDistance, at least `shortest` long; the latest of equally long ones.
-Match LongestMatch(const uint8_t* data, const uint32_t* bucket, unsigned entries, uint32_t i, unsigned limit,
-                   unsigned shortest) {
-  const uint8_t* here = data + i;
-  const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
-  Match best{shortest, 0, false};
-  for (unsigned j = 0; j < entries; ++j) {
-    const uint32_t at = bucket[j];
-    // A match shorter than the best so far would change nothing, and one as long needs the
-    // byte at length - 1 to agree.
-    if (at < oldest || data[at + best.length - 1] != here[best.length - 1]) continue;
-    unsigned length = MatchLength(data + at, here, limit);
-    if (length >= best.length) best = {length, at, true};
-  }
-  return best;
 }
 
 // One step per position up to `end`: a literal, or a match that jumps ahead. Only the
