@@ -1,0 +1,49 @@
+#include "pass/pass_messages.h"
+
+#include "files/quoted_name.h"
+#include "pass/memory_budget.h"
+#include "pass/text_fit.h"
+
+std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
+  return "tessarow: cannot " + what + " " + QuotedName(name) + ": " + reason;
+}
+
+std::string WriteError(const std::string& sheet_file, const std::string& output, const std::string& reason) {
+  if (output.empty())
+    return "tessarow: cannot write the output of " + QuotedName(sheet_file) +
+           ": its name after the last backslash is empty";
+  return SheetError("write", output, reason);
+}
+
+std::string ChangedError(const std::string& output) {
+  return "tessarow: " + QuotedName(output) + " changed since it was read; left as it is";
+}
+
+std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height) {
+  return "tessarow: " + QuotedName(sheet_file) + " is " + std::to_string(height) +
+         " pixels high, less than one block of four " + std::to_string(frame_height) +
+         "-pixel rows; not written";
+}
+
+std::string OutputIsInputError(const std::string& output, const std::string& input) {
+  return SheetError("write", output, "it is the input file " + QuotedName(input) + ", which -o leaves as it is");
+}
+
+std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
+                          uint64_t budget) {
+  return SheetError("read", sheet_file,
+                    "too large for the memory budget (" + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels needs " + MiBText(cost) + ", budget " + MiBText(budget) + ")");
+}
+
+std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
+                     const std::string& first_not_written, const std::string& last) {
+  std::string text = "tessarow: stopped by " + std::string(signal_name) + ": " + std::to_string(written) +
+                     " of " + std::to_string(count) + " sheets written";
+  if (from + 1 == count)
+    text += "; sheet " + std::to_string(count) + " (" + QuotedName(first_not_written) + ") was not";
+  else if (from < count)
+    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count) + " (" +
+            QuotedName(first_not_written) + " to " + QuotedName(last) + ") were not";
+  return FitColumns(text);
+}

@@ -1,0 +1,37 @@
+// The wording of the lines the pass prints about sheets: what could not be read or written
+// and why, and what a stopped run left undone. Each is one line, fitted to 80 columns
+// where it is long.
+#ifndef TESSAROW_PASS_MESSAGES_H
+#define TESSAROW_PASS_MESSAGES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// "tessarow: cannot read 'hero.png': no such file"; `what` is "read", "write", ...
+std::string SheetError(const std::string& what, const std::string& name, const std::string& reason);
+
+// The output of `sheet_file` could not be written to `output` for `reason`. An empty output
+// name says nothing, so the sheet it came from is named instead.
+std::string WriteError(const std::string& sheet_file, const std::string& output, const std::string& reason);
+
+// The file an output would replace is no longer the one the run knows.
+std::string ChangedError(const std::string& output);
+
+// A frame size too tall for the sheet would leave nothing of it but blank rows.
+std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height);
+
+// Under -o an output that is an input's own file is refused rather than replaced.
+std::string OutputIsInputError(const std::string& output, const std::string& input);
+
+// A sheet that needs more memory than the process can have at all.
+std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
+                          uint64_t budget);
+
+// "tessarow: stopped by SIGINT: 3 of 10 sheets written; sheets 4-10 ('a.png' to 'j.png')
+// were not"; sheets from `from` (counted from 0) on were not written, none when it is
+// `count`.
+std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
+                     const std::string& first_not_written, const std::string& last);
+
+#endif  // TESSAROW_PASS_MESSAGES_H

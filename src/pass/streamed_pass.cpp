@@ -1,0 +1,423 @@
+#include "pass/streamed_pass.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iostream>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/thread_pool.h"
+#include "files/open_file_limit.h"
+#include "files/output_folder.h"
+#include "pass/dry_run_report.h"
+#include "pass/example.h"
+#include "pass/interrupt.h"
+#include "pass/memory_limits.h"
+#include "pass/pass_messages.h"
+#include "pass/row_plan.h"
+#include "pass/sheet_warnings.h"
+#include "pass/text_fit.h"
+
+namespace {
+
+// Runs set up without ListSheets have no found sheets.
+bool FoundInFolder(const RunOptions& options, size_t sheet) {
+  return sheet < options.sheetFound.size() && options.sheetFound[sheet];
+}
+
+// The write step: the default PNG, or with --compact the smallest one, with the input's
+// colour chunks.
+bool WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
+                const FileIdentity* unchanged, int folder, const RunOptions& options, unsigned jobs) {
+  const olc::rcode written =
+      options.compactOutput ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged, folder)
+                            : SaveSheet(canvas, output, unchanged, folder);
+  return written == olc::OK;
+}
+
+}  // namespace
+
+StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned jobs)
+    : app_(app),
+      options_(options),
+      jobs_(jobs),
+      count_(sheetFiles.size()),
+      outputs_(options.outputFiles),
+      plan_(PlanWrites(sheetFiles, outputs_)),
+      budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
+      available_(AvailableMemory(Threads())),
+      notices_(NoticesWanted(options.quiet)),
+      state_(count_) {}
+
+PassResult StreamedPass::Run() {
+  ShareOneHeapWhenAddressSpaceIsLimited();
+  InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
+                       [this](int signal_number) { return LastWords(signal_number); });
+  sheets.clear();
+  sheets.resize(count_);
+  TakeEarlyInputs();
+  if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
+  else if (notices_) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
+  progress_.emplace(notices_, count_);
+  view_.emplace(options_.outputOrder, &*progress_, notices_);
+  ProcessAll();
+  progress_->Clear();
+  PrintEnd();
+  result_.written = Written();
+  return std::move(result_);
+}
+
+void StreamedPass::TakeEarlyInputs() {
+  std::vector<size_t> early;
+  for (size_t i = 0; i < count_; ++i)
+    if (plan_.readFirst[i]) early.push_back(i);
+  // Beside the descriptors the workers, their output folders and the window need.
+  const size_t holdOpen = FilesThatMayStayOpen(early.size(), 64 + 8 * size_t(jobs_));
+  ForEachIndex(early.size(), jobs_, [&](size_t k) { ReadEarly(early[k], k < holdOpen); });
+}
+
+void StreamedPass::ReadEarly(size_t i, bool hold_open) {
+  EarlyRead early;
+  early.whole = !hold_open;
+  early.code = early.read.Open(sheetFiles[i], FoundInFolder(options_, i));
+  if (early.code == olc::OK && early.whole) early.code = early.read.ReadHeader();
+  if (early.code == olc::OK && early.whole) early.code = early.read.Finish();
+  if (early.code != olc::OK) early.reason = LastSheetFileError();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (early.code == olc::OK) readIdentity_.try_emplace(plan_.inputFile[i], early.read.identity());
+  state_[i].early = std::move(early);
+}
+
+void StreamedPass::ProcessAll() {
+  // Small canvases are kept by each worker; together they stay a small part of the budget.
+  const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u));
+  // One store for each sheet in flight, handed from sheet to sheet.
+  std::vector<std::unique_ptr<CanvasStore>> stores;
+  auto work = [&] {
+    ForEachIndex(count_, drawInline_ ? 1 : jobs_, [&](size_t i) {
+      std::unique_ptr<CanvasStore> store;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stores.empty()) {
+          store = std::move(stores.back());
+          stores.pop_back();
+        }
+      }
+      if (!store) store = std::make_unique<CanvasStore>(keep);
+      Process(i, *store);
+      std::lock_guard<std::mutex> lock(mutex_);
+      stores.push_back(std::move(store));
+    });
+  };
+  std::optional<std::thread> workers;
+  try {
+    workers.emplace(work);
+  } catch (const std::system_error&) {
+    // No thread to spare: every sheet is read, drawn and written here, one after another.
+    drawInline_ = true;
+  }
+  if (workers) {
+    DrawAll();
+    workers->join();
+  } else {
+    work();
+  }
+}
+
+void StreamedPass::Process(size_t i, CanvasStore& store) {
+  SheetWork work(i);
+  if (!ReadHeader(work) || !Admit(work) || !ReadAndDecode(work)) return;
+  if (options_.dryRun) return Report(work);
+  if (!MakeCanvas(work, store) || !WaitForDraw(work, store)) return;
+  Message message = Write(work);
+  store.Return(std::move(work.canvas));
+  budget_.Give(work.cost);
+  std::lock_guard<std::mutex> lock(mutex_);
+  Finish(i, std::move(message));
+}
+
+bool StreamedPass::ReadHeader(SheetWork& work) {
+  const size_t i = work.index;
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<EarlyRead> early = std::move(state_[i].early);
+  lock.unlock();
+  if (!options_.outputDir.empty() && plan_.outputFile[i]) {
+    Refuse(i, OutputIsInputError(outputs_[i], sheetFiles[ReaderOfOutput(plan_, i)]));
+    return false;
+  }
+  olc::rcode code = olc::OK;
+  std::string reason;
+  if (early) {
+    work.read = std::move(early->read);
+    code = early->code;
+    reason = early->reason;
+    if (code == olc::OK && !early->whole && (code = work.read.ReadHeader()) != olc::OK) reason = LastSheetFileError();
+  } else if ((code = work.read.Start(sheetFiles[i], FoundInFolder(options_, i))) != olc::OK) {
+    reason = LastSheetFileError();
+  } else {
+    lock.lock();
+    readIdentity_.try_emplace(plan_.inputFile[i], work.read.identity());
+    lock.unlock();
+  }
+  if (code != olc::OK) {
+    Refuse(i, SheetError("read", sheetFiles[i], reason));
+    return false;
+  }
+  if (WholeBlocks(work.read.height()) == 0) {
+    Refuse(i, NoBlockError(sheetFiles[i], work.read.height(), frameHeight));
+    return false;
+  }
+  return true;
+}
+
+bool StreamedPass::Admit(SheetWork& work) {
+  const int32_t width = work.read.width(), height = work.read.height();
+  const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
+  const uint64_t cost = SheetCost(width, height, fileBytes, options_.compactOutput);
+  if (cost > available_) {
+    Refuse(work.index, TooLargeError(sheetFiles[work.index], width, height, cost,
+                                     std::min(budget_.budget(), available_)));
+    return false;
+  }
+  if (!budget_.Take(work.index, cost)) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    MarkReady(work.index, nullptr);
+    Finish(work.index, {});
+    return false;
+  }
+  // From here on the sheet holds `cost` of the budget until it is finished.
+  work.cost = cost;
+  return true;
+}
+
+bool StreamedPass::ReadAndDecode(SheetWork& work) {
+  const std::string& file = sheetFiles[work.index];
+  if (work.read.Finish() != olc::OK) {
+    Fail(work, SheetError("read", file, LastSheetFileError()));
+    return false;
+  }
+  work.sheet = std::make_unique<olc::Sprite>();
+  const std::vector<unsigned char>& bytes = work.read.bytes();
+  const olc::rcode code = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
+  // --compact writes the colour chunks of a PNG input again.
+  if (options_.compactOutput) work.chunks = ReadColourChunks(bytes.data(), bytes.size());
+  work.inputBytes = work.read.fileSize();
+  work.read.Release();
+  if (code != olc::OK) {
+    Fail(work, SheetError("read", file, LastSheetFileError()));
+    return false;
+  }
+  work.loss = CountLoss(*work.sheet, options_.copyAlpha, options_.keepTail);
+  return true;
+}
+
+void StreamedPass::Report(SheetWork& work) {
+  const size_t i = work.index;
+  std::string line = DryRunLine(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  work.sheet.reset();
+  budget_.Give(work.cost);
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (work.cost > largestCost_) {
+    largestCost_ = work.cost;
+    largest_ = i;
+  }
+  MarkReady(i, nullptr);
+  Finish(i, {std::move(line), false});
+}
+
+bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
+  try {
+    work.canvas = store.Take(work.sheet->width, work.sheet->height);
+  } catch (const std::bad_alloc&) {
+    Fail(work, SheetError("reorder", sheetFiles[work.index], "not enough memory"));
+    return false;
+  }
+  return true;
+}
+
+bool StreamedPass::WaitForDraw(SheetWork& work, CanvasStore& store) {
+  const size_t i = work.index;
+  std::unique_lock<std::mutex> lock(mutex_);
+  sheets[i] = std::move(work.sheet);
+  MarkReady(i, std::move(work.canvas));
+  if (drawInline_) {
+    lock.unlock();
+    DrawNext(i);
+    lock.lock();
+  }
+  // An earlier sheet with the same output is written first, so that the later one wins.
+  const std::optional<size_t> earlier = plan_.earlierSameOutput[i];
+  changed_.wait(lock, [&] {
+    return (state_[i].drawn && (!earlier || state_[*earlier].message)) || (stoppedAt_ && *stoppedAt_ <= i);
+  });
+  work.canvas = std::move(state_[i].canvas);
+  // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
+  std::unique_ptr<olc::Sprite> sheet = std::move(sheets[i]);
+  if (!state_[i].drawn) {
+    // Stopped before it was drawn: not written.
+    lock.unlock();
+    sheet.reset();
+    store.Return(std::move(work.canvas));
+    budget_.Give(work.cost);
+    lock.lock();
+    Finish(i, {});
+    return false;
+  }
+  work.expected = ExpectedIdentity(i);
+  lock.unlock();
+  return true;
+}
+
+StreamedPass::Message StreamedPass::Write(SheetWork& work) {
+  const size_t i = work.index;
+  const std::string& output = outputs_[i];
+  std::string folderError;
+  // Under -o the file is written in the folder just checked, whatever its path leads to later.
+  FileDescriptor folder =
+      options_.outputDir.empty() ? FileDescriptor() : OpenOutputFolder(options_.outputDir, output, &folderError);
+  if (!options_.outputDir.empty() && folder.get() < 0) return {SheetError("write", output, folderError), true};
+  const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
+  if (!WriteSheet(*work.canvas, work.chunks, output, unchanged, folder.get(), options_, jobs_)) {
+    if (LastSheetFileError() == kChangedSinceRead) return {ChangedError(output), true};
+    return {WriteError(sheetFiles[i], output, LastSheetFileError()), true};
+  }
+  struct stat info;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stat(output.c_str(), &info) == 0) {
+    writtenIdentity_[plan_.outputKey[i]] = IdentityOf(info);
+    state_[i].written = WrittenSheet{output, IdentityOf(info), work.canvas->width, work.canvas->height};
+    inputBytes_ += work.inputBytes;
+    outputBytes_ += uint64_t(info.st_size);
+  }
+  ++written_;
+  losses_.Add(work.loss);
+  return {};
+}
+
+void StreamedPass::Refuse(size_t i, std::string text) {
+  budget_.Pass(i);
+  std::lock_guard<std::mutex> guard(mutex_);
+  MarkReady(i, nullptr);
+  // Once the run is stopped, the sheet is only one of those not written.
+  Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
+}
+
+void StreamedPass::Fail(SheetWork& work, std::string text) {
+  budget_.Give(work.cost);
+  std::lock_guard<std::mutex> guard(mutex_);
+  sheets[work.index].reset();
+  MarkReady(work.index, nullptr);
+  // Its read may have been stopped by the signal.
+  Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
+}
+
+// The file the output replaces must still be the one this run knows: as it last wrote it,
+// or else as it was read. A file no input reads and no earlier sheet wrote is not checked.
+std::optional<FileIdentity> StreamedPass::ExpectedIdentity(size_t i) {
+  auto written = writtenIdentity_.find(plan_.outputKey[i]);
+  if (written != writtenIdentity_.end()) return written->second;
+  if (!plan_.outputFile[i]) return std::nullopt;
+  auto read = readIdentity_.find(*plan_.outputFile[i]);
+  if (read == readIdentity_.end()) return std::nullopt;
+  return read->second;
+}
+
+void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
+  state_[i].canvas = std::move(canvas);
+  state_[i].ready = true;
+  changed_.notify_all();
+}
+
+void StreamedPass::Finish(size_t i, Message message) {
+  state_[i].message = std::move(message);
+  for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
+    const Message& next = *state_[nextMessage_].message;
+    if (next.text.empty()) continue;
+    progress_->Clear();
+    std::cerr << next.text << std::endl;
+    if (next.failed) result_.anySheetFailed = true;
+  }
+  progress_->Step();
+  changed_.notify_all();
+}
+
+bool StreamedPass::DrawNext(size_t i) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
+  if (stopSignal_) {
+    if (!stoppedAt_) stoppedAt_ = i;
+    changed_.notify_all();
+    return false;
+  }
+  olc::Sprite* canvas = state_[i].canvas.get();
+  lock.unlock();
+  if (canvas) {
+    app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
+    view_->Show(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
+  }
+  lock.lock();
+  state_[i].drawn = true;
+  ++drawnCount_;
+  changed_.notify_all();
+  return true;
+}
+
+void StreamedPass::DrawAll() {
+  for (size_t i = 0; i < count_; ++i)
+    if (!DrawNext(i)) return;
+}
+
+void StreamedPass::Stop(int signal_number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopSignal_ = signal_number;
+  budget_.Stop();
+  changed_.notify_all();
+}
+
+std::vector<WrittenSheet> StreamedPass::Written() const {
+  std::vector<WrittenSheet> written;
+  std::map<std::string, size_t> at;  // output -> its place in `written`
+  for (size_t i = 0; i < count_; ++i) {
+    if (!state_[i].written) continue;
+    auto [place, added] = at.try_emplace(plan_.outputKey[i], written.size());
+    if (added) written.push_back(*state_[i].written);
+    else written[place->second] = *state_[i].written;
+  }
+  return written;
+}
+
+void StreamedPass::PrintEnd() {
+  if (options_.dryRun) {
+    if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
+    // -o refuses outputs that replace inputs instead.
+    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
+    if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
+  } else if (!options_.quiet) {
+    for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
+    std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
+    if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
+  }
+  if (!stopSignal_) return;
+  result_.stopSignal = stopSignal_;
+  std::cerr << StopText(stopSignal_, stoppedAt_.value_or(count_)) << std::endl;
+}
+
+std::string StreamedPass::StopText(int signal_number, size_t from) const {
+  return StopLine(SignalName(signal_number), written_, count_, from, from < count_ ? sheetFiles[from] : "",
+                  count_ ? sheetFiles.back() : "");
+}
+
+std::string StreamedPass::LastWords(int signal_number) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The first sheet not finished is not written now either; the range is named only when
+  // no sheet after it was written.
+  size_t from = stoppedAt_.value_or(count_);
+  for (size_t i = 0; i < from; ++i)
+    if (!state_[i].message) from = i;
+  const bool laterWritten = std::any_of(state_.begin() + std::ptrdiff_t(from), state_.end(),
+                                        [](const SheetState& s) { return s.written.has_value(); });
+  return StopText(signal_number, laterWritten ? count_ : from);
+}
