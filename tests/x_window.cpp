@@ -1,7 +1,13 @@
 // Drives and inspects a window on an X display for the window tests, as a person would:
 //   x_window wait-open TITLE        waits until a window so titled is shown
 //   x_window wait-closed TITLE      waits until none is
+//   x_window wait-framed TITLE      waits until one is shown in a window manager's frame
 //   x_window close TITLE            asks it to close, as a window manager's close button does
+//   x_window net-close TITLE        asks the window manager to close it (_NET_CLOSE_WINDOW)
+//   x_window destroy TITLE          destroys it, as any other client may
+//   x_window bogus-drag TITLE       starts a drag into it from a window that does not exist
+//   x_window grab SECONDS           holds the server for this client alone that long, and
+//                                   says "grabbed" once it does
 //   x_window key TITLE KEY          presses and releases Left, Right or Escape in it
 //   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
 //                                   IMAGE's opaque, not black pixels; prints how many
@@ -48,10 +54,24 @@ Window FindWindow(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
-bool WaitFor(Display* display, const std::string& title, bool open) {
+// Whether `window` has been taken into a frame: its parent is no longer the root.
+bool Framed(Display* display, Window window) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
+  if (children) XFree(children);
+  return parent != root;
+}
+
+enum class Awaited { kOpen, kClosed, kFramed };
+
+bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if ((FindWindow(display, DefaultRootWindow(display), title) != 0) == open) return true;
+    Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (awaited == Awaited::kOpen && window) return true;
+    if (awaited == Awaited::kClosed && !window) return true;
+    if (awaited == Awaited::kFramed && window && Framed(display, window)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -65,6 +85,42 @@ void Close(Display* display, Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void NetClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // asked for by a pager, as a user's own tool would
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// XdndEnter and XdndPosition naming as their source a window of ours that has just been
+// destroyed: the target's replies go to a window that is not there.
+void BogusDrag(Display* display, Window window) {
+  Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  XSync(display, False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(gone);
+  event.xclient.message_type = XInternAtom(display, "XdndEnter", False);
+  // Version 5, with more than three types: the target reads them from the source.
+  event.xclient.data.l[1] = 5L << 24 | 1;
+  event.xclient.data.l[2] = long(XInternAtom(display, "text/uri-list", False));
+  XSendEvent(display, window, False, NoEventMask, &event);
+  event.xclient.message_type = XInternAtom(display, "XdndPosition", False);
+  event.xclient.data.l[1] = 0;
+  event.xclient.data.l[2] = 10L << 16 | 10;
+  event.xclient.data.l[3] = CurrentTime;
+  event.xclient.data.l[4] = long(XInternAtom(display, "XdndActionCopy", False));
   XSendEvent(display, window, False, NoEventMask, &event);
 }
 
@@ -116,7 +172,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|key|shows TITLE ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|wait-framed|close|net-close|destroy|bogus-drag|key|shows TITLE|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -131,13 +187,33 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(IgnoreError);
   int status = 2;
-  if (command == "wait-open" || command == "wait-closed") {
-    status = WaitFor(display, title, command == "wait-open") ? 0 : 1;
+  if (command == "grab") {
+    XGrabServer(display);
+    XSync(display, False);
+    std::printf("grabbed\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(title)));
+    XUngrabServer(display);
+    status = 0;
+  } else if (command == "wait-open" || command == "wait-closed" || command == "wait-framed") {
+    const Awaited awaited = command == "wait-open"     ? Awaited::kOpen
+                            : command == "wait-closed" ? Awaited::kClosed
+                                                       : Awaited::kFramed;
+    status = WaitFor(display, title, awaited) ? 0 : 1;
   } else if (Window window = FindWindow(display, DefaultRootWindow(display), title); !window) {
     std::fprintf(stderr, "x_window: no window titled '%s'\n", title.c_str());
     status = 1;
   } else if (command == "close") {
     Close(display, window);
+    status = 0;
+  } else if (command == "net-close") {
+    NetClose(display, window);
+    status = 0;
+  } else if (command == "destroy") {
+    XDestroyWindow(display, window);
+    status = 0;
+  } else if (command == "bogus-drag") {
+    BogusDrag(display, window);
     status = 0;
   } else if (command == "key" && argc == 4 && KeyNamed(argv[3]) != NoSymbol) {
     PressKey(display, window, KeyNamed(argv[3]));

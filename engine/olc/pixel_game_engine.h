@@ -11,8 +11,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "olc/image_loader.h"
@@ -104,6 +106,9 @@ class PixelGameEngine {
 
  private:
   void EngineThread();
+  // On the engine thread, once the hooks are done: cuts the window off its display when
+  // the main thread has not closed it in time.
+  void WatchWindowClose();
   // Whether Draw() on this object is the engine's own, not an application's override.
   bool DrawIsTheEngines();
   // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
@@ -121,6 +126,10 @@ class PixelGameEngine {
   bool window_required_ = false;
   bool had_window_ = false;
   std::atomic<bool> running_{false};
+  // Set by the main thread once the window is closed, for the engine thread to wait for.
+  std::mutex closing_mutex_;
+  std::condition_variable closing_;
+  bool window_closed_ = false;
   ScreenHandoff screen_handoff_;
   KeyEvents key_events_;
   std::array<HWButton, kKeyCount> keys_{};
