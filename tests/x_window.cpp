@@ -2,6 +2,7 @@
 //   x_window wait-open TITLE        waits until a window so titled is shown
 //   x_window wait-closed TITLE      waits until none is
 //   x_window wait-framed TITLE      waits until one is shown in a window manager's frame
+//   x_window wait-manager -         waits until a window manager runs
 //   x_window close TITLE            asks it to close, as a window manager's close button does
 //   x_window net-close TITLE        asks the window manager to close it (_NET_CLOSE_WINDOW)
 //   x_window destroy TITLE          destroys it, as any other client may
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,6 +36,15 @@ constexpr auto kPatience = std::chrono::seconds(20);
 // Windows come and go while they are looked at; an error about one that has gone just
 // means it is not there.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Whether a window manager runs: it alone redirects what happens to the root's children.
+// Asked without taking part, since a manager that starts meanwhile would find the root
+// taken.
+bool ManagerRuns(Display* display) {
+  XWindowAttributes root;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
 
 // The first viewable window under `parent` whose name is `title`, or 0.
 Window FindWindow(Display* display, Window parent, const std::string& title) {
@@ -63,11 +74,12 @@ bool Framed(Display* display, Window window) {
   return parent != root;
 }
 
-enum class Awaited { kOpen, kClosed, kFramed };
+enum class Awaited { kOpen, kClosed, kFramed, kManager };
 
 bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
+    if (awaited == Awaited::kManager && ManagerRuns(display)) return true;
     Window window = FindWindow(display, DefaultRootWindow(display), title);
     if (awaited == Awaited::kOpen && window) return true;
     if (awaited == Awaited::kClosed && !window) return true;
@@ -161,6 +173,14 @@ long PixelsOfImage(Display* display, Window window, const std::string& image_fil
   return found;
 }
 
+std::optional<Awaited> Awaiting(const std::string& command) {
+  if (command == "wait-open") return Awaited::kOpen;
+  if (command == "wait-closed") return Awaited::kClosed;
+  if (command == "wait-framed") return Awaited::kFramed;
+  if (command == "wait-manager") return Awaited::kManager;
+  return std::nullopt;
+}
+
 KeySym KeyNamed(const std::string& name) {
   if (name == "Left") return XK_Left;
   if (name == "Right") return XK_Right;
@@ -172,7 +192,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|wait-framed|close|net-close|destroy|bogus-drag|key|shows TITLE|grab SECONDS ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|wait-framed|close|net-close|destroy|bogus-drag|key|shows TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -195,11 +215,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(title)));
     XUngrabServer(display);
     status = 0;
-  } else if (command == "wait-open" || command == "wait-closed" || command == "wait-framed") {
-    const Awaited awaited = command == "wait-open"     ? Awaited::kOpen
-                            : command == "wait-closed" ? Awaited::kClosed
-                                                       : Awaited::kFramed;
-    status = WaitFor(display, title, awaited) ? 0 : 1;
+  } else if (const auto awaited = Awaiting(command)) {
+    status = WaitFor(display, title, *awaited) ? 0 : 1;
   } else if (Window window = FindWindow(display, DefaultRootWindow(display), title); !window) {
     std::fprintf(stderr, "x_window: no window titled '%s'\n", title.c_str());
     status = 1;
