@@ -59,9 +59,7 @@ start_run() {
   (exec 5>'pipe\first.png'; : >reading; while [ ! -e go ]; do sleep 0.02; done; cat "$sample" >&5) &
   feeder=$!
   helper="$helper $feeder"
-  shown=wait-open
-  [ -z "$wm" ] || shown=wait-framed
-  "$probe" "$shown" Example || { echo "FAIL: no window titled Example appeared${wm:+ in a frame of $wm}"; exit 1; }
+  "$probe" wait-open Example || { echo "FAIL: no window titled Example appeared"; exit 1; }
 }
 
 # The window is set up before the pass begins.

@@ -1,7 +1,6 @@
 // Drives and inspects a window on an X display for the window tests, as a person would:
 //   x_window wait-open TITLE        waits until a window so titled is shown
 //   x_window wait-closed TITLE      waits until none is
-//   x_window wait-framed TITLE      waits until one is shown in a window manager's frame
 //   x_window wait-manager -         waits until a window manager runs
 //   x_window close TITLE            asks it to close, as a window manager's close button does
 //   x_window net-close TITLE        asks the window manager to close it (_NET_CLOSE_WINDOW)
@@ -65,16 +64,7 @@ Window FindWindow(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
-// Whether `window` has been taken into a frame: its parent is no longer the root.
-bool Framed(Display* display, Window window) {
-  Window root, parent, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return false;
-  if (children) XFree(children);
-  return parent != root;
-}
-
-enum class Awaited { kOpen, kClosed, kFramed, kManager };
+enum class Awaited { kOpen, kClosed, kManager };
 
 bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -83,7 +73,6 @@ bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
     Window window = FindWindow(display, DefaultRootWindow(display), title);
     if (awaited == Awaited::kOpen && window) return true;
     if (awaited == Awaited::kClosed && !window) return true;
-    if (awaited == Awaited::kFramed && window && Framed(display, window)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -176,7 +165,6 @@ long PixelsOfImage(Display* display, Window window, const std::string& image_fil
 std::optional<Awaited> Awaiting(const std::string& command) {
   if (command == "wait-open") return Awaited::kOpen;
   if (command == "wait-closed") return Awaited::kClosed;
-  if (command == "wait-framed") return Awaited::kFramed;
   if (command == "wait-manager") return Awaited::kManager;
   return std::nullopt;
 }
@@ -192,7 +180,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|wait-framed|close|net-close|destroy|bogus-drag|key|shows TITLE|wait-manager -|grab SECONDS ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];

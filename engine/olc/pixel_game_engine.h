@@ -3,7 +3,9 @@
 // An application derives from PixelGameEngine and overrides its hooks. Start() opens the
 // window (or none, headless), runs OnUserCreate() once on the engine's worker thread while
 // the calling thread handles window events, then OnUserUpdate() once per frame until a hook
-// returns false or the window is closed, and returns after everything has shut down.
+// returns false or the window is closed, and returns after everything has shut down. Once
+// the hooks are done the window has half a second to close; past that it is cut off its
+// display, so that a display that stopped answering cannot hold Start() for ever.
 // The window shows the engine's screen, scaled up by the pixel size: after every frame, and
 // during OnUserCreate() whenever the application calls PresentScreen().
 #ifndef OLC_PIXEL_GAME_ENGINE_H
