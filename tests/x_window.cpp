@@ -1,7 +1,13 @@
 // Drives and inspects a window on an X display for the window tests, as a person would:
 //   x_window wait-open TITLE        waits until a window so titled is shown
 //   x_window wait-closed TITLE      waits until none is
+//   x_window wait-manager -         waits until a window manager runs
 //   x_window close TITLE            asks it to close, as a window manager's close button does
+//   x_window net-close TITLE        asks the window manager to close it (_NET_CLOSE_WINDOW)
+//   x_window destroy TITLE          destroys it, as any other client may
+//   x_window bogus-drag TITLE       starts a drag into it from a window that does not exist
+//   x_window grab SECONDS           holds the server for this client alone that long, and
+//                                   says "grabbed" once it does
 //   x_window key TITLE KEY          presses and releases Left, Right or Escape in it
 //   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
 //                                   IMAGE's opaque, not black pixels; prints how many
@@ -15,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +35,15 @@ constexpr auto kPatience = std::chrono::seconds(20);
 // Windows come and go while they are looked at; an error about one that has gone just
 // means it is not there.
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Whether a window manager runs: it alone redirects what happens to the root's children.
+// Asked without taking part, since a manager that starts meanwhile would find the root
+// taken.
+bool ManagerRuns(Display* display) {
+  XWindowAttributes root;
+  return XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+         (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
 
 // The first viewable window under `parent` whose name is `title`, or 0.
 Window FindWindow(Display* display, Window parent, const std::string& title) {
@@ -48,10 +64,15 @@ Window FindWindow(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
-bool WaitFor(Display* display, const std::string& title, bool open) {
+enum class Awaited { kOpen, kClosed, kManager };
+
+bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if ((FindWindow(display, DefaultRootWindow(display), title) != 0) == open) return true;
+    if (awaited == Awaited::kManager && ManagerRuns(display)) return true;
+    Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (awaited == Awaited::kOpen && window) return true;
+    if (awaited == Awaited::kClosed && !window) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -65,6 +86,42 @@ void Close(Display* display, Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+void NetClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // asked for by a pager, as a user's own tool would
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// XdndEnter and XdndPosition naming as their source a window of ours that has just been
+// destroyed: the target's replies go to a window that is not there.
+void BogusDrag(Display* display, Window window) {
+  Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display, gone);
+  XSync(display, False);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(gone);
+  event.xclient.message_type = XInternAtom(display, "XdndEnter", False);
+  // Version 5, with more than three types: the target reads them from the source.
+  event.xclient.data.l[1] = 5L << 24 | 1;
+  event.xclient.data.l[2] = long(XInternAtom(display, "text/uri-list", False));
+  XSendEvent(display, window, False, NoEventMask, &event);
+  event.xclient.message_type = XInternAtom(display, "XdndPosition", False);
+  event.xclient.data.l[1] = 0;
+  event.xclient.data.l[2] = 10L << 16 | 10;
+  event.xclient.data.l[3] = CurrentTime;
+  event.xclient.data.l[4] = long(XInternAtom(display, "XdndActionCopy", False));
   XSendEvent(display, window, False, NoEventMask, &event);
 }
 
@@ -105,6 +162,13 @@ long PixelsOfImage(Display* display, Window window, const std::string& image_fil
   return found;
 }
 
+std::optional<Awaited> Awaiting(const std::string& command) {
+  if (command == "wait-open") return Awaited::kOpen;
+  if (command == "wait-closed") return Awaited::kClosed;
+  if (command == "wait-manager") return Awaited::kManager;
+  return std::nullopt;
+}
+
 KeySym KeyNamed(const std::string& name) {
   if (name == "Left") return XK_Left;
   if (name == "Right") return XK_Right;
@@ -116,7 +180,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|key|shows TITLE ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -131,13 +195,30 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(IgnoreError);
   int status = 2;
-  if (command == "wait-open" || command == "wait-closed") {
-    status = WaitFor(display, title, command == "wait-open") ? 0 : 1;
+  if (command == "grab") {
+    XGrabServer(display);
+    XSync(display, False);
+    std::printf("grabbed\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(title)));
+    XUngrabServer(display);
+    status = 0;
+  } else if (const auto awaited = Awaiting(command)) {
+    status = WaitFor(display, title, *awaited) ? 0 : 1;
   } else if (Window window = FindWindow(display, DefaultRootWindow(display), title); !window) {
     std::fprintf(stderr, "x_window: no window titled '%s'\n", title.c_str());
     status = 1;
   } else if (command == "close") {
     Close(display, window);
+    status = 0;
+  } else if (command == "net-close") {
+    NetClose(display, window);
+    status = 0;
+  } else if (command == "destroy") {
+    XDestroyWindow(display, window);
+    status = 0;
+  } else if (command == "bogus-drag") {
+    BogusDrag(display, window);
     status = 0;
   } else if (command == "key" && argc == 4 && KeyNamed(argv[3]) != NoSymbol) {
     PressKey(display, window, KeyNamed(argv[3]));

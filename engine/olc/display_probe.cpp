@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -100,6 +101,23 @@ int TcpAnswers(const std::string& host, int port, const std::vector<uint8_t>& he
   return connection;
 }
 
+// An Xauthority file holds a few dozen bytes for each display.
+constexpr off_t kMaxAuthorityBytes = 1 << 20;
+
+// Whether the Xauthority file can be read at once, by the probe and by the window library,
+// which reads it without any bound: a named pipe nobody writes to would hold the start for
+// ever, and /dev/zero or /dev/urandom never end. A missing file is read as no entries, and
+// so is /dev/null.
+bool AuthorityFileReadsAtOnce() {
+  const char* name = XauFileName();
+  struct stat file;
+  if (!name || stat(name, &file) != 0) return true;
+  if (S_ISREG(file.st_mode)) return file.st_size <= kMaxAuthorityBytes;
+  struct stat null;
+  return S_ISCHR(file.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         file.st_rdev == null.st_rdev;
+}
+
 // The connection set-up of the X protocol: byte order 'l', version 11.0, and the user's
 // MIT-MAGIC-COOKIE-1 for display `number` of this machine, if the Xauthority file has one.
 // Without one it is still answered, if only with a refusal.
@@ -141,6 +159,7 @@ std::optional<int> DisplayNumber(const std::string& text) {
 
 int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
+  if (!AuthorityFileReadsAtOnce()) return -1;
   size_t colon = display.rfind(':');
   if (colon == std::string::npos) return -1;
   std::optional<int> number = DisplayNumber(display.substr(colon + 1));

@@ -17,8 +17,10 @@ namespace olc {
 // form is unknown. A local server is reached by its socket under /tmp/.X11-unix (the
 // abstract one first, as libxcb does), with the user's authorisation from the Xauthority
 // file, since a server makes a client that fails it wait; a named host by TCP port
-// 6000 + number, without. The caller closes it once the window library has connected: a
-// server whose last client leaves starts over, which takes a while.
+// 6000 + number, without. -1 at once, too, when the Xauthority file is not a regular file
+// of sane size (nor missing, nor /dev/null), since the window library would read it without
+// end. The caller closes it once the window library has connected: a server whose last
+// client leaves starts over, which takes a while.
 int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeout);
 
 // `display` as in WAYLAND_DISPLAY, an absolute socket path or a name in `runtime_dir`

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -12,6 +13,10 @@ namespace {
 
 // Frames run at most this often: the window is not redrawn more often anyway.
 constexpr std::chrono::microseconds kFrameInterval{33333};
+// How long the window may take to close once the hooks are done, before it is cut off its
+// display: one that has stopped answering (a stopped server, a grab, a dead link) would
+// hold the process for ever. Closing takes a few milliseconds otherwise.
+constexpr std::chrono::milliseconds kCloseTimeout{500};
 
 uint8_t Blend(uint8_t over, uint8_t under, uint8_t alpha) {
   return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
@@ -63,7 +68,10 @@ rcode PixelGameEngine::Start() {
   running_ = true;
   std::thread worker;
   try {
-    worker = std::thread(&PixelGameEngine::EngineThread, this);
+    worker = std::thread([this] {
+      EngineThread();
+      WatchWindowClose();
+    });
   } catch (const std::system_error&) {
     // No thread to spare: the hooks run here, and the window sees no events meanwhile.
     EngineThread();
@@ -73,6 +81,11 @@ rcode PixelGameEngine::Start() {
   platform_->RunEventLoop(running_, screen_handoff_, key_events_);
   // A closed window ends the frames; a hook still running is let finish.
   platform_->DestroyWindow();
+  {
+    std::lock_guard<std::mutex> lock(closing_mutex_);
+    window_closed_ = true;
+  }
+  closing_.notify_all();
   worker.join();
   return OK;
 }
@@ -95,6 +108,11 @@ void PixelGameEngine::EngineThread() {
   }
   running_ = false;
   running_.notify_all();
+}
+
+void PixelGameEngine::WatchWindowClose() {
+  std::unique_lock<std::mutex> lock(closing_mutex_);
+  if (!closing_.wait_for(lock, kCloseTimeout, [this] { return window_closed_; })) platform_->CutOff();
 }
 
 bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {

@@ -3,7 +3,9 @@
 // An application derives from PixelGameEngine and overrides its hooks. Start() opens the
 // window (or none, headless), runs OnUserCreate() once on the engine's worker thread while
 // the calling thread handles window events, then OnUserUpdate() once per frame until a hook
-// returns false or the window is closed, and returns after everything has shut down.
+// returns false or the window is closed, and returns after everything has shut down. Once
+// the hooks are done the window has half a second to close; past that it is cut off its
+// display, so that a display that stopped answering cannot hold Start() for ever.
 // The window shows the engine's screen, scaled up by the pixel size: after every frame, and
 // during OnUserCreate() whenever the application calls PresentScreen().
 #ifndef OLC_PIXEL_GAME_ENGINE_H
@@ -11,8 +13,10 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "olc/image_loader.h"
@@ -104,6 +108,9 @@ class PixelGameEngine {
 
  private:
   void EngineThread();
+  // On the engine thread, once the hooks are done: cuts the window off its display when
+  // the main thread has not closed it in time.
+  void WatchWindowClose();
   // Whether Draw() on this object is the engine's own, not an application's override.
   bool DrawIsTheEngines();
   // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
@@ -121,6 +128,10 @@ class PixelGameEngine {
   bool window_required_ = false;
   bool had_window_ = false;
   std::atomic<bool> running_{false};
+  // Set by the main thread once the window is closed, for the engine thread to wait for.
+  std::mutex closing_mutex_;
+  std::condition_variable closing_;
+  bool window_closed_ = false;
   ScreenHandoff screen_handoff_;
   KeyEvents key_events_;
   std::array<HWButton, kKeyCount> keys_{};

@@ -25,6 +25,9 @@ class Platform {
   virtual void DestroyWindow() = 0;
   // Whether a real window is open. Any thread.
   virtual bool HasWindow() const = 0;
+  // Any thread. Cuts the window off its display, so that a call on the main thread that
+  // waits for a display that has stopped answering returns, the display lost.
+  virtual void CutOff() = 0;
 };
 
 // Runs without any window: used whenever no display can be opened.

@@ -11,6 +11,7 @@ class HeadlessPlatform final : public Platform {
   }
   void DestroyWindow() override {}
   bool HasWindow() const override { return false; }
+  void CutOff() override {}
 };
 
 }  // namespace

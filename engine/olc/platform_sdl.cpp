@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -61,6 +63,16 @@ int LeaveLostDisplay(Display*) {
   return 0;
 }
 
+// A protocol error reaches the handler set before SDL started (SDL's own passes errors on),
+// and Xlib's default one prints it and ends the process: a request about a window another
+// client destroyed, or a reply to a drag from a window that is not there, would end the
+// run. Any such error means the window is lost: the connection is cut, so that the next
+// read meets the I/O error above. The handler may not call Xlib.
+int CutOnProtocolError(Display* display, XErrorEvent*) {
+  shutdown(ConnectionNumber(display), SHUT_RDWR);
+  return 0;
+}
+
 // Runs `calls`, which may only call SDL and hold nothing that needs cleaning up. False when
 // the display went away during them; SDL must then never be called again, since the calls
 // cut short may have left its state and the display's half changed.
@@ -78,7 +90,10 @@ bool OnDisplay(Calls&& calls) {
 
 class SdlPlatform final : public Platform {
  public:
-  ~SdlPlatform() override { DestroyWindow(); }
+  ~SdlPlatform() override {
+    DestroyWindow();
+    if (x_socket_ >= 0) close(x_socket_);
+  }
 
   bool CreateWindow(const std::string& title, vi2d window_size) override {
     SigpipeBlocked blocked;
@@ -92,6 +107,7 @@ class SdlPlatform final : public Platform {
     // A plain window surface: an OpenGL context would cost far more than the window itself.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     XSetIOErrorHandler(LeaveLostDisplay);
+    XSetErrorHandler(CutOnProtocolError);
     bool created = false;
     const bool answered = OnDisplay([&] {
       if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
@@ -101,6 +117,7 @@ class SdlPlatform final : public Platform {
         SDL_Quit();
         return;
       }
+      KeepXSocket();
       if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         SDL_UpdateWindowSurface(window_);
@@ -159,6 +176,10 @@ class SdlPlatform final : public Platform {
 
   bool HasWindow() const override { return open_; }
 
+  void CutOff() override {
+    if (x_socket_ >= 0) shutdown(x_socket_, SHUT_RDWR);
+  }
+
  private:
   // The SDL driver for the first display named in the environment that answers, or null.
   // For X, *x_connection is left open to the server, to be closed once SDL has connected.
@@ -181,6 +202,15 @@ class SdlPlatform final : public Platform {
     open_ = false;
     window_ = nullptr;
     staging_ = nullptr;
+  }
+
+  // A descriptor of the window's X connection of our own, so that CutOff() can still reach
+  // the socket, and no other file, once Xlib has closed its descriptor.
+  void KeepXSocket() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+      x_socket_ = fcntl(ConnectionNumber(info.info.x11.display), F_DUPFD_CLOEXEC, 0);
   }
 
   // Handles the events waiting, after waiting a little for the first. True when the user
@@ -225,6 +255,8 @@ class SdlPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;
   std::atomic<bool> open_{false};
+  // Set once, while the engine has no other thread; -1 when none.
+  int x_socket_ = -1;
 };
 
 }  // namespace
