@@ -570,9 +570,9 @@ bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElap
 
 void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail) {
   SetDrawTarget(canvas);
-  // Each canvas row is cleared once, not twice: by the first copy that lands on it, in the
-  // same pass as its pixels, and at the end when none does. Later copies to a row draw over
-  // what the earlier ones left, so the result is that of clearing the whole canvas first.
+  // No pass over the canvas only to clear it: the first copy that lands on a row clears it
+  // as it draws, and rows no copy lands on are cleared at the end. Later copies to a row
+  // draw over what the earlier ones left, so the pixels are those of clearing first.
   std::vector<bool> drawn(size_t(std::max(canvas->height, 0)), false);
   for (const RowCopy& copy : PlanRowCopies(sheet.height, keep_tail)) {
     const int32_t end = std::min(copy.to + copy.rows, canvas->height);
@@ -587,8 +587,7 @@ void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool k
     }
   }
   for (int32_t row = 0, next; row < canvas->height; row = next) {
-    for (next = row; next < canvas->height && drawn[next] == drawn[row]; ++next) {
-    }
+    next = int32_t(std::find(drawn.begin() + row, drawn.end(), !drawn[row]) - drawn.begin());
     if (!drawn[row]) ClearRect({0, row}, {canvas->width, next - row}, olc::BLANK);
   }
   SetDrawTarget(nullptr);
