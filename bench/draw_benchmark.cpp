@@ -1,6 +1,7 @@
-// How long the reorder itself takes on one sheet, with the codec left out: the whole
-// reorder (a fresh canvas, Example::ReorderSheet: clear, every row drawn through the engine's partial draw
-// under mask mode), and the partial draws alone on a canvas made beforehand.
+// How long the reorder itself takes on one sheet, with the codec left out, under mask mode:
+// Example::ReorderSheet on a canvas kept from the sheet before, as the pass's workers hand it
+// to the engine thread; the same with a fresh canvas made for every sheet; and the partial
+// draws alone, without the clearing.
 //
 //   draw_benchmark FILE FRAME_HEIGHT [--benchmark_... flags]
 //
@@ -19,6 +20,15 @@
 namespace {
 
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
+  olc::Sprite canvas(sheet->width, sheet->height);
+  for (auto _ : state) {
+    app->ReorderSheet(*sheet, &canvas, false);
+    benchmark::DoNotOptimize(canvas.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
+}
+
+void ReorderOnFreshCanvas(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
     olc::Sprite canvas(sheet->width, sheet->height);
     app->ReorderSheet(*sheet, &canvas, false);
@@ -66,6 +76,8 @@ int main(int argc, char** argv) {
   }
   std::string size = std::to_string(sheet.width) + "x" + std::to_string(sheet.height);
   benchmark::RegisterBenchmark(("reorder/" + size).c_str(), Reorder, &app, &sheet)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("reorder_fresh_canvas/" + size).c_str(), ReorderOnFreshCanvas, &app, &sheet)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("draw_rows/" + size).c_str(), DrawRowsOnly, &app, &sheet)
       ->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "olc/pixel_game_engine.h"
+#include "olc/pixel_rows.h"
 #include "test_support.h"
 
 namespace {
@@ -169,6 +170,109 @@ TEST(Drawing, PartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
         expected.push_back({pos.x + x, pos.y + y, source.GetPixel(sourcepos.x + x, sourcepos.y + y)});
     EXPECT_EQ(engine.calls, expected) << "mode " << mode;
   }
+}
+
+// The clear of the area as its contract states it: only the part inside the target.
+void ClearPixelByPixel(olc::Sprite& target, olc::vi2d pos, olc::vi2d size) {
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x) target.SetPixel(pos.x + x, pos.y + y, olc::BLANK);
+}
+
+TEST(Drawing, ClearRectClearsWhatLiesInTheTargetWhateverTheMode) {
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK})
+    for (const PartialDraw& d : kPartialDraws) {
+      Canvas engine;
+      engine.SetPixelMode(mode);
+      olc::Sprite expected = MixedAlphaSheet(12, 10, 99), actual = expected;
+      ClearPixelByPixel(expected, d.pos, d.size);
+      engine.SetDrawTarget(&actual);
+      engine.ClearRect(d.pos, d.size, olc::BLANK);
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
+                                  << ", size " << d.size.x << "," << d.size.y;
+    }
+}
+
+TEST(Drawing, ClearAndDrawGivesThePixelsOfClearingAndThenDrawingOneByOne) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK, olc::Pixel::ALPHA})
+    for (const PartialDraw& d : kPartialDraws) {
+      Canvas engine;
+      engine.SetPixelMode(mode);
+      olc::Sprite expected = MixedAlphaSheet(12, 10, 99), actual = expected;
+      ClearPixelByPixel(expected, d.pos, d.size);
+      engine.SetDrawTarget(&expected);
+      DrawPixelByPixel(engine, d.pos, source, d.sourcepos, d.size);
+      engine.SetDrawTarget(&actual);
+      engine.ClearAndDrawPartialSprite(d.pos, &source, d.sourcepos, d.size);
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
+                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
+                                  << ", size " << d.size.x << "," << d.size.y;
+    }
+}
+
+TEST(Drawing, ClearAndDrawDrawsEveryPixelThroughAnOverriddenDraw) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  const olc::vi2d pos{-1, 4}, sourcepos{2, 3}, size{10, 7};
+  DrawRecorder engine;
+  engine.SetPixelMode(olc::Pixel::MASK);
+  olc::Sprite target = MixedAlphaSheet(12, 10, 99), expected_target = target;
+  engine.SetDrawTarget(&target);
+  engine.ClearAndDrawPartialSprite(pos, &source, sourcepos, size);
+  std::vector<DrawRecorder::Call> expected;
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x)
+      expected.push_back({pos.x + x, pos.y + y, source.GetPixel(sourcepos.x + x, sourcepos.y + y)});
+  EXPECT_EQ(engine.calls, expected);
+  ClearPixelByPixel(expected_target, pos, size);
+  for (const DrawRecorder::Call& call : expected)
+    if (call.p.a == 255) expected_target.SetPixel(call.x, call.y, call.p);
+  EXPECT_EQ(target, expected_target);
+}
+
+// Row lengths around the vector widths and a sheet's; alphas at and next to the mask's edge.
+constexpr size_t kRowLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 17, 832};
+constexpr uint8_t kRowAlphas[] = {0, 1, 128, 254, 255};
+
+// Distinct pixels, with every channel 255 now and then, so that a test of alpha that looks
+// at other bytes shows.
+std::vector<olc::Pixel> RowOfPixels(size_t length, size_t phase, uint8_t tint) {
+  std::vector<olc::Pixel> row;
+  for (size_t x = 0; x < length; ++x) {
+    uint8_t c = x % 3 == 0 ? 255 : uint8_t(x * 7 + tint);
+    row.push_back(olc::Pixel(c, uint8_t(x), tint, kRowAlphas[(x + phase) % std::size(kRowAlphas)]));
+  }
+  return row;
+}
+
+// Each row kernel, vector and portable, on a row placed one pixel into a guarded buffer,
+// so that a pixel written before or after the row shows.
+TEST(PixelRows, VectorAndPortableCodeFollowTheMaskRuleOnEveryLengthAndAlpha) {
+  const olc::Pixel guard(1, 2, 3, 4);
+  for (size_t length : kRowLengths)
+    for (size_t phase = 0; phase < std::size(kRowAlphas); ++phase) {
+      const std::vector<olc::Pixel> from = RowOfPixels(length, phase, 40);
+      std::vector<olc::Pixel> under = RowOfPixels(length, phase + 2, 90);
+      under.insert(under.begin(), guard);
+      under.push_back(guard);
+      std::vector<olc::Pixel> masked = under, onto_blank = under, filled = under;
+      for (size_t x = 0; x < length; ++x) {
+        if (from[x].a == 255) masked[x + 1] = from[x];
+        onto_blank[x + 1] = from[x].a == 255 ? from[x] : olc::BLANK;
+        filled[x + 1] = olc::Pixel(9, 255, 7, 254);
+      }
+      for (olc::RowCode code : {olc::RowCode::kSimd, olc::RowCode::kPortable}) {
+        std::vector<olc::Pixel> row = under;
+        olc::MaskPixels(row.data() + 1, from.data(), length, code);
+        EXPECT_EQ(row, masked) << "mask, length " << length << ", phase " << phase << ", code " << int(code);
+        row = under;
+        olc::MaskPixelsOntoBlank(row.data() + 1, from.data(), length, code);
+        EXPECT_EQ(row, onto_blank) << "onto blank, length " << length << ", phase " << phase
+                                   << ", code " << int(code);
+        row = under;
+        olc::FillPixels(row.data() + 1, length, olc::Pixel(9, 255, 7, 254), code);
+        EXPECT_EQ(row, filled) << "fill, length " << length << ", code " << int(code);
+      }
+    }
 }
 
 TEST(Drawing, ScaledPartialSpriteTakesTheNearestSourcePixel) {

@@ -5,6 +5,7 @@
 
 #include "cli/option_values.h"
 #include "pass/example.h"
+#include "pass/row_plan.h"
 #include "pass/run_config.h"
 #include "files/output_name.h"
 #include "test_support.h"
@@ -126,6 +127,53 @@ TEST(Reorder, MaskRuleDropsEveryPixelThatIsNotFullyOpaque) {
   expected.SetPixel(1, 0, olc::BLANK);
   expected.SetPixel(0, 3, olc::BLANK);
   EXPECT_EQ(ReorderOne("NESW", 1, in), expected);
+}
+
+// Every channel distinct, and alphas of 255, 254, 128, 1 and 0 spread over every row.
+olc::Sprite MixedAlphaSheet(int width, int height) {
+  static constexpr uint8_t kAlphas[] = {255, 254, 128, 255, 1, 0, 255};
+  olc::Sprite sheet = PatternSheet(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) sheet.pColData[y * width + x].a = kAlphas[(3 * x + y) % 7];
+  return sheet;
+}
+
+// The canvas as clearing it whole and then drawing every copy pixel by pixel leaves it,
+// whatever it held before: canvases are handed from sheet to sheet.
+TEST(Reorder, ReorderSheetGivesClearingAndDrawingEachCopyOneByOne) {
+  struct Case {
+    const char* directions;
+    int32_t frame_height, width, height;
+  };
+  const Case cases[] = {
+      {"SWNE", 4, 17, 32},  // every row covered once
+      {"NNSS", 3, 9, 25},   // two copies on each covered row, none on the others, a tail
+      {"NNNN", 2, 5, 19},   // four copies on one row of each block
+      {"WSEN", 1, 832, 6},  // a sheet's width, two rows of tail
+      {"ESWN", 8, 4, 20},   // no whole block
+  };
+  for (const Case& c : cases)
+    for (olc::Pixel::Mode mode : {olc::Pixel::MASK, olc::Pixel::NORMAL})
+      for (bool keep_tail : {false, true}) {
+        std::string err;
+        ASSERT_TRUE(ReadDirections(c.directions, "NESW", &err)) << err;
+        frameHeight = c.frame_height;
+        const olc::Sprite sheet = MixedAlphaSheet(c.width, c.height);
+        Example app;
+        app.SetPixelMode(mode);
+        olc::Sprite expected(c.width, c.height);
+        app.SetDrawTarget(&expected);
+        app.Clear(olc::BLANK);
+        for (const RowCopy& copy : PlanRowCopies(c.height, keep_tail))
+          for (int32_t y = 0; y < copy.rows; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+              app.Draw(x, copy.to + y, sheet.GetPixel(x, copy.from + y));
+        olc::Sprite canvas = MixedAlphaSheet(c.width, c.height);
+        for (olc::Pixel& p : canvas.pColData) p.r ^= 0x5A;
+        app.ReorderSheet(sheet, &canvas, keep_tail);
+        EXPECT_EQ(canvas, expected) << c.directions << " " << c.width << "x" << c.height << ", frame "
+                                    << c.frame_height << ", mode " << mode << ", keep tail " << keep_tail;
+      }
 }
 
 TEST(Reorder, EachSheetUsesItsOwnWidthAndHeight) {

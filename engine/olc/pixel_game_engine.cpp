@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "olc/font.h"
+#include "olc/pixel_rows.h"
 
 namespace olc {
 namespace {
@@ -132,7 +133,21 @@ void PixelGameEngine::PresentScreen() {
 
 void PixelGameEngine::Clear(Pixel p) {
   if (!draw_target_) return;
-  std::fill(draw_target_->pColData.begin(), draw_target_->pColData.end(), p);
+  FillPixels(draw_target_->GetData(), draw_target_->pColData.size(), p);
+}
+
+void PixelGameEngine::ClearRect(const vi2d& pos, const vi2d& size, Pixel p) {
+  if (!draw_target_) return;
+  Sprite& target = *draw_target_;
+  const int64_t x0 = std::max<int64_t>(pos.x, 0), x1 = std::min<int64_t>(int64_t(pos.x) + size.x, target.width);
+  const int64_t y0 = std::max<int64_t>(pos.y, 0), y1 = std::min<int64_t>(int64_t(pos.y) + size.y, target.height);
+  if (x0 >= x1) return;
+  // Whole rows are one run.
+  if (x0 == 0 && x1 == target.width && y0 < y1) {
+    FillPixels(target.GetData() + y0 * target.width, size_t((y1 - y0) * target.width), p);
+    return;
+  }
+  for (int64_t y = y0; y < y1; ++y) FillPixels(target.GetData() + (y * target.width + x0), size_t(x1 - x0), p);
 }
 
 bool PixelGameEngine::DrawIsTheEngines() {
@@ -150,9 +165,12 @@ bool PixelGameEngine::DrawIsTheEngines() {
 }
 
 void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite,
-                                        const vi2d& sourcepos, const vi2d& size) {
+                                        const vi2d& sourcepos, const vi2d& size, bool onto_blank) {
   Sprite& target = *draw_target_;
   const bool mask = pixel_mode_ == Pixel::MASK;
+  // Blank pixels read outside the sprite are stored in normal mode and refused by the mask,
+  // which leaves the blank of a cleared area.
+  const bool blank_outside = !mask || onto_blank;
   // Area columns [x0, x1) land inside the target; of those, [s0, s1) read inside the sprite.
   const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
   const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
@@ -166,34 +184,46 @@ void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite,
     const int64_t sy = sourcepos.y + y;
     const int64_t inside = (sy >= 0 && sy < sprite.height) ? s1 - s0 : 0;
     const int64_t before = inside ? s0 - x0 : x1 - x0;
-    // Blank pixels read outside the sprite are stored in normal mode and refused by the mask.
-    if (!mask) std::fill(to, to + before, BLANK);
+    if (blank_outside) FillPixels(to, size_t(before), BLANK);
     to += before;
-    if (inside) {
-      const Pixel* from = sprite.GetData() + (sy * sprite.width + sourcepos.x + s0);
-      if (mask) {
-        for (int64_t x = 0; x < inside; ++x) to[x] = from[x].a == 255 ? from[x] : to[x];
-      } else {
-        std::copy(from, from + inside, to);
-      }
-      if (!mask) std::fill(to + inside, to + (x1 - s0), BLANK);
-    }
+    if (!inside) continue;
+    const Pixel* from = sprite.GetData() + (sy * sprite.width + sourcepos.x + s0);
+    if (!mask)
+      std::copy(from, from + inside, to);
+    else if (onto_blank)
+      MaskPixelsOntoBlank(to, from, size_t(inside));
+    else
+      MaskPixels(to, from, size_t(inside));
+    if (blank_outside) FillPixels(to + inside, size_t(x1 - s1), BLANK);
   }
+}
+
+bool PixelGameEngine::CanCopyRows(const Sprite& sprite) {
+  // Not when the application draws its own way, or the sprite is drawn onto itself.
+  return &sprite != draw_target_ && DrawIsTheEngines() &&
+         (pixel_mode_ == Pixel::NORMAL || pixel_mode_ == Pixel::MASK);
 }
 
 void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
                                         const vi2d& sourcepos, const vi2d& size) {
   if (!sprite || !draw_target_) return;
-  // Row copies give exactly the pixels that drawing one by one gives, unless the
-  // application draws its own way or the sprite is drawn onto itself.
-  if (sprite != draw_target_ && DrawIsTheEngines() &&
-      (pixel_mode_ == Pixel::NORMAL || pixel_mode_ == Pixel::MASK)) {
-    CopyPartialSprite(pos, *sprite, sourcepos, size);
+  if (CanCopyRows(*sprite)) {
+    CopyPartialSprite(pos, *sprite, sourcepos, size, false);
     return;
   }
   for (int32_t y = 0; y < size.y; ++y)
     for (int32_t x = 0; x < size.x; ++x)
       Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));
+}
+
+void PixelGameEngine::ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite,
+                                                const vi2d& sourcepos, const vi2d& size) {
+  if (sprite && draw_target_ && CanCopyRows(*sprite)) {
+    CopyPartialSprite(pos, *sprite, sourcepos, size, true);
+    return;
+  }
+  ClearRect(pos, size, BLANK);
+  DrawPartialSprite(pos, sprite, sourcepos, size);
 }
 
 void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size,

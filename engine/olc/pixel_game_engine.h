@@ -70,11 +70,17 @@ class PixelGameEngine {
   Sprite* GetDrawTarget() const { return draw_target_; }
   // Every pixel of the draw target becomes `p`, whatever the pixel mode.
   void Clear(Pixel p);
+  // The same for the size.x x size.y rectangle at `pos`, as far as it lies in the target.
+  void ClearRect(const vi2d& pos, const vi2d& size, Pixel p);
   // Draws the size.x x size.y area of `sprite` at `sourcepos` with its top left at `pos`,
   // pixel by pixel through Draw(). Source points outside `sprite` read as the blank pixel.
   // When Draw() is not overridden, whole rows are copied instead, with the same result.
   void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
                          const vi2d& size);
+  // ClearRect(pos, size, BLANK), then DrawPartialSprite() with the same arguments. When
+  // Draw() is not overridden, in one pass over each row.
+  void ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
+                                 const vi2d& size);
   // Draws the size.x x size.y area of `sprite` at `sourcepos` stretched or shrunk to fill
   // the dest_size area at `pos`, each target pixel taking the nearest source pixel, through
   // Draw().
@@ -113,10 +119,12 @@ class PixelGameEngine {
   void WatchWindowClose();
   // Whether Draw() on this object is the engine's own, not an application's override.
   bool DrawIsTheEngines();
+  // Whether DrawPartialSprite() may copy rows: the same pixels as drawing one by one.
+  bool CanCopyRows(const Sprite& sprite);
   // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
-  // normal or mask mode.
+  // normal or mask mode; with `onto_blank`, as if the area were cleared to blank first.
   void CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
-                         const vi2d& size);
+                         const vi2d& size, bool onto_blank);
 
   vi2d screen_size_;
   vi2d pixel_size_;

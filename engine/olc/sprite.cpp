@@ -33,7 +33,10 @@ std::unique_ptr<ImageLoader> Sprite::loader;
 Sprite::Sprite(int32_t w, int32_t h) : width(w), height(h) {
   pColData.reserve(size_t(w) * size_t(h));
   AdviseHugePages(pColData);
-  pColData.assign(size_t(w) * size_t(h), BLACK);
+  // Value-initialised pixels are opaque black, and make a vector fill several times faster
+  // than assign()'s copies of a given pixel.
+  static_assert(Pixel() == BLACK);
+  pColData.resize(size_t(w) * size_t(h));
 }
 
 Sprite::Sprite(const std::string& file, ResourcePack* pack) { LoadFromFile(file, pack); }

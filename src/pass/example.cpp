@@ -24,8 +24,25 @@ bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElap
 
 void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail) {
   SetDrawTarget(canvas);
-  Clear(olc::BLANK);
-  for (const RowCopy& copy : PlanRowCopies(sheet.height, keep_tail))
-    DrawPartialSprite({0, copy.to}, &sheet, {0, copy.from}, {sheet.width, copy.rows});
+  // No pass over the canvas only to clear it: the first copy that lands on a row clears it
+  // as it draws, and rows no copy lands on are cleared at the end. Later copies to a row
+  // draw over what the earlier ones left, so the pixels are those of clearing first.
+  std::vector<bool> drawn(size_t(std::max(canvas->height, 0)), false);
+  for (const RowCopy& copy : PlanRowCopies(sheet.height, keep_tail)) {
+    const int32_t end = std::min(copy.to + copy.rows, canvas->height);
+    for (int32_t row = std::max(copy.to, 0), next; row < end; row = next) {
+      const bool drawn_before = drawn[row];
+      for (next = row; next < end && drawn[next] == drawn_before; ++next) drawn[next] = true;
+      const olc::vi2d to{0, row}, from{0, copy.from + (row - copy.to)}, size{sheet.width, next - row};
+      if (drawn_before)
+        DrawPartialSprite(to, &sheet, from, size);
+      else
+        ClearAndDrawPartialSprite(to, &sheet, from, size);
+    }
+  }
+  for (int32_t row = 0, next; row < canvas->height; row = next) {
+    next = int32_t(std::find(drawn.begin() + row, drawn.end(), !drawn[row]) - drawn.begin());
+    if (!drawn[row]) ClearRect({0, row}, {canvas->width, next - row}, olc::BLANK);
+  }
   SetDrawTarget(nullptr);
 }
