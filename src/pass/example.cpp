@@ -1,5 +1,6 @@
 #include "pass/example.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "pass/memory_limits.h"
