@@ -94,6 +94,29 @@ TEST(OutputDir, TakesAnyInputPath) {
   EXPECT_EQ(ReadImage(dir / "work" / "pack" / "body" / "male.png"), male);
 }
 
+TEST(OutputDir, MissingFolderIsMadeWithItsParentsButNotByADryRun) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "a.png", sheet);
+  RunResult run = RunTool(dir.path(), {"-n", "-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "fixed"));
+  run = RunTool(dir.path(), {"-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage(dir / "fixed" / "deep" / "a.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "a.png"), sheet);
+  // A folder that cannot be made stops the run before any sheet is read.
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  run = RunTool(dir.path(), {"-o", "locked/out", "SWNE", "4x4", "a.png"});
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  if (geteuid() != 0) {
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "tessarow: cannot make output folder 'locked/out': permission denied\n");
+  }
+}
+
 TEST(OutputDir, TwoInputsForOneOutputAreRefusedBeforeAnyIsRead) {
   TempDir dir;
   fs::create_directories(dir / "pack" / "body");

@@ -28,10 +28,10 @@ bool Nothing(const std::string&, RunOptions*, std::string*) { return true; }
 
 constexpr OptionSpec kOptions[] = {
     {'o', "output-dir", "DIR", "a folder",
-     "write the outputs into the folder DIR, which must exist,\n"
-     "instead of replacing the sheets; a relative name keeps\n"
-     "its folders there (made as needed), an absolute one or\n"
-     "one with \"..\" only its last part",
+     "write the outputs into the folder DIR (made, with its\n"
+     "parents, when missing) instead of replacing the sheets;\n"
+     "a relative name keeps its folders there, an absolute\n"
+     "one or one with \"..\" only its last part",
      SetOutputDir},
     {'r', "recursive", nullptr, nullptr,
      "a folder among the filenames stands for every image\n"
