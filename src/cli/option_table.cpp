@@ -73,8 +73,9 @@ constexpr OptionSpec kOptions[] = {
     {0, "no-window", nullptr, nullptr, "never open a window", Switch<&RunOptions::noWindow>},
     {0, "preview", nullptr, nullptr,
      "after the pass, keep the window open and play each\n"
-     "direction's frames of the written sheets (frames are\n"
-     "W wide); Left/Right step through them, Esc ends",
+     "direction's frames of the written sheets (with -n: of\n"
+     "the inputs reordered, writing nothing; frames are W\n"
+     "wide); Left/Right: sheets, Up/Down: blocks, Esc: end",
      Switch<&RunOptions::preview>},
     {'q', "quiet", nullptr, nullptr,
      "print only errors: no warnings, no progress line (both\n"

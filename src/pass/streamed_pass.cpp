@@ -67,6 +67,7 @@ PassResult StreamedPass::Run() {
   progress_->Clear();
   PrintEnd();
   result_.written = Written();
+  std::sort(result_.checked.begin(), result_.checked.end());
   return std::move(result_);
 }
 
@@ -225,6 +226,7 @@ void StreamedPass::Report(SheetWork& work) {
     largest_ = i;
   }
   MarkReady(i, nullptr);
+  result_.checked.push_back(i);
   Finish(i, {std::move(line), false});
 }
 
