@@ -24,6 +24,11 @@ bool SetLossless(const std::string&, RunOptions* options, std::string*) {
   return true;
 }
 
+bool AddExcluded(const std::string& value, RunOptions* options, std::string*) {
+  options->excluded.push_back(value);
+  return true;
+}
+
 bool Nothing(const std::string&, RunOptions*, std::string*) { return true; }
 
 constexpr OptionSpec kOptions[] = {
@@ -38,6 +43,11 @@ constexpr OptionSpec kOptions[] = {
      "file in its tree (hidden ones and links to folders\n"
      "left out); with -o the tree is copied into DIR",
      Switch<&RunOptions::recursive>},
+    {0, "exclude", "GLOB", "a pattern",
+     "leave out of the walks of -r the files and folders whose\n"
+     "path below the walked folder matches GLOB (*, ?, [...];\n"
+     "* also matches /); may be given more than once",
+     AddExcluded},
     {0, "to", "ORDER", "a row order",
      "write the rows in ORDER (each of N, E, S, W once)\n"
      "instead of NESW: --to SWEN NWSE turns LPC rows into\n"
@@ -77,6 +87,10 @@ constexpr OptionSpec kOptions[] = {
      "the inputs reordered, writing nothing; frames are W\n"
      "wide); Left/Right: sheets, Up/Down: blocks, Esc: end",
      Switch<&RunOptions::preview>},
+    {'v', "verbose", nullptr, nullptr,
+     "say each output as it is written ('a.png' ->\n"
+     "'fixed/a.png') and each image a walk skipped",
+     Switch<&RunOptions::verbose>},
     {'q', "quiet", nullptr, nullptr,
      "print only errors: no warnings, no progress line (both\n"
      "appear only when standard error is a terminal) and\n"

@@ -1,5 +1,6 @@
 #include "cli/sheet_list.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -15,6 +16,17 @@ namespace {
 bool IsFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether --exclude leaves `relative`, a path below a walked folder, out: the path or one
+// of the folders it lies in matches one of the patterns.
+bool Excluded(const std::string& relative, const std::vector<std::string>& patterns) {
+  for (size_t end = relative.find('/');; end = relative.find('/', end + 1)) {
+    const std::string part = relative.substr(0, end);
+    for (const std::string& pattern : patterns)
+      if (fnmatch(pattern.c_str(), part.c_str(), 0) == 0) return true;
+    if (end == std::string::npos) return false;
+  }
 }
 
 void Fail(const std::string& message, bool* all_found) {
@@ -40,6 +52,7 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
     }
     std::vector<std::string> errors;
     std::vector<std::string> found = FindImageFiles(argument, &errors);
+    std::erase_if(found, [&](const std::string& relative) { return Excluded(relative, options->excluded); });
     for (const std::string& error : errors) Fail(error, &allFound);
     if (found.empty() && errors.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
     for (const std::string& relative : found) {
