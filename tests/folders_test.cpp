@@ -349,7 +349,7 @@ TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
 
   RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "pack", "b.png"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tessarow: cannot read 'pack': is a directory\n");
+  EXPECT_EQ(run.err, "tessarow: 'pack' is a folder; use -r to reorder the sheets in it\n");
   EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), sheet);
   EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(sheet));
 

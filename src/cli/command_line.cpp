@@ -149,6 +149,14 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   std::string err;
+  // The size and the direction string the wrong way round: say which way is right.
+  std::string ignored;
+  if (!ReadDirections(operands[0], options.outputOrder, &ignored) && ReadFrameSize(operands[0], &ignored) &&
+      ReadDirections(operands[1], options.outputOrder, &ignored)) {
+    std::cerr << "tessarow: the direction string comes first, then the size: " << operands[1] << " "
+              << operands[0] << ", not " << operands[0] << " " << operands[1] << std::endl;
+    return -1;
+  }
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
       (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, options.dryRun, &err))) {
     std::cerr << "tessarow: " << err << std::endl;

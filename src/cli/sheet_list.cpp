@@ -44,6 +44,10 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
   options->sheetFound.clear();
   outputFiles.clear();
   for (const std::string& argument : file_arguments) {
+    if (!options->recursive && IsFolder(argument)) {
+      Fail(QuotedName(argument) + " is a folder; use -r to reorder the sheets in it", &allFound);
+      continue;
+    }
     if (!options->recursive || !IsFolder(argument)) {
       sheetFiles.push_back(argument);
       options->sheetFound.push_back(false);
