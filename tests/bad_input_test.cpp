@@ -138,7 +138,7 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
       {"PPM whose header says 0 x 0", "zero.ppm", [](const fs::path& f) { WriteBytes(f, "P6\n0 0\n255\n"); },
        CannotRead("zero.ppm", "not a readable image")},
       {"a folder", "folder.png", [](const fs::path& f) { fs::create_directory(f); },
-       CannotRead("folder.png", "is a directory")},
+       "tessarow: 'folder.png' is a folder; use -r to reorder the sheets in it"},
       {"a symbolic link to itself", "loop.png", [](const fs::path& f) { fs::create_symlink("loop.png", f); },
        CannotRead("loop.png", "too many levels of symbolic links")},
       {"a dangling symbolic link", "dangling.png",

@@ -42,6 +42,7 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
       {"NESW", "4X4", "tessarow: size '4X4' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x", "tessarow: size '4x' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x0", "tessarow: frame height in size '4x0' must be at least 1\n"},
+      {"64x64", "NWSE", "tessarow: the direction string comes first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(dir.path(), {c.directions, c.size, "a.png"});
@@ -62,7 +63,7 @@ TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   EXPECT_EQ(run.out, "Done!\n");
   // What is lost is said whatever standard error is.
   EXPECT_EQ(run.err,
-            "tessarow: 1 of 2 sheets lost 8 non-blank rows below their last whole block\n"
+            "tessarow: 1 of 2 sheets lost 8 non-blank pixel rows below their blocks\n"
             "  (--keep-tail or --lossless keeps them)\n");
   EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
   EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(b));

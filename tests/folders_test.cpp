@@ -94,6 +94,29 @@ TEST(OutputDir, TakesAnyInputPath) {
   EXPECT_EQ(ReadImage(dir / "work" / "pack" / "body" / "male.png"), male);
 }
 
+TEST(OutputDir, MissingFolderIsMadeWithItsParentsButNotByADryRun) {
+  TempDir dir;
+  olc::Sprite sheet = PatternSheet(4, 16);
+  WritePng(dir / "a.png", sheet);
+  RunResult run = RunTool(dir.path(), {"-n", "-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "fixed"));
+  run = RunTool(dir.path(), {"-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadImage(dir / "fixed" / "deep" / "a.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "a.png"), sheet);
+  // A folder that cannot be made stops the run before any sheet is read.
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  run = RunTool(dir.path(), {"-o", "locked/out", "SWNE", "4x4", "a.png"});
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  if (geteuid() != 0) {
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "tessarow: cannot make output folder 'locked/out': permission denied\n");
+  }
+}
+
 TEST(OutputDir, TwoInputsForOneOutputAreRefusedBeforeAnyIsRead) {
   TempDir dir;
   fs::create_directories(dir / "pack" / "body");
@@ -326,7 +349,7 @@ TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
 
   RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "pack", "b.png"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tessarow: cannot read 'pack': is a directory\n");
+  EXPECT_EQ(run.err, "tessarow: 'pack' is a folder; use -r to reorder the sheets in it\n");
   EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), sheet);
   EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(sheet));
 
@@ -335,6 +358,64 @@ TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "tessarow: no image files in folder 'empty'\n");
   EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), FromSwne(sheet));
+}
+
+// A walk takes what it finds: images lower than one block (icons, previews) are no sheets
+// of the frame size and are skipped with one line for all, while one named on the command
+// line is still an error. --exclude leaves paths below the walked folder out.
+TEST(Recursive, ImagesLowerThanOneBlockAreSkippedAndExcludedPathsLeftOut) {
+  TempDir dir;
+  const olc::Sprite sheet = PatternSheet(4, 16), low = PatternSheet(4, 8);
+  fs::create_directories(dir / "pack" / "_build" / "icons");
+  fs::create_directories(dir / "pack" / "body");
+  WritePng(dir / "pack" / "body" / "male.png", sheet);
+  WritePng(dir / "pack" / "body" / "icon.png", low);
+  WritePng(dir / "pack" / "_build" / "icons" / "e.png", low);
+  WritePng(dir / "pack" / "_build" / "big.png", sheet);
+  WritePng(dir / "pack" / "hero.psd.png", sheet);
+  WritePng(dir / "low.png", low);
+  const std::string summary =
+      "tessarow: skipped 2 images lower than one block of 4-pixel rows, e.g. 'pack/_build/icons/e.png'; -v "
+      "lists them\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+    std::vector<std::string> written;
+  } cases[] = {
+      {{}, summary, {"_build/big.png", "body/male.png", "hero.psd.png"}},
+      {{"-v"},
+       "'pack/_build/big.png' -> 'fixed/pack/_build/big.png'\n"
+       "tessarow: skipped 'pack/_build/icons/e.png': 8 pixels high, less than one block of four 4-pixel rows\n"
+       "tessarow: skipped 'pack/body/icon.png': 8 pixels high, less than one block of four 4-pixel rows\n"
+       "'pack/body/male.png' -> 'fixed/pack/body/male.png'\n"
+       "'pack/hero.psd.png' -> 'fixed/pack/hero.psd.png'\n" + summary,
+       {"_build/big.png", "body/male.png", "hero.psd.png"}},
+      {{"-q", "-v"}, "", {"_build/big.png", "body/male.png", "hero.psd.png"}},
+      // A folder matches as a whole; * matches across folders; each pattern counts.
+      {{"--exclude", "_build", "--exclude=*.psd.*"},
+       "tessarow: skipped 1 image lower than one block of 4-pixel rows, e.g. 'pack/body/icon.png'; -v lists them\n",
+       {"body/male.png"}},
+      {{"--exclude", "*icon*"}, "", {"_build/big.png", "body/male.png", "hero.psd.png"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "fixed");
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"-r", "-o", "fixed", "SWNE", "4x4", "pack"}) args.push_back(arg);
+    RunResult run = RunTool(dir.path(), args);
+    const std::string shown = testing::PrintToString(c.options);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.out, "Done!\n") << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(Tree(dir / "fixed" / "pack"), c.written) << shown;
+  }
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), FromSwne(sheet));
+  // Named on the command line, a low image is an error, walk or not.
+  RunResult run = RunTool(dir.path(), {"-r", "-o", "fixed", "SWNE", "4x4", "low.png", "pack/body"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tessarow: 'low.png' is 8 pixels high, less than one block of four 4-pixel rows; not written\n"
+            "tessarow: skipped 1 image lower than one block of 4-pixel rows, e.g. 'pack/body/icon.png'; -v lists "
+            "them\n");
 }
 
 TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {

@@ -65,7 +65,7 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   // What is lost is summed up for the whole run, one line for each kind, fitted to 80
   // columns, after every sheet is written.
   const std::string rows =
-      "tessarow: 1 of 1 sheet lost 8 non-blank rows below their last whole block\n"
+      "tessarow: 1 of 1 sheet lost 8 non-blank pixel rows below their blocks\n"
       "  (--keep-tail or --lossless keeps them)\n";
   struct Case {
     std::vector<std::string> args;
@@ -77,7 +77,7 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
       {{"-o", "out", "NESW", "4x4", "alpha.png"},
        "tessarow: 1 of 1 sheet lost 3 partly transparent pixels\n"
        "  (--copy-alpha or --lossless keeps them)\n"
-       "tessarow: 1 of 1 sheet lost 4 non-blank rows below their last whole block\n"
+       "tessarow: 1 of 1 sheet lost 4 non-blank pixel rows below their blocks\n"
        "  (--keep-tail or --lossless keeps them)\n"},
       {{"-o", "out", "--keep-tail", "NESW", "4x4", "alpha.png"},  // the tail's pixel counts too
        "tessarow: 1 of 1 sheet lost 4 partly transparent pixels\n"
@@ -89,7 +89,7 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
        "  'y\\s.png', which wins\n"
        "tessarow: warning: 'tail.png': this input file is replaced by a reordered sheet\n"
        "  (-o DIR keeps the inputs)\n"
-       "tessarow: 1 of 3 sheets lost 8 non-blank rows below their last whole block\n"
+       "tessarow: 1 of 3 sheets lost 8 non-blank pixel rows below their blocks\n"
        "  (--keep-tail or --lossless keeps them)\n"},
       {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
@@ -119,7 +119,7 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   EXPECT_EQ(run.err,
             "tessarow: 1 of 3 sheets lost 3 partly transparent pixels\n"
             "  (--copy-alpha or --lossless keeps them)\n"
-            "tessarow: 2 of 3 sheets lost 12 non-blank rows below their last whole block\n"
+            "tessarow: 2 of 3 sheets lost 12 non-blank pixel rows below their blocks\n"
             "  (--keep-tail or --lossless keeps them)\n");
   WriteSheets(dir);
   EXPECT_EQ(RunTool(dir.path(), {"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}).err, "");

@@ -69,7 +69,8 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
       {{"-j", "0", "NESW", "4x4", "a.png"}, "tessarow: job count '0' must be a whole number of at least 1\n"},
       {{"--jobs=2x", "NESW", "4x4", "a.png"}, "tessarow: job count '2x' must be a whole number of at least 1\n"},
       {{"-j-3", "NESW", "4x4", "a.png"}, "tessarow: job count '-3' must be a whole number of at least 1\n"},
-      {{"-o", "missing", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'missing': no such folder\n"},
+      {{"-o", "a.png/sub", "NESW", "4x4", "a.png"},
+       "tessarow: cannot use output folder 'a.png/sub': not a directory\n"},
       {{"-o", "a.png", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'a.png': not a folder\n"},
       {{"-o", "missing", "nesw", "4x4", "a.png"},  // the arguments are checked first
        "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},

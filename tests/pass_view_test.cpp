@@ -105,26 +105,48 @@ TEST(PassView, DoesNothingWithoutAWindow) {
     for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
 }
 
-TEST(PassPreview, ShowsOneFrameOfEachDirectionAndWrapsAround) {
+TEST(PassPreview, ShowsOneFrameOfEachDirectionOfTheChosenBlockAndWrapsAround) {
   frameWidth = 4;
   frameHeight = 4;
-  // One block, two frames to a row.
-  const olc::Sprite sheet = testing_support::PatternSheet(8, 16);
+  // Two blocks, two frames to a row; the second block is shown.
+  const olc::Sprite sheet = testing_support::PatternSheet(8, 32);
   Screen engine;
-  // Cells of 122 x 102 in two rows and columns; under each letter a 4 x 4 frame fits 23
-  // times into the 122 x 92 left, centred.
-  const olc::vi2d frame_at[4] = {{19, 26}, {145, 26}, {19, 132}, {145, 132}};
+  // Cells of 122 x 97 in two rows and columns; under each letter a 4 x 4 frame fits 21
+  // times into the 122 x 87 left, centred.
+  const olc::vi2d frame_at[4] = {{23, 27}, {149, 27}, {23, 128}, {149, 128}};
   for (int64_t frame : {0, 1, 2, 3}) {
-    DrawPreview(engine, sheet, "hero.png", 0, 2, frame);
+    DrawPreview(engine, sheet, "hero.png", 0, 2, 1, {2, 2, 2, 2}, frame);
     for (int32_t row = 0; row < 4; ++row)
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
-          ASSERT_EQ(engine.At(frame_at[row].x + x * 23 + 11, frame_at[row].y + y * 23 + 11),
-                    sheet.GetPixel(int32_t(frame % 2) * 4 + x, row * 4 + y))
+          ASSERT_EQ(engine.At(frame_at[row].x + x * 21 + 10, frame_at[row].y + y * 21 + 10),
+                    sheet.GetPixel(int32_t(frame % 2) * 4 + x, (4 + row) * 4 + y))
               << "frame " << frame << ", row " << row << ", at " << x << "," << y;
   }
   EXPECT_EQ(engine.At(frame_at[0].x - 1, frame_at[0].y + 40), kViewBackground);
-  EXPECT_EQ(engine.At(frame_at[0].x + 92, frame_at[0].y + 40), kViewBackground);
+  EXPECT_EQ(engine.At(frame_at[0].x + 84, frame_at[0].y + 40), kViewBackground);
+  // A row of one frame stays on it while the others play on.
+  DrawPreview(engine, sheet, "hero.png", 0, 2, 1, {2, 1, 2, 2}, 1);
+  EXPECT_EQ(engine.At(frame_at[1].x + 10, frame_at[1].y + 10), sheet.GetPixel(0, 20));
+  EXPECT_EQ(engine.At(frame_at[0].x + 10, frame_at[0].y + 10), sheet.GetPixel(4, 16));
+}
+
+// Frames that are wholly transparent at the end of a row are not played; a pixel of any
+// alpha above 0 keeps its frame, and a row with nothing in it plays its first frame.
+TEST(PassPreview, TrailingBlankFramesAreSkipped) {
+  frameWidth = 4;
+  frameHeight = 2;
+  olc::Sprite sheet = testing_support::Blank(16, 16);  // two blocks of four frames a row
+  auto dot = [&](int32_t x, int32_t y, uint8_t alpha) { sheet.SetPixel(x, y, olc::Pixel(9, 9, 9, alpha)); };
+  dot(13, 0, 255);  // block 0, row N: all four frames
+  dot(5, 3, 255);   // row E: two frames
+  dot(1, 6, 1);     // row W: one, however faint
+  dot(15, 15, 1);   // block 1, row W: four
+  EXPECT_EQ(FramesOfBlock(sheet, 0), (std::array<int64_t, 4>{4, 2, 1, 1}));
+  EXPECT_EQ(FramesOfBlock(sheet, 1), (std::array<int64_t, 4>{1, 1, 1, 4}));
+  // A frame wider than the sheet is the sheet.
+  frameWidth = 99;
+  EXPECT_EQ(FramesOfBlock(sheet, 0), (std::array<int64_t, 4>{1, 1, 1, 1}));
 }
 
 }  // namespace

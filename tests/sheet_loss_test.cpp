@@ -53,7 +53,7 @@ TEST(LossSummary, OneLinePerKindFittedTo80Columns) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels\n"
                       "  (--copy-alpha or --lossless keeps them)");
-  EXPECT_EQ(lines[1], "tessarow: 1 of 100 sheets lost 64 non-blank rows below their last whole block\n"
+  EXPECT_EQ(lines[1], "tessarow: 1 of 100 sheets lost 64 non-blank pixel rows below their blocks\n"
                       "  (--keep-tail or --lossless keeps them)");
 }
 

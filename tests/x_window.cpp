@@ -8,9 +8,10 @@
 //   x_window bogus-drag TITLE       starts a drag into it from a window that does not exist
 //   x_window grab SECONDS           holds the server for this client alone that long, and
 //                                   says "grabbed" once it does
-//   x_window key TITLE KEY          presses and releases Left, Right or Escape in it
+//   x_window key TITLE KEY          presses and releases Left, Right, Up, Down or Escape
 //   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
 //                                   IMAGE's opaque, not black pixels; prints how many
+//   x_window colour TITLE RRGGBB MIN  whether at least MIN of its pixels have that colour
 // Waiting gives up after 20 seconds, so that a broken run fails instead of hanging. The exit
 // status is 0 for yes or done, 1 for no, 2 for a wrong call or no display.
 #include <X11/Xlib.h>
@@ -139,12 +140,17 @@ void PressKey(Display* display, Window window, KeySym key) {
   }
 }
 
-// How many of the window's pixels have one of the colours of the image's opaque pixels.
-long PixelsOfImage(Display* display, Window window, const std::string& image_file) {
+// The colours of the image's opaque, not black pixels, as 0xRRGGBB.
+std::set<unsigned long> ColoursOfImage(const std::string& image_file) {
   olc::Sprite image = testing_support::ReadImage(image_file);
   std::set<unsigned long> colours;
   for (const olc::Pixel& p : image.pColData)
     if (p.a == 255 && (p.r || p.g || p.b)) colours.insert(p.r << 16 | p.g << 8 | p.b);
+  return colours;
+}
+
+// How many of the window's pixels have one of `colours`.
+long PixelsOfColours(Display* display, Window window, const std::set<unsigned long>& colours) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
   XImage* shot = XGetImage(display, window, 0, 0, unsigned(attributes.width),
@@ -172,6 +178,8 @@ std::optional<Awaited> Awaiting(const std::string& command) {
 KeySym KeyNamed(const std::string& name) {
   if (name == "Left") return XK_Left;
   if (name == "Right") return XK_Right;
+  if (name == "Up") return XK_Up;
+  if (name == "Down") return XK_Down;
   if (name == "Escape") return XK_Escape;
   return NoSymbol;
 }
@@ -180,7 +188,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows TITLE|wait-manager -|grab SECONDS ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -224,7 +232,11 @@ int main(int argc, char** argv) {
     PressKey(display, window, KeyNamed(argv[3]));
     status = 0;
   } else if (command == "shows" && argc == 5) {
-    long found = PixelsOfImage(display, window, argv[3]);
+    long found = PixelsOfColours(display, window, ColoursOfImage(argv[3]));
+    std::printf("%ld\n", found);
+    status = found >= std::stol(argv[4]) ? 0 : 1;
+  } else if (command == "colour" && argc == 5) {
+    long found = PixelsOfColours(display, window, {std::stoul(argv[3], nullptr, 16)});
     std::printf("%ld\n", found);
     status = found >= std::stol(argv[4]) ? 0 : 1;
   }

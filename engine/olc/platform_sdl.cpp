@@ -230,6 +230,8 @@ class SdlPlatform final : public Platform {
   static void RecordKey(SDL_Keycode code, bool down, KeyEvents& keys) {
     if (code == SDLK_LEFT) keys.Record(Key::LEFT, down);
     if (code == SDLK_RIGHT) keys.Record(Key::RIGHT, down);
+    if (code == SDLK_UP) keys.Record(Key::UP, down);
+    if (code == SDLK_DOWN) keys.Record(Key::DOWN, down);
     if (code == SDLK_ESCAPE) keys.Record(Key::ESCAPE, down);
   }
 

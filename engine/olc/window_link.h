@@ -14,8 +14,8 @@
 namespace olc {
 
 // The keys the engine reports.
-enum class Key { LEFT, RIGHT, ESCAPE };
-constexpr size_t kKeyCount = 3;
+enum class Key { LEFT, RIGHT, UP, DOWN, ESCAPE };
+constexpr size_t kKeyCount = 5;
 
 // A key's state for one frame: pressed or released since the last frame, held now.
 struct HWButton {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -20,6 +21,15 @@
 #include "pass/run_config.h"
 
 namespace {
+
+// "mkdir -p": every missing folder of `path`, mode 0777 less the umask.
+bool MakeFolders(const std::string& path, std::string* reason) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error) return true;
+  *reason = SystemReason(error.value());
+  return false;
+}
 
 // Prints `message` and the usage line on standard error; the exit status for them.
 int UsageError(const std::string& message) {
@@ -102,13 +112,24 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, RunOption
   return std::nullopt;
 }
 
-// The output folder must be there before any sheet is read, so that no work is lost to it.
-bool CheckOutputDir(const std::string& dir, std::string* err) {
+// The output folder must be there before any sheet is read, so that no work is lost to it:
+// one that does not exist is made, with its parents, as the folders inside it are; a dry
+// run makes nothing and only says that it would.
+bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
   struct stat info;
   std::string reason;
-  if (stat(dir.c_str(), &info) != 0) reason = errno == ENOENT ? "no such folder" : SystemReason(errno);
-  else if (!S_ISDIR(info.st_mode)) reason = "not a folder";
-  else return true;
+  if (stat(dir.c_str(), &info) != 0) {
+    if (errno != ENOENT) reason = SystemReason(errno);
+    else if (dry_run) return true;
+    else if (!MakeFolders(dir, &reason)) {
+      *err = "cannot make output folder " + QuotedName(dir) + ": " + reason;
+      return false;
+    } else return true;
+  } else if (!S_ISDIR(info.st_mode)) {
+    reason = "not a folder";
+  } else {
+    return true;
+  }
   *err = "cannot use output folder " + QuotedName(dir) + ": " + reason;
   return false;
 }
@@ -128,8 +149,16 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   std::string err;
+  // The size and the direction string the wrong way round: say which way is right.
+  std::string ignored;
+  if (!ReadDirections(operands[0], options.outputOrder, &ignored) && ReadFrameSize(operands[0], &ignored) &&
+      ReadDirections(operands[1], options.outputOrder, &ignored)) {
+    std::cerr << "tessarow: the direction string comes first, then the size: " << operands[1] << " "
+              << operands[0] << ", not " << operands[0] << " " << operands[1] << std::endl;
+    return -1;
+  }
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
-      (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
+      (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, options.dryRun, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }

@@ -32,8 +32,9 @@ Common row orders of art packs, as direction strings:
 Examples:
   tessarow -o fixed SWEN 64x64 hero.png villain.png
       writes fixed/hero.png and fixed/villain.png, rows in N, E, S, W order
-  tessarow -r -o fixed --keep-tail NWSE 64x64 lpc/
-      writes the sheets of the tree lpc/ reordered into fixed/lpc/
+  tessarow -r -o fixed --lossless --compact NWSE 64x64 lpc/
+      writes the sheets of the tree lpc/ reordered into fixed/lpc/, every
+      pixel kept, as small PNG files
 
 Exit status: 0 when all went well, 1 when some sheet could not be read or
 written, 255 (-1) when the arguments are wrong and no file was touched,

@@ -24,20 +24,30 @@ bool SetLossless(const std::string&, RunOptions* options, std::string*) {
   return true;
 }
 
+bool AddExcluded(const std::string& value, RunOptions* options, std::string*) {
+  options->excluded.push_back(value);
+  return true;
+}
+
 bool Nothing(const std::string&, RunOptions*, std::string*) { return true; }
 
 constexpr OptionSpec kOptions[] = {
     {'o', "output-dir", "DIR", "a folder",
-     "write the outputs into the folder DIR, which must exist,\n"
-     "instead of replacing the sheets; a relative name keeps\n"
-     "its folders there (made as needed), an absolute one or\n"
-     "one with \"..\" only its last part",
+     "write the outputs into the folder DIR (made, with its\n"
+     "parents, when missing) instead of replacing the sheets;\n"
+     "a relative name keeps its folders there, an absolute\n"
+     "one or one with \"..\" only its last part",
      SetOutputDir},
     {'r', "recursive", nullptr, nullptr,
      "a folder among the filenames stands for every image\n"
      "file in its tree (hidden ones and links to folders\n"
      "left out); with -o the tree is copied into DIR",
      Switch<&RunOptions::recursive>},
+    {0, "exclude", "GLOB", "a pattern",
+     "leave out of the walks of -r the files and folders whose\n"
+     "path below the walked folder matches GLOB (*, ?, [...];\n"
+     "* also matches /); may be given more than once",
+     AddExcluded},
     {0, "to", "ORDER", "a row order",
      "write the rows in ORDER (each of N, E, S, W once)\n"
      "instead of NESW: --to SWEN NWSE turns LPC rows into\n"
@@ -73,9 +83,14 @@ constexpr OptionSpec kOptions[] = {
     {0, "no-window", nullptr, nullptr, "never open a window", Switch<&RunOptions::noWindow>},
     {0, "preview", nullptr, nullptr,
      "after the pass, keep the window open and play each\n"
-     "direction's frames of the written sheets (frames are\n"
-     "W wide); Left/Right step through them, Esc ends",
+     "direction's frames of the written sheets (with -n: of\n"
+     "the inputs reordered, writing nothing; frames are W\n"
+     "wide); Left/Right: sheets, Up/Down: blocks, Esc: end",
      Switch<&RunOptions::preview>},
+    {'v', "verbose", nullptr, nullptr,
+     "say each output as it is written ('a.png' ->\n"
+     "'fixed/a.png') and each image a walk skipped",
+     Switch<&RunOptions::verbose>},
     {'q', "quiet", nullptr, nullptr,
      "print only errors: no warnings, no progress line (both\n"
      "appear only when standard error is a terminal) and\n"

@@ -1,5 +1,6 @@
 #include "cli/sheet_list.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -17,6 +18,17 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether --exclude leaves `relative`, a path below a walked folder, out: the path or one
+// of the folders it lies in matches one of the patterns.
+bool Excluded(const std::string& relative, const std::vector<std::string>& patterns) {
+  for (size_t end = relative.find('/');; end = relative.find('/', end + 1)) {
+    const std::string part = relative.substr(0, end);
+    for (const std::string& pattern : patterns)
+      if (fnmatch(pattern.c_str(), part.c_str(), 0) == 0) return true;
+    if (end == std::string::npos) return false;
+  }
+}
+
 void Fail(const std::string& message, bool* all_found) {
   std::cerr << "tessarow: " << message << std::endl;
   *all_found = false;
@@ -32,6 +44,10 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
   options->sheetFound.clear();
   outputFiles.clear();
   for (const std::string& argument : file_arguments) {
+    if (!options->recursive && IsFolder(argument)) {
+      Fail(QuotedName(argument) + " is a folder; use -r to reorder the sheets in it", &allFound);
+      continue;
+    }
     if (!options->recursive || !IsFolder(argument)) {
       sheetFiles.push_back(argument);
       options->sheetFound.push_back(false);
@@ -40,6 +56,7 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
     }
     std::vector<std::string> errors;
     std::vector<std::string> found = FindImageFiles(argument, &errors);
+    std::erase_if(found, [&](const std::string& relative) { return Excluded(relative, options->excluded); });
     for (const std::string& error : errors) Fail(error, &allFound);
     if (found.empty() && errors.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
     for (const std::string& relative : found) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <vector>
+
+#include "codec/sheet_codec.h"
 
 #include "pass/memory_limits.h"
 #include "pass/pass_preview.h"
@@ -18,7 +21,27 @@ bool Example::OnUserCreate() {
   SetDrawTarget(nullptr);
   if (passResult.stopSignal) return false;
   std::cout << "Done!" << std::endl;
-  return options.preview && StartPreview(*this, passResult.written);
+  if (!options.preview) return false;
+  std::vector<PreviewSheet> shown;
+  if (options.dryRun) {
+    for (size_t i : passResult.checked) shown.push_back({sheetFiles[i], [this, i] { return ReorderedInput(i); }});
+  } else {
+    for (const WrittenSheet& written : passResult.written) shown.push_back(WrittenPreview(written));
+  }
+  return StartPreview(*this, std::move(shown), options.dryRun);
+}
+
+olc::Sprite Example::ReorderedInput(size_t i) {
+  // Only a regular file is read again: a pipe was emptied by the pass and would never end.
+  SheetRead read;
+  olc::Sprite sheet;
+  if (read.Start(sheetFiles[i], true) != olc::OK || read.Finish() != olc::OK ||
+      DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet) != olc::OK)
+    return {};
+  read.Release();
+  olc::Sprite canvas(sheet.width, sheet.height);
+  ReorderSheet(sheet, &canvas, runOptions.keepTail);
+  return canvas;
 }
 
 bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }

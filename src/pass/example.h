@@ -2,6 +2,7 @@
 #ifndef TESSAROW_EXAMPLE_H
 #define TESSAROW_EXAMPLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "olc/pixel_game_engine.h"
@@ -24,6 +25,11 @@ class Example : public olc::PixelGameEngine {
   // `keep_tail` the rows below them where they were; every other pixel becomes blank. Uses
   // the draw target, so call it on one thread at a time.
   void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail);
+
+ private:
+  // sheetFiles[i] read again and reordered as the pass would, for the preview of a dry
+  // run; an empty sprite when it can no longer be read.
+  olc::Sprite ReorderedInput(size_t i);
 };
 
 #endif  // TESSAROW_EXAMPLE_H

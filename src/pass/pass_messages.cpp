@@ -25,6 +25,21 @@ std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t 
          "-pixel rows; not written";
 }
 
+std::string SkippedLine(const std::string& sheet_file, int32_t height, int32_t frame_height) {
+  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + std::to_string(height) +
+         " pixels high, less than one block of four " + std::to_string(frame_height) + "-pixel rows";
+}
+
+std::string SkippedSummary(size_t count, int32_t frame_height, const std::string& first) {
+  const std::string images = count == 1 ? " image" : " images";
+  return "tessarow: skipped " + std::to_string(count) + images + " lower than one block of " +
+         std::to_string(frame_height) + "-pixel rows, e.g. " + QuotedName(first) + "; -v lists them";
+}
+
+std::string WrittenLine(const std::string& sheet_file, const std::string& output) {
+  return QuotedName(sheet_file) + " -> " + QuotedName(output);
+}
+
 std::string OutputIsInputError(const std::string& output, const std::string& input) {
   return SheetError("write", output, "it is the input file " + QuotedName(input) + ", which -o leaves as it is");
 }

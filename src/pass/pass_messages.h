@@ -21,6 +21,15 @@ std::string ChangedError(const std::string& output);
 // A frame size too tall for the sheet would leave nothing of it but blank rows.
 std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height);
 
+// An image a folder walk found that is lower than one block is no sheet of this frame
+// size, and is skipped: with -v each is said, and the run ends with one line for all. Each
+// is one line, however long its name.
+std::string SkippedLine(const std::string& sheet_file, int32_t height, int32_t frame_height);
+std::string SkippedSummary(size_t count, int32_t frame_height, const std::string& first);
+
+// What -v says for each output written.
+std::string WrittenLine(const std::string& sheet_file, const std::string& output);
+
 // Under -o an output that is an input's own file is refused rather than replaced.
 std::string OutputIsInputError(const std::string& output, const std::string& input);
 

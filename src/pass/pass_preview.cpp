@@ -9,6 +9,7 @@
 #include "codec/sheet_codec.h"
 #include "pass/run_config.h"
 #include "olc/font.h"
+#include "pass/row_plan.h"
 #include "pass/view_layout.h"
 
 namespace {
@@ -16,15 +17,31 @@ namespace {
 constexpr double kFramesPerSecond = 8;
 constexpr int32_t kGridTop = 16;
 constexpr int32_t kLabelHeight = 10;
+// From one line of text to the next.
+constexpr int32_t kLineHeight = 10;
 
 // Touched on the engine's thread alone.
 struct Preview {
-  std::vector<WrittenSheet> outputs;
+  std::vector<PreviewSheet> sheets;
   size_t index = 0;
   olc::Sprite sheet;
+  int32_t block = 0;
+  std::array<int64_t, 4> frames{1, 1, 1, 1};
   double seconds = 0;
 };
 Preview shown;
+
+// The width of a frame in `sheet`: frameWidth, or the whole width when that does not fit.
+int32_t FrameWidthIn(const olc::Sprite& sheet) {
+  return frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
+}
+
+bool FrameIsBlank(const olc::Sprite& sheet, int32_t left, int32_t top, int32_t width) {
+  for (int32_t y = top; y < top + frameHeight; ++y)
+    for (int32_t x = left; x < left + width; ++x)
+      if (sheet.pColData[size_t(y) * size_t(sheet.width) + size_t(x)].a != 0) return false;
+  return true;
+}
 
 // The sheet as the pass left it; an empty one when the file there now is another, or no
 // regular file at all. Only the file the pass wrote is read, so a pipe or a huge image put
@@ -43,20 +60,26 @@ olc::Sprite ReadWritten(const WrittenSheet& written) {
   return sheet;
 }
 
-void LoadCurrent() {
-  shown.sheet = ReadWritten(shown.outputs[shown.index]);
+void ShowBlock(int32_t block) {
+  shown.block = block;
+  shown.frames = FramesOfBlock(shown.sheet, block);
   shown.seconds = 0;
 }
 
+// Loads the current sheet, staying at the block shown when it has one.
+void LoadCurrent() {
+  shown.sheet = olc::Sprite();  // freed first: one sheet at a time
+  shown.sheet = shown.sheets[shown.index].load();
+  ShowBlock(shown.block < WholeBlocks(shown.sheet.height) ? shown.block : 0);
+}
+
 // One direction's cell: its letter, and the frame fitted into the room below it.
-void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t row, int64_t frame,
+void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t top, char letter, int64_t frame,
               olc::vi2d pos, olc::vi2d size) {
-  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, runOptions.outputOrder[size_t(row)]), kViewText);
-  const int32_t top = row * frameHeight;
+  engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, letter), kViewText);
   if (int64_t(top) + frameHeight > sheet.height) return;
-  const int32_t width = frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
-  const int64_t frames = sheet.width / width;
-  const int32_t left = int32_t((frame % frames) * width);
+  const int32_t width = FrameWidthIn(sheet);
+  const int32_t left = int32_t(frame * width);
   const olc::vi2d room{size.x, size.y - kLabelHeight};
   const olc::vi2d fitted = FitInside({width, frameHeight}, room);
   const olc::vi2d at{pos.x + (room.x - fitted.x) / 2, pos.y + kLabelHeight + (room.y - fitted.y) / 2};
@@ -68,8 +91,26 @@ void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t ro
 
 }  // namespace
 
+PreviewSheet WrittenPreview(const WrittenSheet& written) {
+  return {written.path, [written] { return ReadWritten(written); }};
+}
+
+std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block) {
+  std::array<int64_t, 4> frames{1, 1, 1, 1};
+  if (sheet.width <= 0 || block >= WholeBlocks(sheet.height)) return frames;
+  const int32_t width = FrameWidthIn(sheet);
+  for (int32_t row = 0; row < 4; ++row) {
+    const int32_t top = (block * 4 + row) * frameHeight;
+    int64_t count = sheet.width / width;
+    while (count > 1 && FrameIsBlank(sheet, int32_t((count - 1) * width), top, width)) --count;
+    frames[size_t(row)] = count;
+  }
+  return frames;
+}
+
 void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, int64_t frame) {
+                 size_t index, size_t count, int32_t block, const std::array<int64_t, 4>& frames,
+                 int64_t frame) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
   engine.SetDrawTarget(nullptr);
@@ -80,25 +121,33 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
   const std::string position = std::to_string(index + 1) + "/" + std::to_string(count);
   DrawTitleLine(engine, name, position);
   const int32_t hint_y = screen.y - kViewMargin - olc::kGlyphHeight;
-  engine.DrawString({kViewMargin, hint_y}, "Left/Right: sheets   Esc: end", kViewText);
+  engine.DrawString({kViewMargin, hint_y}, "Left/Right sheet  Up/Down block  Esc end", kViewText);
+  const int32_t block_y = hint_y - kLineHeight;
 
   // Two by two in the order of the rows: the first two above, the last two below.
-  const olc::vi2d cell{(screen.x - 3 * kViewMargin) / 2, (hint_y - kGridTop - 2 * kViewMargin) / 2};
-  if (sheet.width <= 0 || sheet.height <= 0) {
+  const olc::vi2d cell{(screen.x - 3 * kViewMargin) / 2, (block_y - kGridTop - 2 * kViewMargin) / 2};
+  const int32_t blocks = WholeBlocks(sheet.height);
+  if (sheet.width <= 0 || sheet.height <= 0 || block >= blocks) {
     engine.DrawString({kViewMargin, kGridTop + kViewMargin}, "cannot read this sheet", kViewText);
   } else {
+    const int64_t most = *std::max_element(frames.begin(), frames.end());
+    engine.DrawString({kViewMargin, block_y},
+                      "block " + std::to_string(block + 1) + "/" + std::to_string(blocks) + ", " +
+                          std::to_string(most) + (most == 1 ? " frame" : " frames"),
+                      kViewText);
     for (int32_t row = 0; row < 4; ++row)
-      DrawCell(engine, sheet, row, std::max<int64_t>(frame, 0),
+      DrawCell(engine, sheet, (block * 4 + row) * frameHeight, runOptions.outputOrder[size_t(row)],
+               std::max<int64_t>(frame, 0) % frames[size_t(row)],
                {kViewMargin + (row % 2) * (cell.x + kViewMargin), kGridTop + (row / 2) * (cell.y + kViewMargin)}, cell);
   }
   engine.SetPixelMode(mode);
   engine.SetDrawTarget(target);
 }
 
-bool StartPreview(olc::PixelGameEngine& engine, std::vector<WrittenSheet> written) {
-  shown.outputs = std::move(written);
-  if (shown.outputs.empty()) {
-    std::cerr << "tessarow: nothing to preview: no sheet was written" << std::endl;
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run) {
+  shown.sheets = std::move(sheets);
+  if (shown.sheets.empty()) {
+    std::cerr << "tessarow: nothing to preview: no sheet was " << (dry_run ? "read" : "written") << std::endl;
     return false;
   }
   if (!engine.HasWindow()) return false;
@@ -108,16 +157,21 @@ bool StartPreview(olc::PixelGameEngine& engine, std::vector<WrittenSheet> writte
 
 bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
   if (engine.GetKey(olc::Key::ESCAPE).bPressed) return false;
-  const size_t count = shown.outputs.size();
+  const size_t count = shown.sheets.size();
   const bool next = engine.GetKey(olc::Key::RIGHT).bPressed;
   const bool previous = engine.GetKey(olc::Key::LEFT).bPressed;
+  const bool down = engine.GetKey(olc::Key::DOWN).bPressed;
+  const bool up = engine.GetKey(olc::Key::UP).bPressed;
+  const int32_t blocks = std::max(WholeBlocks(shown.sheet.height), 1);
   if (next != previous) {
     shown.index = (shown.index + (next ? 1 : count - 1)) % count;
     LoadCurrent();
+  } else if (down != up) {
+    ShowBlock((shown.block + (down ? 1 : blocks - 1)) % blocks);
   } else {
     shown.seconds += elapsed;
   }
-  DrawPreview(engine, shown.sheet, shown.outputs[shown.index].path, shown.index, count,
+  DrawPreview(engine, shown.sheet, shown.sheets[shown.index].name, shown.index, count, shown.block, shown.frames,
               int64_t(shown.seconds * kFramesPerSecond));
   return true;
 }

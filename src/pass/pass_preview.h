@@ -1,11 +1,17 @@
-// After the pass, with --preview: the sheets this run wrote, read back from their files one
-// at a time (only while each is still the file the pass left there), each direction's frames playing in a loop, so that a wrong order shows at a
-// glance. Left and right step through the sheets; Escape or closing the window ends it.
+// After the pass, with --preview: the sheets of the run, one at a time, each direction's
+// frames of one block playing in a loop, so that a wrong order shows at a glance. After a
+// write they are the outputs, read back from their files (only while each is still the file
+// the pass left there); after a dry run they are the inputs, read and reordered again as
+// the pass would, so that the order can be checked before anything is written. Left and
+// Right step through the sheets, Up and Down through the blocks; Escape or closing the
+// window ends it.
 #ifndef TESSAROW_PASS_PREVIEW_H
 #define TESSAROW_PASS_PREVIEW_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,20 +19,36 @@
 #include "olc/sprite.h"
 #include "pass/run_config.h"
 
+// One sheet the preview can show: the name it is shown under and how to get its reordered
+// pixels, an empty sprite when they cannot be had. Only one is held at a time.
+struct PreviewSheet {
+  std::string name;
+  std::function<olc::Sprite()> load;
+};
 
-// Engine thread, once the pass is done: takes the outputs the pass wrote (each file once,
-// in command-line order) and reads the first. False when there is none, which is said on
-// standard error; true when frames should follow.
-bool StartPreview(olc::PixelGameEngine& engine, std::vector<WrittenSheet> written);
+// A written output, read back only while it is still the file the pass wrote.
+PreviewSheet WrittenPreview(const WrittenSheet& written);
+
+// Engine thread, once the pass is done: takes the sheets to show (in command-line order)
+// and loads the first. False when there is none, which is said on standard error; true
+// when frames should follow.
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run);
 
 // One frame of the preview, `elapsed` seconds after the last. False when it ends (Escape).
 bool PlayPreview(olc::PixelGameEngine& engine, float elapsed);
 
+// How many frames (frameWidth wide, or the whole width when that does not fit) each row of
+// block `block` plays: up to the last frame with a pixel that is not fully transparent, at
+// least 1.
+std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block);
+
 // The drawing of one frame into the engine's screen: sheet `index` of `count`, named
-// `name`, showing frame `frame` (counted on, wrapping around) of each direction's row of
-// its first block, frames being frameWidth pixels wide. An empty sheet is said to be
-// unreadable. The pixel mode and draw target are left as they were.
+// `name`, showing frame `frame` (counted on, each row wrapping around after its `frames`)
+// of each direction's row of block `block` (from 0), with the block's number and frame
+// count. An empty sheet is said to be unreadable. The pixel mode and draw target are left
+// as they were.
 void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, int64_t frame);
+                 size_t index, size_t count, int32_t block, const std::array<int64_t, 4>& frames,
+                 int64_t frame);
 
 #endif  // TESSAROW_PASS_PREVIEW_H

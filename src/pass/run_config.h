@@ -40,6 +40,10 @@ struct RunOptions {
   std::string outputDir;
   // Folders among the file arguments stand for the image files in their trees.
   bool recursive = false;
+  // Patterns (fnmatch) of the paths below a walked folder that the walk leaves out.
+  std::vector<std::string> excluded;
+  // Say each output as it is written, and each image a walk skipped.
+  bool verbose = false;
   // Load and check every sheet and say what would be written, but write nothing.
   bool dryRun = false;
   // Run without ever opening the engine's window.
@@ -76,6 +80,8 @@ struct PassResult {
   // The outputs written, each file once in the order of its first sheet, as its last sheet
   // left it.
   std::vector<WrittenSheet> written;
+  // With a dry run: the sheets read and decoded whole, by their place in sheetFiles, in order.
+  std::vector<size_t> checked;
 };
 extern PassResult passResult;
 

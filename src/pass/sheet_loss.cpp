@@ -58,7 +58,7 @@ std::vector<std::string> LossSummary::Lines(size_t sheets) const {
                              "(--copy-alpha or --lossless keeps them)"));
   if (rows_ > 0)
     lines.push_back(WithHint("tessarow: " + Grouped(rowSheets_) + of +
-                                 Plural(rows_, "non-blank row", "non-blank rows") + " below their last whole block",
+                                 Plural(rows_, "non-blank pixel row", "non-blank pixel rows") + " below their blocks",
                              "(--keep-tail or --lossless keeps them)"));
   return lines;
 }

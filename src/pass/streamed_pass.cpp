@@ -67,6 +67,7 @@ PassResult StreamedPass::Run() {
   progress_->Clear();
   PrintEnd();
   result_.written = Written();
+  std::sort(result_.checked.begin(), result_.checked.end());
   return std::move(result_);
 }
 
@@ -166,6 +167,12 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Refuse(i, SheetError("read", sheetFiles[i], reason));
     return false;
   }
+  if (WholeBlocks(work.read.height()) == 0 && FoundInFolder(options_, i)) {
+    const int32_t height = work.read.height();
+    work.read.Release();
+    Skip(i, height);
+    return false;
+  }
   if (WholeBlocks(work.read.height()) == 0) {
     Refuse(i, NoBlockError(sheetFiles[i], work.read.height(), frameHeight));
     return false;
@@ -225,6 +232,7 @@ void StreamedPass::Report(SheetWork& work) {
     largest_ = i;
   }
   MarkReady(i, nullptr);
+  result_.checked.push_back(i);
   Finish(i, {std::move(line), false});
 }
 
@@ -294,6 +302,7 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   }
   ++written_;
   losses_.Add(work.loss);
+  if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};
   return {};
 }
 
@@ -303,6 +312,16 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   MarkReady(i, nullptr);
   // Once the run is stopped, the sheet is only one of those not written.
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
+}
+
+void StreamedPass::Skip(size_t i, int32_t height) {
+  budget_.Pass(i);
+  std::lock_guard<std::mutex> guard(mutex_);
+  MarkReady(i, nullptr);
+  skipped_.push_back(i);
+  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
+                ? Message{}
+                : Message{SkippedLine(sheetFiles[i], height, frameHeight), false});
 }
 
 void StreamedPass::Fail(SheetWork& work, std::string text) {
@@ -399,6 +418,10 @@ void StreamedPass::PrintEnd() {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
+  }
+  if (!skipped_.empty() && !options_.quiet) {
+    std::sort(skipped_.begin(), skipped_.end());
+    std::cerr << SkippedSummary(skipped_.size(), frameHeight, sheetFiles[skipped_.front()]) << std::endl;
   }
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;

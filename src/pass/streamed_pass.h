@@ -100,6 +100,8 @@ class StreamedPass {
 
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
+  // Ends sheet i, found by a folder walk and lower than one block, as skipped: no error.
+  void Skip(size_t i, int32_t height);
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
@@ -152,6 +154,8 @@ class StreamedPass {
   std::map<size_t, FileIdentity> readIdentity_;
   std::map<std::string, FileIdentity> writtenIdentity_;
   LossSummary losses_;
+  // The sheets skipped, in the order they were.
+  std::vector<size_t> skipped_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
   size_t largest_ = 0;

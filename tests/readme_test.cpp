@@ -1,0 +1,82 @@
+// The commands the README gives for art packs, run as they are printed on sheets with soft
+// edges and a tail row: none may lose a pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::PatternSheet;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WritePng;
+
+// Every `tessarow ...` command of the README's section on art packs, split into words.
+std::vector<std::vector<std::string>> PackCommands() {
+  const std::string readme = ReadBytes(std::string(TESSAROW_SOURCE) + "/README.md");
+  const size_t from = readme.find("## Common art packs");
+  const size_t to = readme.find("\n## ", from + 1);
+  const std::string section = readme.substr(from, to - from);
+  std::vector<std::vector<std::string>> commands;
+  const std::regex command("`tessarow ([^`]*)`");
+  for (auto it = std::sregex_iterator(section.begin(), section.end(), command); it != std::sregex_iterator(); ++it) {
+    std::istringstream words((*it)[1].str());
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    commands.push_back(args);
+  }
+  return commands;
+}
+
+// A sheet of 21 frame rows of `frame` x `frame` pixels with alpha 0, 77 and 255 in turn.
+olc::Sprite SoftSheet(int frame) {
+  olc::Sprite sheet = PatternSheet(2 * frame, 21 * frame);
+  const uint8_t alphas[] = {255, 77, 0};
+  for (size_t i = 0; i < sheet.pColData.size(); ++i) sheet.pColData[i].a = alphas[i % 3];
+  return sheet;
+}
+
+std::vector<uint32_t> SortedPixels(const olc::Sprite& sheet) {
+  std::vector<uint32_t> pixels;
+  for (const olc::Pixel& p : sheet.pColData) pixels.push_back(uint32_t(p.r) | p.g << 8 | p.b << 16 | uint32_t(p.a) << 24);
+  std::sort(pixels.begin(), pixels.end());
+  return pixels;
+}
+
+TEST(Readme, EveryPackCommandKeepsEveryPixel) {
+  const std::vector<std::vector<std::string>> commands = PackCommands();
+  ASSERT_GE(commands.size(), 5u);
+  for (const std::vector<std::string>& args : commands) {
+    const std::string shown = testing::PrintToString(args);
+    ASSERT_GE(args.size(), 3u) << shown;
+    TempDir dir;
+    const std::string& size = args[args.size() - 2];
+    const olc::Sprite sheet = SoftSheet(std::stoi(size.substr(size.find('x') + 1)));
+    std::string input = args.back(), output = "fixed/" + args.back();
+    if (input.back() == '/') {  // a folder tree
+      fs::create_directories(dir / input / "body");
+      input += "body/male.png";
+      output += "body/male.png";
+    }
+    WritePng(dir / input, sheet);
+    RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.err, "") << shown;
+    const olc::Sprite written = ReadImage(dir / output);
+    EXPECT_EQ(written.width, sheet.width) << shown;
+    EXPECT_EQ(written.height, sheet.height) << shown;
+    // The rows only move: the same pixels, each as many times.
+    EXPECT_EQ(SortedPixels(written), SortedPixels(sheet)) << shown;
+    EXPECT_LT(fs::file_size(dir / output), fs::file_size(dir / input)) << shown;
+  }
+}
+
+}  // namespace
