@@ -21,7 +21,9 @@
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_writer.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_failures.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 
 namespace {
@@ -73,15 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* image = data + kPrefix;
   const size_t imageSize = size - kPrefix;
   olc::Sprite sheet;
-  olc::rcode loaded = DecodeSheet(image, imageSize, &sheet);
+  const std::optional<Failure> refused = DecodeSheet(image, imageSize, &sheet);
 
   int plainW = 0, plainH = 0;
-  if (loaded != olc::OK) {
+  if (refused) {
     Check(sheet.width == 0 && sheet.height == 0 && sheet.pColData.empty(), "failed load left pixels");
-    Check(!LastSheetFileError().empty(), "failed load without a reason");
+    Check(!refused->reason.empty(), "failed load without a reason");
     // A refused file that the decoder reads must be empty. Files the guards refuse are
     // kept from the decoder, which would go wrong on them.
-    if (LastSheetFileError() == "not a readable image" && !LooksLikeJpeg(image, imageSize) &&
+    if (refused->reason == NotAnImage().reason && !LooksLikeJpeg(image, imageSize) &&
         PnmNumbersFit(image, imageSize) &&
         PlainDecode(image, imageSize, &plainW, &plainH))
       Check(plainW < 1 || plainH < 1, "a readable image was refused");
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was written reads back as exactly the canvas.
   olc::Sprite back;
-  Check(DecodeSheet(png.data(), png.size(), &back) == olc::OK, "written PNG unreadable");
+  Check(!DecodeSheet(png.data(), png.size(), &back), "written PNG unreadable");
   Check(back.width == canvas->width && back.height == canvas->height &&
             std::memcmp(back.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "written PNG differs from the canvas");
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> compact = EncodeCompactPng(reinterpret_cast<const unsigned char*>(canvas->GetData()),
                                                         uint32_t(canvas->width), uint32_t(canvas->height), chunks, 1);
   olc::Sprite compactBack;
-  Check(DecodeSheet(compact.data(), compact.size(), &compactBack) == olc::OK, "compact PNG unreadable");
+  Check(!DecodeSheet(compact.data(), compact.size(), &compactBack), "compact PNG unreadable");
   Check(compactBack.width == canvas->width && compactBack.height == canvas->height &&
             std::memcmp(compactBack.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "compact PNG differs from the canvas");
