@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/thread_pool.h"
+#include "codec/sheet_failures.h"
 #include "files/file_replace.h"
 
 namespace fs = std::filesystem;
@@ -21,9 +22,8 @@ bool WriteCorpusFiles(const fs::path& dir, size_t count, const std::function<std
   ForEachIndex(count, std::thread::hardware_concurrency(), [&](size_t i) {
     const std::string path = (dir / name(i)).string();
     const std::vector<unsigned char> bytes = png(i);
-    std::string err = "not enough memory to encode it";
-    if (bytes.empty() || !ReplaceFile(path, bytes.data(), bytes.size(), &err))
-      errors[i] = "make_corpus: cannot write '" + path + "': " + err;
+    std::optional<Failure> failure = bytes.empty() ? NoMemoryToEncode() : ReplaceFile(path, bytes.data(), bytes.size());
+    if (failure) errors[i] = "make_corpus: cannot write '" + path + "': " + failure->reason;
   });
   bool ok = true;
   for (const std::string& error : errors)

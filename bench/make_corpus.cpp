@@ -27,7 +27,7 @@
 
 #include "codec/compact_png.h"
 #include "olc/sprite.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "corpus_files.h"
 #include "lpc_sheets.h"
 #include "random.h"

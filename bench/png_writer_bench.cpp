@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codec/png_writer.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 
 namespace {

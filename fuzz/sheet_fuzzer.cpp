@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/option_values.h"
 #include "pass/example.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
@@ -21,7 +22,9 @@
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_writer.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_failures.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 
 namespace {
@@ -64,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // runs with the same bytes mapped to letters.
   std::string raw(reinterpret_cast<const char*>(data), 4), directions;
   for (char c : raw) directions += "NESW"[static_cast<unsigned char>(c) % 4];
-  if (ReadDirections(raw, &err)) Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
-  Check(ReadDirections(directions, &err), "valid direction string refused");
+  if (ReadDirections(raw, runOptions.outputOrder, &err)) Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
+  Check(ReadDirections(directions, runOptions.outputOrder, &err), "valid direction string refused");
   int16_t height = int16_t(data[4] | data[5] << 8);
   if (height < 1) return 0;  // refused by the command line
   frameHeight = height;
@@ -73,15 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* image = data + kPrefix;
   const size_t imageSize = size - kPrefix;
   olc::Sprite sheet;
-  olc::rcode loaded = DecodeSheet(image, imageSize, &sheet);
+  const std::optional<Failure> refused = DecodeSheet(image, imageSize, &sheet);
 
   int plainW = 0, plainH = 0;
-  if (loaded != olc::OK) {
+  if (refused) {
     Check(sheet.width == 0 && sheet.height == 0 && sheet.pColData.empty(), "failed load left pixels");
-    Check(!LastSheetFileError().empty(), "failed load without a reason");
+    Check(!refused->reason.empty(), "failed load without a reason");
     // A refused file that the decoder reads must be empty. Files the guards refuse are
     // kept from the decoder, which would go wrong on them.
-    if (LastSheetFileError() == "not a readable image" && !LooksLikeJpeg(image, imageSize) &&
+    if (refused->reason == NotAnImage().reason && !LooksLikeJpeg(image, imageSize) &&
         PnmNumbersFit(image, imageSize) &&
         PlainDecode(image, imageSize, &plainW, &plainH))
       Check(plainW < 1 || plainH < 1, "a readable image was refused");
@@ -94,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(sheet.pColData.size() == size_t(sheet.width) * size_t(sheet.height), "pixel count differs from size");
 
   auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
-  App().ReorderSheet(sheet, canvas.get());
+  App().ReorderSheet(sheet, canvas.get(), runOptions.keepTail);
   Check(canvas->width == sheet.width && canvas->height == sheet.height, "canvas size differs");
   std::vector<unsigned char> png = EncodePng(*canvas);
   Check(!png.empty(), "canvas not encoded");
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // What was written reads back as exactly the canvas.
   olc::Sprite back;
-  Check(DecodeSheet(png.data(), png.size(), &back) == olc::OK, "written PNG unreadable");
+  Check(!DecodeSheet(png.data(), png.size(), &back), "written PNG unreadable");
   Check(back.width == canvas->width && back.height == canvas->height &&
             std::memcmp(back.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "written PNG differs from the canvas");
@@ -117,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> compact = EncodeCompactPng(reinterpret_cast<const unsigned char*>(canvas->GetData()),
                                                         uint32_t(canvas->width), uint32_t(canvas->height), chunks, 1);
   olc::Sprite compactBack;
-  Check(DecodeSheet(compact.data(), compact.size(), &compactBack) == olc::OK, "compact PNG unreadable");
+  Check(!DecodeSheet(compact.data(), compact.size(), &compactBack), "compact PNG unreadable");
   Check(compactBack.width == canvas->width && compactBack.height == canvas->height &&
             std::memcmp(compactBack.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "compact PNG differs from the canvas");

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "test_support.h"
 
 namespace {

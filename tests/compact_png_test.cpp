@@ -10,7 +10,8 @@
 
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_save.h"
 #include "libpng_decode.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // Runs the built tessarow in a temporary folder, as a user would, and checks decoded outputs.
 #include <gtest/gtest.h>
 
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "test_support.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/file_identity.h"
 #include "files/file_replace.h"
 #include "files/output_folder.h"
 #include "files/output_name.h"
@@ -23,8 +24,13 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-bool Replace(const fs::path& path, const std::string& bytes, std::string* err) {
-  return ReplaceFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), err);
+// ReplaceFile, with the failure's reason in *err.
+bool Replace(const fs::path& path, const std::string& bytes, std::string* err, int folder = -1,
+             FileIdentity* written = nullptr, const FileIdentity* unchanged = nullptr) {
+  std::optional<Failure> failure =
+      ReplaceFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), unchanged, folder, written);
+  if (failure) *err = failure->reason;
+  return !failure;
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -230,6 +236,30 @@ TEST(ReplaceFile, PathNearTheLengthLimitCanBeReplaced) {
   EXPECT_EQ(ListFolder(deep), std::vector<std::string>{file.filename()});
 }
 
+// The identity handed back is the file as the write left it, so that a later write can
+// check that the file is still that one.
+TEST(ReplaceFile, HandsBackTheFileItWroteAndReplacesOnlyAnUnchangedFile) {
+  TempDir dir;
+  std::string err;
+  FileIdentity first;
+  ASSERT_TRUE(Replace(dir / "hero.png", "first", &err, -1, &first)) << err;
+  EXPECT_EQ(first, IdentityOfPath(dir / "hero.png"));
+  EXPECT_EQ(first.size, 5);
+
+  FileIdentity second;
+  ASSERT_TRUE(Replace(dir / "hero.png", "second!", &err, -1, &second, &first)) << err;
+  EXPECT_EQ(second, IdentityOfPath(dir / "hero.png"));
+  EXPECT_FALSE(SameFile(first, second));  // a new file, renamed into place
+
+  std::optional<Failure> changed =
+      ReplaceFile(dir / "hero.png", reinterpret_cast<const unsigned char*>("third"), 5, &first);
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->kind, Failure::Kind::kChangedSinceRead);
+  EXPECT_EQ(changed->reason, "changed since it was read");
+  EXPECT_EQ(ReadBytes(dir / "hero.png"), "second!");
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"hero.png"});
+}
+
 // Under -o the file is replaced in the folder that was checked, whatever its path leads to
 // by the time the sheet is encoded: here the folder is swapped for a link to the user's own
 // art between the check and the write, and a link is planted at the output's name.
@@ -239,21 +269,23 @@ TEST(ReplaceFile, InsideAnOpenFolderNoLinkIsFollowed) {
   WriteBytes(dir / "art" / "pack" / "hero.png", "original");
   fs::create_directory(dir / "out");
   const std::string output = (dir / "out" / "pack" / "hero.png").string();
-  std::string err;
-  FileDescriptor folder = OpenOutputFolder((dir / "out").string(), output, &err);
-  ASSERT_GE(folder.get(), 0) << err;
+  FileDescriptor folder;
+  std::optional<Failure> opened = OpenOutputFolder((dir / "out").string(), output, &folder);
+  ASSERT_FALSE(opened) << opened->reason;
   fs::rename(dir / "out" / "pack", dir / "out" / "checked");
   fs::create_directory_symlink(dir / "art" / "pack", dir / "out" / "pack");
 
-  ASSERT_TRUE(ReplaceFile(output, reinterpret_cast<const unsigned char*>("new"), 3, &err, nullptr, folder.get()))
-      << err;
+  std::string err;
+  FileIdentity written;
+  ASSERT_TRUE(Replace(output, "new", &err, folder.get(), &written)) << err;
   EXPECT_EQ(ReadBytes(dir / "art" / "pack" / "hero.png"), "original");
   EXPECT_EQ(ReadBytes(dir / "out" / "checked" / "hero.png"), "new");
+  // The file written, not the one its path now leads to.
+  EXPECT_EQ(written, IdentityOfPath(dir / "out" / "checked" / "hero.png"));
 
   fs::create_symlink(dir / "art" / "pack" / "hero.png", dir / "out" / "checked" / "link.png");
-  EXPECT_FALSE(ReplaceFile((dir / "out" / "pack" / "link.png").string(),
-                           reinterpret_cast<const unsigned char*>("new"), 3, &err, nullptr, folder.get()));
-  EXPECT_EQ(err, kLinkInOutputFolder);
+  EXPECT_FALSE(Replace(dir / "out" / "pack" / "link.png", "new", &err, folder.get()));
+  EXPECT_EQ(err, "it is a symbolic link, which is not followed inside the output folder");
   EXPECT_EQ(ReadBytes(dir / "art" / "pack" / "hero.png"), "original");
   EXPECT_TRUE(fs::is_symlink(dir / "out" / "checked" / "link.png"));
   EXPECT_EQ(ListFolder(dir / "out" / "checked"), (std::vector<std::string>{"hero.png", "link.png"}));

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "codec/png_writer.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 #include "test_support.h"
 
@@ -90,12 +91,11 @@ uint32_t Art(int x, int y) {
 Image FromFile(const fs::path& file, size_t skip) {
   const std::string bytes = testing_support::ReadBytes(file);
   olc::Sprite sheet;
-  olc::rcode loaded =
-      bytes.size() <= skip
-          ? olc::FAIL
-          : DecodeSheet(reinterpret_cast<const unsigned char*>(bytes.data()) + skip, bytes.size() - skip, &sheet);
+  const bool loaded =
+      bytes.size() > skip &&
+      !DecodeSheet(reinterpret_cast<const unsigned char*>(bytes.data()) + skip, bytes.size() - skip, &sheet);
   Image image{file.filename().string(), sheet.width, sheet.height, {}};
-  if (loaded != olc::OK) return image;
+  if (!loaded) return image;
   const auto* pixels = reinterpret_cast<const uint8_t*>(sheet.GetData());
   image.rgba.assign(pixels, pixels + sheet.pColData.size() * 4);
   return image;

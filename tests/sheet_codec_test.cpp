@@ -9,7 +9,8 @@
 
 #include "olc/image_loader.h"
 #include "olc/sprite.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 #include "stb_image_write.h"
 #include "test_support.h"
@@ -18,6 +19,9 @@ namespace {
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+
+// The reason of a failure, empty on success: streamed into a failed assertion, it says why.
+std::string Why(const std::optional<Failure>& failure) { return failure ? failure->reason : ""; }
 
 class SheetCodec : public ::testing::Test {
  protected:
@@ -100,8 +104,10 @@ TEST_F(SheetCodec, LoadFailuresLeaveAnEmptySheetAndSayWhy) {
   };
   for (const Case& c : cases) {
     olc::Sprite s(2, 2);
-    EXPECT_EQ(s.LoadFromFile(c.file), c.code) << c.file;
-    EXPECT_EQ(LastSheetFileError(), c.reason) << c.file;
+    EXPECT_EQ(Why(LoadSheet(c.file, &s)), c.reason) << c.file;
+    olc::Sprite loaded(2, 2);
+    EXPECT_EQ(loaded.LoadFromFile(c.file), c.code) << c.file;
+    EXPECT_EQ(loaded.width, 0) << c.file;
     EXPECT_TRUE(s.pColData.empty()) << c.file;
     EXPECT_EQ(s.width, 0) << c.file;  // never a size without pixels
     EXPECT_EQ(s.height, 0) << c.file;
@@ -111,9 +117,9 @@ TEST_F(SheetCodec, LoadFailuresLeaveAnEmptySheetAndSayWhy) {
 TEST_F(SheetCodec, SaveFailuresReturnFailAndSayWhy) {
   olc::Sprite canvas = MixedSheet(2, 2);
   EXPECT_EQ(canvas.SaveToFile(""), olc::FAIL);
-  EXPECT_EQ(LastSheetFileError(), "empty file name");
+  EXPECT_EQ(Why(SaveSheet(canvas, "")), "empty file name");
   EXPECT_EQ(canvas.SaveToFile(dir / "no-such-folder" / "a.png"), olc::FAIL);
-  EXPECT_EQ(LastSheetFileError(), "no such file or directory");
+  EXPECT_EQ(Why(SaveSheet(canvas, dir / "no-such-folder" / "a.png")), "no such file or directory");
 }
 
 // A pipe has no size to read up front; it is read to its end in growing steps.
@@ -129,7 +135,7 @@ TEST_F(SheetCodec, SheetFromAPipeLoadsWhole) {
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
   std::thread writer([&] { testing_support::WriteBytes(dir / "pipe", std::string(png.begin(), png.end())); });
   olc::Sprite back;
-  EXPECT_EQ(back.LoadFromFile(dir / "pipe"), olc::OK) << LastSheetFileError();
+  EXPECT_EQ(Why(LoadSheet(dir / "pipe", &back)), "");
   writer.join();
   EXPECT_EQ(back, sheet);
 }
@@ -193,12 +199,12 @@ TEST_F(SheetCodec, TopDownBmpAndSixteenBitPpmLoadTheirPixels) {
                               std::string("P6\n2 1\n65535\n\x12\x34\xab\xcd\xff\xff\x00\x01\x80\x00\x7f\xff", 25));
 
   olc::Sprite b, p;
-  ASSERT_EQ(b.LoadFromFile(dir / "top-down.bmp"), olc::OK) << LastSheetFileError();
+  ASSERT_EQ(Why(LoadSheet(dir / "top-down.bmp", &b)), "");
   EXPECT_EQ(b.GetPixel(0, 0), olc::Pixel(1, 2, 3, 255));
   EXPECT_EQ(b.GetPixel(1, 0), olc::Pixel(4, 5, 6, 255));
   EXPECT_EQ(b.GetPixel(0, 1), olc::Pixel(7, 8, 9, 255));
   EXPECT_EQ(b.GetPixel(1, 1), olc::Pixel(10, 11, 12, 255));
-  ASSERT_EQ(p.LoadFromFile(dir / "deep.ppm"), olc::OK) << LastSheetFileError();
+  ASSERT_EQ(Why(LoadSheet(dir / "deep.ppm", &p)), "");
   ASSERT_EQ(p.width, 2);
   EXPECT_EQ(p.GetPixel(0, 0), olc::Pixel(0x12, 0xAB, 0xFF, 255));
   EXPECT_EQ(p.GetPixel(1, 0), olc::Pixel(0x00, 0x80, 0x7F, 255));
@@ -236,8 +242,7 @@ TEST_F(SheetCodec, HostileFilesAreRefusedWithTheirReason) {
   };
   for (const Case& c : cases) {
     olc::Sprite s;
-    EXPECT_EQ(s.LoadFromFile(c.file), olc::FAIL) << c.file;
-    EXPECT_EQ(LastSheetFileError(), c.reason) << c.file;
+    EXPECT_EQ(Why(LoadSheet(c.file, &s)), c.reason) << c.file;
     EXPECT_EQ(s.width, 0) << c.file;
     EXPECT_TRUE(s.pColData.empty()) << c.file;
   }
@@ -280,14 +285,12 @@ TEST_F(SheetCodec, PngChunkLengthsAreCheckedAgainstTheFileUpToIend) {
                                           int(c.file.size()), &w, &h, &channels, 4));
     EXPECT_EQ(w > 0, c.loads) << "stb itself";
     olc::Sprite s;
-    const olc::rcode code =
-        DecodeSheet(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), &s);
+    const std::string why = Why(DecodeSheet(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), &s));
     if (c.loads) {
-      EXPECT_EQ(code, olc::OK) << LastSheetFileError();
+      EXPECT_EQ(why, "");
       EXPECT_EQ(s.pColData, sheet.pColData);
     } else {
-      EXPECT_EQ(code, olc::FAIL);
-      EXPECT_EQ(LastSheetFileError(), "not a readable image");
+      EXPECT_EQ(why, "not a readable image");
     }
   }
 }
@@ -343,8 +346,7 @@ std::string Psd(int w, int h, int depth, bool packbits, const std::vector<std::v
 
 olc::Sprite Decode(const std::string& file) {
   olc::Sprite s;
-  EXPECT_EQ(DecodeSheet(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &s), olc::OK)
-      << LastSheetFileError();
+  EXPECT_EQ(Why(DecodeSheet(reinterpret_cast<const unsigned char*>(file.data()), file.size(), &s)), "");
   return s;
 }
 
@@ -396,8 +398,7 @@ TEST_F(SheetCodec, PsdColourBelowTheMatteIsClamped) {
         EXPECT_EQ(s.GetPixel(i % 2, i / 2), expected[i]) << depth << " bits, packbits " << packbits << ", " << i;
     }
   olc::Sprite fuzzed;
-  ASSERT_EQ(fuzzed.LoadFromFile(TESSAROW_FIXTURES "/fuzz/psd-colour-below-matte.psd"), olc::OK)
-      << LastSheetFileError();
+  ASSERT_EQ(Why(LoadSheet(TESSAROW_FIXTURES "/fuzz/psd-colour-below-matte.psd", &fuzzed)), "");
   EXPECT_EQ(fuzzed.width, 7);
   EXPECT_EQ(fuzzed.height, 13);
 }

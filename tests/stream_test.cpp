@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "files/output_name.h"
 #include "stb_image_write.h"
 #include "test_support.h"

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 #include "stb_image.h"
 
 namespace testing_support {

@@ -9,7 +9,7 @@
 
 #include "olc/sprite.h"
 #include "files/file_replace.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_save.h"
 
 namespace {
 
@@ -61,10 +61,8 @@ int main(int argc, char** argv) {
   for (int row = 0; row < 8; ++row)
     for (int step = 0; step < kFrames; ++step)
       DrawFrame(sheet, step * kFrame, row * kFrame, kRowOrder[row % 4], step, row / 4);
-  std::vector<unsigned char> png = EncodePng(sheet);
-  std::string err;
-  if (png.empty() || !ReplaceFile(argv[1], png.data(), png.size(), &err)) {
-    std::fprintf(stderr, "make_sample_sheet: cannot write '%s': %s\n", argv[1], err.c_str());
+  if (std::optional<Failure> failure = SaveSheet(sheet, argv[1])) {
+    std::fprintf(stderr, "make_sample_sheet: cannot write '%s': %s\n", argv[1], failure->reason.c_str());
     return 1;
   }
   return 0;

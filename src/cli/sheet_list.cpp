@@ -54,11 +54,11 @@ bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* opti
       outputFiles.push_back(OutputPath(outputDir, argument));
       continue;
     }
-    std::vector<std::string> errors;
-    std::vector<std::string> found = FindImageFiles(argument, &errors);
+    std::vector<std::string> found;
+    const std::vector<Failure> unread = FindImageFiles(argument, &found);
     std::erase_if(found, [&](const std::string& relative) { return Excluded(relative, options->excluded); });
-    for (const std::string& error : errors) Fail(error, &allFound);
-    if (found.empty() && errors.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
+    for (const Failure& failure : unread) Fail(failure.reason, &allFound);
+    if (found.empty() && unread.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
     for (const std::string& relative : found) {
       sheetFiles.push_back(JoinPath(argument, relative));
       options->sheetFound.push_back(true);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "files/file_descriptor.h"
+#include "files/file_failures.h"
 #include "files/link_walk.h"
-#include "files/system_reason.h"
 
 namespace {
 
@@ -115,63 +115,39 @@ void SyncFolder(int dir) {
   if (readable.get() >= 0) fsync(readable.get());
 }
 
-bool Fail(int error_number, std::string* err) {
-  *err = SystemReason(error_number);
-  return false;
-}
-
 // Whether `target` is still the file `expected` describes; a file gone counts as changed.
 bool StillTheSame(int dir, const char* entry, const FileIdentity& expected) {
   struct stat now;
   return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(now) == expected;
 }
 
-}  // namespace
-
-const char* const kChangedSinceRead = "changed since it was read";
-const char* const kLinkInOutputFolder =
-    "it is a symbolic link, which is not followed inside the output folder";
-
-FileIdentity IdentityOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
-
-bool operator==(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-}
-
-namespace {
-
 // Replaces `name` in the open folder `dir` as ReplaceFile describes; `path` is its name for
 // the attribute calls where /proc is missing. With `refuse_link`, a link there is a failure.
-bool ReplaceEntry(int dir, const std::string& name, const std::string& path, bool refuse_link,
-                  const unsigned char* data, size_t size, std::string* err, const FileIdentity* unchanged) {
+std::optional<Failure> ReplaceEntry(int dir, const std::string& name, const std::string& path, bool refuse_link,
+                                    const unsigned char* data, size_t size, const FileIdentity* unchanged,
+                                    FileIdentity* written) {
   const char* entry = name.empty() ? "." : name.c_str();  // "folder/" names the folder
 
   struct stat existing;
   const bool exists = fstatat(dir, entry, &existing, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) return Fail(errno, err);
-  if (exists && S_ISDIR(existing.st_mode)) return Fail(EISDIR, err);
-  if (exists && refuse_link && S_ISLNK(existing.st_mode)) {
-    *err = kLinkInOutputFolder;
-    return false;
-  }
+  if (!exists && errno != ENOENT) return SystemFailure(errno);
+  if (exists && S_ISDIR(existing.st_mode)) return SystemFailure(EISDIR);
+  if (exists && refuse_link && S_ISLNK(existing.st_mode)) return LinkInOutputFolder("it");
   // A pipe or a device would be swapped for a plain file, which is never what was meant.
-  if (exists && !S_ISREG(existing.st_mode)) {
-    *err = "not a regular file";
-    return false;
-  }
+  if (exists && !S_ISREG(existing.st_mode)) return NotRegularFile();
 
   std::string temporary;
   FileDescriptor fd(CreateTemporary(dir, name, &temporary));
-  if (fd.get() < 0) return Fail(errno, err);
+  if (fd.get() < 0) return SystemFailure(errno);
   if (exists) KeepOwner(fd.get(), existing);
   const mode_t mode = exists ? existing.st_mode & 07777 : NewFileMode();
   // The mode after the owner, since a change of owner clears the set-id bits; the ACL after
-  // the mode, since it sets the group bits itself.
+  // the mode, since it sets the group bits itself. The rename changes none of what the
+  // identity holds, so the temporary file's is the written file's.
+  struct stat made;
   bool ok = WriteAll(fd.get(), data, size) && fchmod(fd.get(), mode) == 0 &&
-            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) && fsync(fd.get()) == 0;
+            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) && fsync(fd.get()) == 0 &&
+            fstat(fd.get(), &made) == 0;
   int saved = errno;
   if (!fd.Close() && ok) {
     ok = false;
@@ -179,8 +155,7 @@ bool ReplaceEntry(int dir, const std::string& name, const std::string& path, boo
   }
   if (ok && unchanged && !StillTheSame(dir, entry, *unchanged)) {
     unlinkat(dir, temporary.c_str(), 0);
-    *err = kChangedSinceRead;
-    return false;
+    return ChangedSinceRead();
   }
   if (ok && renameat(dir, temporary.c_str(), dir, entry) != 0) {
     ok = false;
@@ -188,23 +163,24 @@ bool ReplaceEntry(int dir, const std::string& name, const std::string& path, boo
   }
   if (!ok) {
     unlinkat(dir, temporary.c_str(), 0);
-    return Fail(saved, err);
+    return SystemFailure(saved);
   }
   SyncFolder(dir);
-  return true;
+  if (written) *written = IdentityOf(made);
+  return std::nullopt;
 }
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
-                 const FileIdentity* unchanged, int folder) {
-  if (folder >= 0) return ReplaceEntry(folder, LastNamePart(path), path, true, data, size, err, unchanged);
-  std::optional<std::string> target = FollowLinks(path, err);
-  if (!target) return false;
+std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
+                                   const FileIdentity* unchanged, int folder, FileIdentity* written) {
+  if (folder >= 0) return ReplaceEntry(folder, LastNamePart(path), path, true, data, size, unchanged, written);
+  std::string target;
+  if (std::optional<Failure> refused = FollowLinks(path, &target)) return refused;
 
   // Everything is done relative to the folder, so that a path near the system's length
   // limit leaves room for the temporary name. O_PATH needs no read permission on it.
-  FileDescriptor dir(open(FolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return Fail(errno, err);
-  return ReplaceEntry(dir.get(), LastNamePart(*target), *target, false, data, size, err, unchanged);
+  FileDescriptor dir(open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return SystemFailure(errno);
+  return ReplaceEntry(dir.get(), LastNamePart(target), target, false, data, size, unchanged, written);
 }

@@ -2,10 +2,12 @@
 #ifndef TESSAROW_FILE_REPLACE_H
 #define TESSAROW_FILE_REPLACE_H
 
-#include <sys/stat.h>
-
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "base/failure.h"
+#include "files/file_identity.h"
 
 // Makes `path` hold exactly `size` bytes of `data`. The bytes go to a temporary file in the
 // same folder, which is flushed to disk and then renamed over `path`, so that `path` is at
@@ -14,33 +16,19 @@
 // group where we may give them (its group alone where only that is allowed); a new one
 // gets 0666 less the umask. When `path` is a symbolic link, the file it leads to is
 // replaced and the link stays, unless another user's link in a shared folder (see
-// FollowLinks). Pipes, devices and folders are refused. On failure `path` is untouched,
-// no temporary file is left, and *err holds the reason.
+// FollowLinks). Pipes, devices and folders are refused. On failure `path` is untouched and
+// no temporary file is left. With `written`, *written is the file made, as it was renamed
+// into place: the file the write left, whatever the path leads to by then.
 //
 // With `unchanged`, the file being replaced must still be that one just before the rename:
-// otherwise nothing is replaced and *err is kChangedSinceRead.
+// otherwise nothing is replaced and the failure is a kChangedSinceRead.
 //
 // With `folder`, an open descriptor of the folder `path` lies in (as OpenOutputFolder gives
 // it), the file is the last part of `path` in that very folder: the path is not looked up
 // again, so a folder on it swapped for a link meanwhile changes nothing, and a link in place
-// of the file is never followed but refused (*err is kLinkInOutputFolder).
-struct FileIdentity;
-bool ReplaceFile(const std::string& path, const unsigned char* data, size_t size, std::string* err,
-                 const FileIdentity* unchanged = nullptr, int folder = -1);
-
-// What tells one state of a file from another: the file itself, its size and its last change.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec modified = {};
-};
-FileIdentity IdentityOf(const struct stat& info);
-bool operator==(const FileIdentity& a, const FileIdentity& b);
-
-// ReplaceFile's reason when the file was no longer the one expected.
-extern const char* const kChangedSinceRead;
-// ReplaceFile's reason when a link stands where the file should be inside an output folder.
-extern const char* const kLinkInOutputFolder;
+// of the file is never followed but refused.
+std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
+                                   const FileIdentity* unchanged = nullptr, int folder = -1,
+                                   FileIdentity* written = nullptr);
 
 #endif  // TESSAROW_FILE_REPLACE_H

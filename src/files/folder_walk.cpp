@@ -32,7 +32,7 @@ namespace {
 // opened relative to its parent, so that a tree deeper than the system's path limit is
 // walked to its end; `flags` are how it is opened.
 void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder,
-          const std::string& relative, std::vector<std::string>* found, std::vector<std::string>* errors) {
+          const std::string& relative, std::vector<std::string>* found, std::vector<Failure>* failures) {
   FileDescriptor fd(openat(parent, folder_name.c_str(), flags));
   // The listing has a descriptor of its own, closed before the walk goes deeper, so that a
   // deep tree holds one descriptor per level and no listing buffers.
@@ -42,7 +42,7 @@ void Walk(int parent, const std::string& folder_name, int flags, const std::stri
     const int saved = errno;
     if (listing >= 0) close(listing);
     const std::string path = relative.empty() ? folder : JoinPath(folder, relative);
-    errors->push_back("cannot read folder " + QuotedName(path) + ": " + SystemReason(saved));
+    failures->emplace_back("cannot read folder " + QuotedName(path) + ": " + SystemReason(saved));
     return;
   }
   std::vector<std::string> subfolders;
@@ -64,15 +64,16 @@ void Walk(int parent, const std::string& folder_name, int flags, const std::stri
   std::sort(subfolders.begin(), subfolders.end());
   for (const std::string& subfolder : subfolders)
     Walk(fd.get(), subfolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, folder,
-         relative.empty() ? subfolder : relative + "/" + subfolder, found, errors);
+         relative.empty() ? subfolder : relative + "/" + subfolder, found, failures);
 }
 
 }  // namespace
 
-std::vector<std::string> FindImageFiles(const std::string& folder, std::vector<std::string>* errors) {
-  std::vector<std::string> found;
+std::vector<Failure> FindImageFiles(const std::string& folder, std::vector<std::string>* found) {
+  std::vector<Failure> failures;
+  found->clear();
   // The folder named on the command line may itself be a link.
-  Walk(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, folder, "", &found, errors);
-  std::sort(found.begin(), found.end());
-  return found;
+  Walk(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, folder, "", found, &failures);
+  std::sort(found->begin(), found->end());
+  return failures;
 }

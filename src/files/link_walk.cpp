@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
-#include "files/system_reason.h"
+#include "files/file_failures.h"
 
 namespace {
 
@@ -14,17 +15,13 @@ namespace {
 constexpr int kMaxLinkDepth = 40;
 
 // Whether the link `link` found in `folder` may be followed by this process.
-bool MayFollow(const struct stat& link, const std::string& folder, std::string* err) {
-  if (link.st_uid == geteuid()) return true;
+std::optional<Failure> MayFollow(const struct stat& link, const std::string& folder) {
+  if (link.st_uid == geteuid()) return std::nullopt;
   struct stat dir;
-  if (stat(folder.c_str(), &dir) != 0) {
-    *err = SystemReason(errno);
-    return false;
-  }
+  if (stat(folder.c_str(), &dir) != 0) return SystemFailure(errno);
   constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  if ((dir.st_mode & kShared) != kShared || dir.st_uid == link.st_uid) return true;
-  *err = "a link owned by another user in a shared folder";
-  return false;
+  if ((dir.st_mode & kShared) != kShared || dir.st_uid == link.st_uid) return std::nullopt;
+  return Failure("a link owned by another user in a shared folder");
 }
 
 }  // namespace
@@ -40,22 +37,21 @@ std::string LastNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::optional<std::string> FollowLinks(const std::string& path, std::string* err) {
+std::optional<Failure> FollowLinks(const std::string& path, std::string* target) {
   std::string at = path;
   for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
     struct stat info;
-    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
-    const std::string folder = FolderOf(at);
-    if (!MayFollow(info, folder, err)) return std::nullopt;
-    std::vector<char> target(size_t(info.st_size) + 256);
-    ssize_t length = readlink(at.c_str(), target.data(), target.size());
-    if (length < 0) {
-      *err = SystemReason(errno);
+    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *target = std::move(at);
       return std::nullopt;
     }
-    std::string next(target.data(), size_t(length));
+    const std::string folder = FolderOf(at);
+    if (std::optional<Failure> refused = MayFollow(info, folder)) return refused;
+    std::vector<char> link(size_t(info.st_size) + 256);
+    ssize_t length = readlink(at.c_str(), link.data(), link.size());
+    if (length < 0) return SystemFailure(errno);
+    std::string next(link.data(), size_t(length));
     at = !next.empty() && next.front() == '/' ? next : folder + "/" + next;
   }
-  *err = SystemReason(ELOOP);
-  return std::nullopt;
+  return SystemFailure(ELOOP);
 }

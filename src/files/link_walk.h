@@ -5,13 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
+
 // `path` with the symbolic links at its end followed, even when the last one leads to a
 // file that does not exist yet. A link in a sticky, world-writable folder (/tmp, a shared
 // drop folder) is followed only when it belongs to this user or to the folder's owner, the
 // rule the kernel applies when protected_symlinks is set; applied here whatever that
 // setting, so that a link another user planted cannot send a write to one of our own files.
-// nullopt with *err set when a link is refused or cannot be read, or the chain is too long.
-std::optional<std::string> FollowLinks(const std::string& path, std::string* err);
+// Sets *target to it; fails, leaving *target as it was, when a link is refused or cannot be
+// read, or the chain is too long.
+std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
 
 // The folder part of `path`: "." when it has no slash, "/" for a file at the root.
 std::string FolderOf(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/file_failures.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "files/system_reason.h"
@@ -26,15 +27,13 @@ int OpenOrMakeFolder(int parent, const std::string& name) {
 
 }  // namespace
 
-FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
-                                std::string* err) {
+std::optional<Failure> OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+                                        FileDescriptor* opened) {
   size_t start = output_dir.size();
   while (start < output_file.size() && output_file[start] == '/') ++start;
   FileDescriptor folder(open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) {
-    *err = "cannot open output folder " + QuotedName(output_dir) + ": " + SystemReason(errno);
-    return folder;
-  }
+  if (folder.get() < 0)
+    return Failure("cannot open output folder " + QuotedName(output_dir) + ": " + SystemReason(errno));
   std::string path = output_dir;
   for (size_t end; (end = output_file.find('/', start)) != std::string::npos; start = end + 1) {
     const std::string name = output_file.substr(start, end - start);
@@ -45,14 +44,12 @@ FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string
       int saved = errno;
       struct stat info;
       if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-        *err = QuotedName(path) + " is a symbolic link, which is not followed inside the output folder";
-      else if (saved == ENOTDIR)
-        *err = QuotedName(path) + " is not a folder";
-      else
-        *err = "cannot make folder " + QuotedName(path) + ": " + SystemReason(saved);
-      return next;
+        return LinkInOutputFolder(QuotedName(path));
+      if (saved == ENOTDIR) return Failure(QuotedName(path) + " is not a folder");
+      return Failure("cannot make folder " + QuotedName(path) + ": " + SystemReason(saved));
     }
     folder = std::move(next);
   }
-  return folder;
+  *opened = std::move(folder);
+  return std::nullopt;
 }

@@ -2,8 +2,10 @@
 #ifndef TESSAROW_OUTPUT_FOLDER_H
 #define TESSAROW_OUTPUT_FOLDER_H
 
+#include <optional>
 #include <string>
 
+#include "base/failure.h"
 #include "files/file_descriptor.h"
 
 // Makes every missing folder between `output_dir` and the file `output_file`, as "mkdir -p"
@@ -12,8 +14,9 @@
 // below `output_dir`, as OutputPath and FoundOutputPath give it. A folder on the way that is
 // a symbolic link is not followed, since it may lead out of `output_dir` (a link planted by
 // anyone else who may write there): that is a failure. `output_dir` itself is the user's
-// choice and may be a link. On failure the descriptor is not open and *err says why.
-FileDescriptor OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
-                                std::string* err);
+// choice and may be a link. The failure's reason names the folder ("cannot make folder
+// 'out/pack': permission denied"); *folder is then left as it was.
+std::optional<Failure> OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+                                        FileDescriptor* folder);
 
 #endif  // TESSAROW_OUTPUT_FOLDER_H

@@ -60,9 +60,9 @@ std::string DeviceAndInode(const struct stat& info) {
 }  // namespace
 
 std::string SameFileKey(const std::string& path) {
-  std::string err;
   // A link that may not be followed is not written through, so it stands for itself.
-  const std::string file = FollowLinks(path, &err).value_or(path);
+  std::string file = path;
+  FollowLinks(path, &file);
   const std::string name = LastNamePart(file);
   struct stat info;
   if (name.empty() || name == "." || name == "..")  // a folder, which is never replaced

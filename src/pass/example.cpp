@@ -4,8 +4,8 @@
 #include <iostream>
 #include <vector>
 
-#include "codec/sheet_codec.h"
-
+#include "codec/sheet_decode.h"
+#include "codec/sheet_read.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_preview.h"
 #include "pass/row_plan.h"
@@ -35,8 +35,7 @@ olc::Sprite Example::ReorderedInput(size_t i) {
   // Only a regular file is read again: a pipe was emptied by the pass and would never end.
   SheetRead read;
   olc::Sprite sheet;
-  if (read.Start(sheetFiles[i], true) != olc::OK || read.Finish() != olc::OK ||
-      DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet) != olc::OK)
+  if (read.Start(sheetFiles[i], true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
     return {};
   read.Release();
   olc::Sprite canvas(sheet.width, sheet.height);

@@ -15,8 +15,8 @@ std::string WriteError(const std::string& sheet_file, const std::string& output,
   return SheetError("write", output, reason);
 }
 
-std::string ChangedError(const std::string& output) {
-  return "tessarow: " + QuotedName(output) + " changed since it was read; left as it is";
+std::string ChangedError(const std::string& output, const std::string& reason) {
+  return "tessarow: " + QuotedName(output) + " " + reason + "; left as it is";
 }
 
 std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height) {

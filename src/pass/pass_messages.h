@@ -15,8 +15,8 @@ std::string SheetError(const std::string& what, const std::string& name, const s
 // name says nothing, so the sheet it came from is named instead.
 std::string WriteError(const std::string& sheet_file, const std::string& output, const std::string& reason);
 
-// The file an output would replace is no longer the one the run knows.
-std::string ChangedError(const std::string& output);
+// The file an output would replace is no longer the one the run knows, for `reason`.
+std::string ChangedError(const std::string& output, const std::string& reason);
 
 // A frame size too tall for the sheet would leave nothing of it but blank rows.
 std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height);

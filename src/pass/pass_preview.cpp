@@ -6,7 +6,8 @@
 #include <iostream>
 #include <utility>
 
-#include "codec/sheet_codec.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_read.h"
 #include "pass/run_config.h"
 #include "olc/font.h"
 #include "pass/row_plan.h"
@@ -51,12 +52,11 @@ olc::Sprite ReadWritten(const WrittenSheet& written) {
   if (stat(written.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(IdentityOf(info) == written.identity))
     return {};
   SheetRead read;
-  if (read.Open(written.path) != olc::OK || !(read.identity() == written.identity) ||
-      read.ReadHeader() != olc::OK || read.width() != written.width || read.height() != written.height ||
-      read.Finish() != olc::OK)
+  if (read.Open(written.path) || !(read.identity() == written.identity) || read.ReadHeader() ||
+      read.width() != written.width || read.height() != written.height || read.Finish())
     return {};
   olc::Sprite sheet;
-  if (DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet) != olc::OK) return {};
+  if (DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet)) return {};
   return sheet;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_replace.h"
+#include "files/file_identity.h"
 #include "olc/sprite.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].

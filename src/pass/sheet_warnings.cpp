@@ -1,28 +1,15 @@
 #include "pass/sheet_warnings.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "files/file_identity.h"
+#include "files/quoted_name.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
-#include "files/quoted_name.h"
-
-namespace {
-
-using FileId = std::pair<dev_t, ino_t>;
-
-std::optional<FileId> IdOf(const std::string& file) {
-  struct stat info;
-  if (file.empty() || stat(file.c_str(), &info) != 0) return std::nullopt;
-  return FileId{info.st_dev, info.st_ino};
-}
-
-}  // namespace
 
 std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<std::string>& outputs,
                                                             const WritePlan& plan) {
@@ -31,14 +18,15 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
   // is there to be read will be written.
   std::map<std::string, size_t> last;
   for (size_t j = 0; j < outputs.size(); ++j)
-    if (!outputs[j].empty() && IdOf(sheetFiles[j])) last[plan.outputKey[j]] = j;
+    if (!outputs[j].empty() && IdentityOfPath(sheetFiles[j])) last[plan.outputKey[j]] = j;
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i].empty()) continue;
     auto winner = last.find(plan.outputKey[i]);
     if (winner == last.end() || winner->second <= i) continue;
     // The same name again is the same sheet again: nothing is lost.
     for (size_t j = winner->second; j > i; --j)
-      if (plan.outputKey[j] == plan.outputKey[i] && sheetFiles[j] != sheetFiles[i] && IdOf(sheetFiles[j])) {
+      if (plan.outputKey[j] == plan.outputKey[i] && sheetFiles[j] != sheetFiles[i] &&
+          IdentityOfPath(sheetFiles[j])) {
         texts[i] = "its output " + QuotedName(outputs[i]) + " is also written for the later " +
                    QuotedName(sheetFiles[j]) + ", which wins";
         break;
@@ -48,12 +36,12 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
 }
 
 std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool dry_run) {
-  std::map<FileId, size_t> inputs;
+  std::map<FileIdentity, size_t, FileOrder> inputs;
   for (size_t i = sheetFiles.size(); i-- > 0;)
-    if (std::optional<FileId> id = IdOf(sheetFiles[i])) inputs[*id] = i;
+    if (std::optional<FileIdentity> id = IdentityOfPath(sheetFiles[i])) inputs[*id] = i;
   std::set<size_t> replaced;
   for (size_t i = 0; i < sheetFiles.size(); ++i) {
-    std::optional<FileId> id = IdOf(sheetFiles[i]) ? IdOf(outputs[i]) : std::nullopt;
+    std::optional<FileIdentity> id = IdentityOfPath(sheetFiles[i]) ? IdentityOfPath(outputs[i]) : std::nullopt;
     if (id && inputs.count(*id)) replaced.insert(inputs[*id]);
   }
   if (replaced.empty()) return "";

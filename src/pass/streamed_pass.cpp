@@ -1,7 +1,5 @@
 #include "pass/streamed_pass.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <iostream>
 #include <new>
@@ -10,6 +8,8 @@
 #include <utility>
 
 #include "base/thread_pool.h"
+#include "codec/sheet_decode.h"
+#include "codec/sheet_save.h"
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
 #include "pass/dry_run_report.h"
@@ -30,12 +30,12 @@ bool FoundInFolder(const RunOptions& options, size_t sheet) {
 
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
-bool WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
-                const FileIdentity* unchanged, int folder, const RunOptions& options, unsigned jobs) {
-  const olc::rcode written =
-      options.compactOutput ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged, folder)
-                            : SaveSheet(canvas, output, unchanged, folder);
-  return written == olc::OK;
+std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
+                                  const FileIdentity* unchanged, int folder, const RunOptions& options, unsigned jobs,
+                                  FileIdentity* written) {
+  return options.compactOutput
+             ? SaveCompactPng(canvas, chunks, output, std::min(jobs, 3u), unchanged, folder, written)
+             : SaveSheet(canvas, output, unchanged, folder, written);
 }
 
 }  // namespace
@@ -83,12 +83,11 @@ void StreamedPass::TakeEarlyInputs() {
 void StreamedPass::ReadEarly(size_t i, bool hold_open) {
   EarlyRead early;
   early.whole = !hold_open;
-  early.code = early.read.Open(sheetFiles[i], FoundInFolder(options_, i));
-  if (early.code == olc::OK && early.whole) early.code = early.read.ReadHeader();
-  if (early.code == olc::OK && early.whole) early.code = early.read.Finish();
-  if (early.code != olc::OK) early.reason = LastSheetFileError();
+  early.failure = early.read.Open(sheetFiles[i], FoundInFolder(options_, i));
+  if (!early.failure && early.whole) early.failure = early.read.ReadHeader();
+  if (!early.failure && early.whole) early.failure = early.read.Finish();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (early.code == olc::OK) readIdentity_.try_emplace(plan_.inputFile[i], early.read.identity());
+  if (!early.failure) readIdentity_.try_emplace(plan_.inputFile[i], early.read.identity());
   state_[i].early = std::move(early);
 }
 
@@ -149,22 +148,18 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Refuse(i, OutputIsInputError(outputs_[i], sheetFiles[ReaderOfOutput(plan_, i)]));
     return false;
   }
-  olc::rcode code = olc::OK;
-  std::string reason;
+  std::optional<Failure> failure;
   if (early) {
     work.read = std::move(early->read);
-    code = early->code;
-    reason = early->reason;
-    if (code == olc::OK && !early->whole && (code = work.read.ReadHeader()) != olc::OK) reason = LastSheetFileError();
-  } else if ((code = work.read.Start(sheetFiles[i], FoundInFolder(options_, i))) != olc::OK) {
-    reason = LastSheetFileError();
-  } else {
+    failure = std::move(early->failure);
+    if (!failure && !early->whole) failure = work.read.ReadHeader();
+  } else if (!(failure = work.read.Start(sheetFiles[i], FoundInFolder(options_, i)))) {
     lock.lock();
     readIdentity_.try_emplace(plan_.inputFile[i], work.read.identity());
     lock.unlock();
   }
-  if (code != olc::OK) {
-    Refuse(i, SheetError("read", sheetFiles[i], reason));
+  if (failure) {
+    Refuse(i, SheetError("read", sheetFiles[i], failure->reason));
     return false;
   }
   if (WholeBlocks(work.read.height()) == 0 && FoundInFolder(options_, i)) {
@@ -202,19 +197,19 @@ bool StreamedPass::Admit(SheetWork& work) {
 
 bool StreamedPass::ReadAndDecode(SheetWork& work) {
   const std::string& file = sheetFiles[work.index];
-  if (work.read.Finish() != olc::OK) {
-    Fail(work, SheetError("read", file, LastSheetFileError()));
+  if (std::optional<Failure> failure = work.read.Finish()) {
+    Fail(work, SheetError("read", file, failure->reason));
     return false;
   }
   work.sheet = std::make_unique<olc::Sprite>();
   const std::vector<unsigned char>& bytes = work.read.bytes();
-  const olc::rcode code = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
+  const std::optional<Failure> failure = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
   // --compact writes the colour chunks of a PNG input again.
   if (options_.compactOutput) work.chunks = ReadColourChunks(bytes.data(), bytes.size());
   work.inputBytes = work.read.fileSize();
   work.read.Release();
-  if (code != olc::OK) {
-    Fail(work, SheetError("read", file, LastSheetFileError()));
+  if (failure) {
+    Fail(work, SheetError("read", file, failure->reason));
     return false;
   }
   work.loss = CountLoss(*work.sheet, options_.copyAlpha, options_.keepTail);
@@ -282,24 +277,23 @@ bool StreamedPass::WaitForDraw(SheetWork& work, CanvasStore& store) {
 StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
-  std::string folderError;
   // Under -o the file is written in the folder just checked, whatever its path leads to later.
-  FileDescriptor folder =
-      options_.outputDir.empty() ? FileDescriptor() : OpenOutputFolder(options_.outputDir, output, &folderError);
-  if (!options_.outputDir.empty() && folder.get() < 0) return {SheetError("write", output, folderError), true};
+  FileDescriptor folder;
+  if (!options_.outputDir.empty())
+    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
+      return {SheetError("write", output, failure->reason), true};
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
-  if (!WriteSheet(*work.canvas, work.chunks, output, unchanged, folder.get(), options_, jobs_)) {
-    if (LastSheetFileError() == kChangedSinceRead) return {ChangedError(output), true};
-    return {WriteError(sheetFiles[i], output, LastSheetFileError()), true};
+  FileIdentity identity;
+  if (std::optional<Failure> failure =
+          WriteSheet(*work.canvas, work.chunks, output, unchanged, folder.get(), options_, jobs_, &identity)) {
+    if (failure->kind == Failure::Kind::kChangedSinceRead) return {ChangedError(output, failure->reason), true};
+    return {WriteError(sheetFiles[i], output, failure->reason), true};
   }
-  struct stat info;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stat(output.c_str(), &info) == 0) {
-    writtenIdentity_[plan_.outputKey[i]] = IdentityOf(info);
-    state_[i].written = WrittenSheet{output, IdentityOf(info), work.canvas->width, work.canvas->height};
-    inputBytes_ += work.inputBytes;
-    outputBytes_ += uint64_t(info.st_size);
-  }
+  writtenIdentity_[plan_.outputKey[i]] = identity;
+  state_[i].written = WrittenSheet{output, identity, work.canvas->width, work.canvas->height};
+  inputBytes_ += work.inputBytes;
+  outputBytes_ += uint64_t(identity.size);
   ++written_;
   losses_.Add(work.loss);
   if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "codec/png_chunks.h"
-#include "codec/sheet_codec.h"
+#include "codec/sheet_read.h"
+#include "files/file_identity.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
 #include "pass/memory_budget.h"
@@ -51,8 +52,7 @@ class StreamedPass {
   struct EarlyRead {
     SheetRead read;
     bool whole = false;
-    olc::rcode code = olc::OK;
-    std::string reason;
+    std::optional<Failure> failure;
   };
 
   // What one sheet carries from step to step on its worker.

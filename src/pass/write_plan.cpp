@@ -5,29 +5,27 @@
 #include <map>
 #include <utility>
 
+#include "files/file_identity.h"
 #include "files/link_walk.h"
 #include "files/output_name.h"
 
 namespace {
 
-std::string FileKey(const struct stat& info) {
-  return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
-// One name per file read: its device and inode where it exists, else where it would be made.
-std::string InputKey(const std::string& path) {
-  struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0) return FileKey(info);
+// One name per file: its device and inode where it exists, else where it would be made.
+std::string FileKey(const std::optional<FileIdentity>& file, const std::string& path) {
+  if (file) return "file " + std::to_string(file->device) + ":" + std::to_string(file->inode);
   return "name " + SameFileKey(path);
 }
+
+std::string InputKey(const std::string& path) { return FileKey(IdentityOfPath(path), path); }
 
 // The same for the file an output replaces, whose links are followed as the write follows
 // them: a link that is not followed is itself the file replaced.
 std::string OutputFileKey(const std::string& path) {
-  std::string err;
+  std::string target = path;
+  FollowLinks(path, &target);
   struct stat info;
-  if (lstat(FollowLinks(path, &err).value_or(path).c_str(), &info) == 0) return FileKey(info);
-  return "name " + SameFileKey(path);
+  return FileKey(lstat(target.c_str(), &info) == 0 ? std::optional(IdentityOf(info)) : std::nullopt, path);
 }
 
 }  // namespace
