@@ -1,5 +1,7 @@
 #include "pass/frame_data.h"
 
+#include <algorithm>
+
 #include "base/json_text.h"
 #include "files/link_walk.h"
 #include "pass/row_plan.h"
@@ -42,26 +44,21 @@ std::vector<Line> AnimationLines(int32_t height, const RunOptions& options) {
   return lines;
 }
 
-template <class Visible>
-bool CellVisible(int32_t left, int32_t top, Visible visible) {
-  for (int32_t y = top; y < top + frameHeight; ++y)
-    for (int32_t x = left; x < left + frameWidth; ++x)
-      if (visible(x, y)) return true;
-  return false;
-}
-
-// `visible(x, y)`: the output's pixel there is not wholly transparent.
-template <class Visible>
-SheetFrames FindFrames(int32_t width, int32_t height, const RunOptions& options, Visible visible) {
+// `last_visible(y, end)`: the x of the rightmost pixel of row y left of `end` that is not
+// wholly transparent, or -1. Each row is searched from the right, so that a row's frames cost
+// only the pixels right of its last visible one.
+template <class LastVisible>
+SheetFrames FindFrames(int32_t width, int32_t height, const RunOptions& options, LastVisible last_visible) {
   SheetFrames result;
   const int32_t cells = width / frameWidth;
   result.partialCell = width % frameWidth != 0;
   for (const Line& line : AnimationLines(height, options)) {
-    int32_t last = cells - 1;
-    while (last >= 0 && !CellVisible(last * frameWidth, line.top, visible)) --last;
+    int32_t last = -1;
+    for (int32_t y = line.top; y < line.top + frameHeight; ++y) last = std::max(last, last_visible(y, cells * frameWidth));
     if (last < 0) continue;
     Animation animation{line.name, {}};
-    for (int32_t c = 0; c <= last; ++c) animation.frames.push_back({c * frameWidth, line.top, frameWidth, frameHeight});
+    for (int32_t c = 0; c <= last / frameWidth; ++c)
+      animation.frames.push_back({c * frameWidth, line.top, frameWidth, frameHeight});
     result.animations.push_back(std::move(animation));
   }
   return result;
@@ -98,8 +95,12 @@ std::string Block(const std::string& open, const std::vector<std::string>& entri
 SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options) {
   const olc::Pixel* pixels = output.pColData.data();
   const size_t width = size_t(output.width);
-  return FindFrames(output.width, output.height, options,
-                    [&](int32_t x, int32_t y) { return pixels[size_t(y) * width + size_t(x)].a != 0; });
+  return FindFrames(output.width, output.height, options, [&](int32_t y, int32_t end) {
+    const olc::Pixel* row = pixels + size_t(y) * width;
+    int32_t x = end - 1;
+    while (x >= 0 && row[x].a == 0) --x;
+    return x;
+  });
 }
 
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
@@ -116,8 +117,11 @@ SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
         if (options.copyAlpha) visible[at] = alpha != 0;
         else if (alpha == 255) visible[at] = true;
       }
-  return FindFrames(sheet.width, sheet.height, options,
-                    [&](int32_t x, int32_t y) { return bool(visible[size_t(y) * width + size_t(x)]); });
+  return FindFrames(sheet.width, sheet.height, options, [&](int32_t y, int32_t end) {
+    int32_t x = end - 1;
+    while (x >= 0 && !visible[size_t(y) * width + size_t(x)]) --x;
+    return x;
+  });
 }
 
 std::string FrameDataJson(const SheetFrames& frames, const std::string& image_name, int32_t width,
