@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages Tessarow needs, if any is missing: those to build it, run it
 # and read its man page, and with --test also those its tests and benchmarks need
-# (tools/run-tests.sh asks for them).
+# (tools/run-tests.sh asks for them), among them Pixi from npm, at the versions
+# tests/pixi/package-lock.json pins, in build/node: the test reader of --data files.
 #   install-deps.sh [--test]
 set -eu
 packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev libx11-dev libxau-dev man-db"
@@ -16,9 +17,24 @@ missing=
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
-sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-echo "installing:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# Node may come from elsewhere than Debian, with its own npm.
+[ "${1:-}" = --test ] && ! command -v npm >/dev/null && missing="$missing nodejs npm"
+if [ -n "$missing" ]; then
+  sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing:$missing"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+# Pixi, exactly as locked (npm ci checks every package against the lock's hashes), with
+# no install scripts run. Without a way to npm's registry the --data reader test skips,
+# saying so.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+pixi="$root/build/node"
+if [ "${1:-}" = --test ] && ! cmp -s "$root/tests/pixi/package-lock.json" "$pixi/package-lock.json" 2>/dev/null; then
+  mkdir -p "$pixi"
+  cp "$root/tests/pixi/package.json" "$root/tests/pixi/package-lock.json" "$pixi/"
+  npm ci --prefix "$pixi" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
+    { rm -f "$pixi/package-lock.json"; echo "install-deps.sh: cannot install pixi.js from npm; the --data reader test will skip" >&2; }
+fi

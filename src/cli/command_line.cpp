@@ -134,6 +134,14 @@ bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
   return false;
 }
 
+// --data and --check lay the sheet out in frames, so they need the frame width too.
+bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::string* err) {
+  if (frameWidth >= 1 || !(options.frameData || options.checkGrid)) return true;
+  *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
+         (options.frameData ? "--data" : "--check");
+  return false;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv) {
@@ -158,6 +166,7 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
+      !CheckFrameWidth(options, operands[1], &err) ||
       (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, options.dryRun, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
@@ -179,5 +188,5 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
   if (passResult.stopSignal) return 128 + passResult.stopSignal;
   const int status = passResult.anySheetFailed || !allFound ? 1 : 0;
-  return runOptions.dryRun ? FinishStandardError(status) : status;
+  return runOptions.dryRun || runOptions.checkGrid ? FinishStandardError(status) : status;
 }

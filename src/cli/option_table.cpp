@@ -75,6 +75,21 @@ constexpr OptionSpec kOptions[] = {
      "(palette, grey or RGB where they allow), keeping a PNG\n"
      "input's colour chunks; the same pixels, slower to write",
      Switch<&RunOptions::compactOutput>},
+    {0, "data", nullptr, nullptr,
+     "write beside each output a JSON file (its name with\n"
+     ".json) of where each animation's frames lie, as Pixi's\n"
+     "and Phaser's atlas loaders read it; frames are W wide",
+     Switch<&RunOptions::frameData>},
+    {0, "blocks", "NAMES", "block names",
+     "name the blocks, top to bottom, in the --data file,\n"
+     "e.g. spellcast,thrust,walk,slash,shoot (default: block1,\n"
+     "block2, ...; rows kept below them: tail1, ...)",
+     ReadBlockNames},
+    {0, "check", nullptr, nullptr,
+     "read every sheet, write nothing, and name each one that\n"
+     "does not fit the grid of WxH frames; exit status 1 if\n"
+     "any does not or cannot be read",
+     Switch<&RunOptions::checkGrid>},
     {0, "memory", "SIZE", "a size",
      "let the sheets in flight take at most SIZE of memory,\n"
      "e.g. 512M or 2G (default: half of what the process can\n"

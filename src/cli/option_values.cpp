@@ -1,5 +1,6 @@
 #include "cli/option_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -88,6 +89,26 @@ bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err
     return false;
   }
   options->jobCount = unsigned(count);
+  return true;
+}
+
+bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* err) {
+  std::vector<std::string> list;
+  bool valid = true;
+  for (size_t start = 0;;) {
+    const size_t comma = names.find(',', start);
+    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    valid = valid && !name.empty() && std::find(list.begin(), list.end(), name) == list.end();
+    list.push_back(std::move(name));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (!valid) {
+    *err = "block names " + QuotedName(names) + " for --blocks must be names separated by commas, none empty " +
+           "and each given once, e.g. spellcast,thrust,walk,slash,shoot";
+    return false;
+  }
+  options->blockNames = std::move(list);
   return true;
 }
 

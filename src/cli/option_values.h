@@ -28,6 +28,10 @@ bool ReadOutputOrder(const std::string& order, RunOptions* options, std::string*
 // options->jobCount.
 bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err);
 
+// The value of --blocks: names separated by commas, none empty and each given once.
+// Fills options->blockNames.
+bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* err);
+
 // The value of --memory: a size such as 512M or 2G. Fills options->memoryBudget.
 bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err);
 

@@ -2,6 +2,7 @@
 
 #include "files/quoted_name.h"
 #include "pass/memory_budget.h"
+#include "pass/run_config.h"
 #include "pass/text_fit.h"
 
 std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
@@ -61,4 +62,12 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
     text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count) + " (" +
             QuotedName(first_not_written) + " to " + QuotedName(last) + ") were not";
   return FitColumns(text);
+}
+
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count) {
+  const std::string frames = std::to_string(frameWidth) + "-pixel frames wide";
+  const std::string sheets = count == 1 ? QuotedName(first_sheet) + " is"
+                                        : Grouped(count) + " sheets, the first " + QuotedName(first_sheet) + ", are";
+  return FitColumns("tessarow: warning: " + sheets + " not a whole number of " + frames + "; " +
+                    (count == 1 ? "its" : "their") + " --data leaves the partial frame at the end of each row out");
 }

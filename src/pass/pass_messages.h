@@ -43,4 +43,8 @@ std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t 
 std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
                      const std::string& first_not_written, const std::string& last);
 
+// The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
+// the end of each row, the sheets not being a whole number of frames wide.
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count);
+
 #endif  // TESSAROW_PASS_MESSAGES_H

@@ -58,6 +58,13 @@ struct RunOptions {
   bool keepTail = false;
   // Write each output as the smallest PNG of its pixels, keeping a PNG input's colour chunks.
   bool compactOutput = false;
+  // Write beside each output a JSON file of where its animations' frames lie.
+  bool frameData = false;
+  // The names of the blocks, top to bottom, in the frame data; the rows kept below the last
+  // block take the names after them.
+  std::vector<std::string> blockNames;
+  // Read every sheet and say which do not fit the grid of the frame size; write nothing.
+  bool checkGrid = false;
   // How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.
   uint64_t memoryBudget = 0;
 };

@@ -10,10 +10,14 @@
 #include "base/thread_pool.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
+#include "files/file_replace.h"
+#include "files/link_walk.h"
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
+#include "pass/frame_data.h"
+#include "pass/grid_check.h"
 #include "pass/interrupt.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
@@ -60,7 +64,7 @@ PassResult StreamedPass::Run() {
   sheets.resize(count_);
   TakeEarlyInputs();
   if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
-  else if (notices_) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
+  else if (notices_ && !options_.checkGrid) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, &*progress_, notices_);
   ProcessAll();
@@ -130,9 +134,11 @@ void StreamedPass::ProcessAll() {
 void StreamedPass::Process(size_t i, CanvasStore& store) {
   SheetWork work(i);
   if (!ReadHeader(work) || !Admit(work) || !ReadAndDecode(work)) return;
+  if (options_.checkGrid) return CheckGrid(work);
   if (options_.dryRun) return Report(work);
   if (!MakeCanvas(work, store) || !WaitForDraw(work, store)) return;
   Message message = Write(work);
+  if (options_.frameData && message.text.empty()) message = WriteData(work);
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -144,7 +150,8 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::optional<EarlyRead> early = std::move(state_[i].early);
   lock.unlock();
-  if (!options_.outputDir.empty() && plan_.outputFile[i]) {
+  // A check writes nothing, so nothing it would write is refused.
+  if (!options_.checkGrid && !options_.outputDir.empty() && plan_.outputFile[i]) {
     Refuse(i, OutputIsInputError(outputs_[i], sheetFiles[ReaderOfOutput(plan_, i)]));
     return false;
   }
@@ -168,7 +175,7 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Skip(i, height);
     return false;
   }
-  if (WholeBlocks(work.read.height()) == 0) {
+  if (!options_.checkGrid && WholeBlocks(work.read.height()) == 0) {
     Refuse(i, NoBlockError(sheetFiles[i], work.read.height(), frameHeight));
     return false;
   }
@@ -229,6 +236,18 @@ void StreamedPass::Report(SheetWork& work) {
   MarkReady(i, nullptr);
   result_.checked.push_back(i);
   Finish(i, {std::move(line), false});
+}
+
+void StreamedPass::CheckGrid(SheetWork& work) {
+  const size_t i = work.index;
+  std::string line = GridMisfitLine(sheetFiles[i], work.sheet->width, work.sheet->height);
+  work.sheet.reset();
+  budget_.Give(work.cost);
+  std::lock_guard<std::mutex> guard(mutex_);
+  ++(line.empty() ? fitting_ : misfits_);
+  MarkReady(i, nullptr);
+  const bool misfit = !line.empty();
+  Finish(i, {std::move(line), misfit});
 }
 
 bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
@@ -297,6 +316,25 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   ++written_;
   losses_.Add(work.loss);
   if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};
+  return {};
+}
+
+StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
+  const size_t i = work.index;
+  const std::string& output = outputs_[i];
+  const std::string path = FrameDataPath(output);
+  const SheetFrames frames = FramesOfOutput(*work.canvas, options_);
+  const std::string json = FrameDataJson(frames, LastNamePart(output), work.canvas->width, work.canvas->height);
+  // Beside the sheet, in the folder it was just written in.
+  FileDescriptor folder;
+  if (!options_.outputDir.empty())
+    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
+      return {SheetError("write", path, failure->reason), true};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
+  if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
+    return {SheetError("write", path, failure->reason), true};
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frames.partialCell && partialSheets_++ == 0) firstPartial_ = i;
   return {};
 }
 
@@ -403,13 +441,16 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 }
 
 void StreamedPass::PrintEnd() {
-  if (options_.dryRun) {
+  if (options_.checkGrid) {
+    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_) << std::endl;
+  } else if (options_.dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.
     std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
+    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }

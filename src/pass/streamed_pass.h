@@ -97,6 +97,10 @@ class StreamedPass {
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
+  // With --data, after the write: the frame data beside the output.
+  Message WriteData(SheetWork& work);
+  // With --check, the last step of every sheet: whether it fits the grid.
+  void CheckGrid(SheetWork& work);
 
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
@@ -160,6 +164,11 @@ class StreamedPass {
   std::vector<std::optional<std::string>> replacedTexts_;
   size_t largest_ = 0;
   uint64_t largestCost_ = 0;
+  // With --data: the sheets whose data leave a partial frame out, and the first of them.
+  size_t partialSheets_ = 0;
+  size_t firstPartial_ = 0;
+  // With --check: the sheets that fit the grid, and those that do not.
+  size_t fitting_ = 0, misfits_ = 0;
 };
 
 #endif  // TESSAROW_STREAMED_PASS_H

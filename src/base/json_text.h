@@ -1,0 +1,11 @@
+// Writing JSON text by hand: the one piece that needs care is a string's escapes.
+#ifndef TESSAROW_JSON_TEXT_H
+#define TESSAROW_JSON_TEXT_H
+
+#include <string>
+
+// `text` as a JSON string, quotes included: '"' and '\' escaped, control characters as
+// \n, \t or \u00XX; every other byte as it is, so UTF-8 stays UTF-8.
+std::string JsonString(const std::string& text);
+
+#endif  // TESSAROW_JSON_TEXT_H

@@ -1,0 +1,51 @@
+#include "pass/grid_check.h"
+
+#include <vector>
+
+#include "files/quoted_name.h"
+#include "pass/row_plan.h"
+#include "pass/run_config.h"
+#include "pass/text_fit.h"
+
+namespace {
+
+std::string FrameSize() { return std::to_string(frameWidth) + "x" + std::to_string(frameHeight) + " frames"; }
+
+std::string Pixels(int32_t count) { return Plural(uint64_t(count), "pixel", "pixels"); }
+
+}  // namespace
+
+std::string GridMisfitLine(const std::string& sheet_file, int32_t width, int32_t height) {
+  std::vector<std::string> faults;
+  if (WholeBlocks(height) == 0)
+    faults.push_back(Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
+                     "-pixel rows");
+  if (width % frameWidth != 0)
+    faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) +
+                     "-pixel frames");
+  if (height % frameHeight != 0)
+    faults.push_back(Pixels(height) + " high, not a whole number of " + std::to_string(frameHeight) +
+                     "-pixel frame rows");
+  if (faults.empty()) return "";
+  std::string line = "tessarow: check: " + QuotedName(sheet_file) + " (" + std::to_string(width) + " x " +
+                     std::to_string(height) + ") does not fit " + FrameSize() + ": ";
+  for (size_t k = 0; k < faults.size(); ++k) line += (k ? "; " : "") + faults[k];
+  return FitColumns(line);
+}
+
+std::string GridCheckSummary(size_t fitting, size_t misfits, size_t count) {
+  std::string line = "tessarow: check: ";
+  if (fitting == count) {
+    line += Plural(count, "sheet fits ", "sheets fit ");
+  } else {
+    line += Grouped(fitting);
+    line += " of ";
+    line += Plural(count, "sheet", "sheets");
+    line += fitting == 1 ? " fits " : " fit ";
+  }
+  line += FrameSize();
+  if (misfits > 0) line += (misfits == 1 ? "; 1 does not" : "; " + Grouped(misfits) + " do not");
+  const size_t unread = count - fitting - misfits;
+  if (unread > 0) line.append("; ").append(Grouped(unread)).append(" cannot be read");
+  return FitColumns(line);
+}

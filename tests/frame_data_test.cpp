@@ -1,0 +1,224 @@
+// --data: the JSON beside each output, read back by Pixi's own spritesheet parser and
+// compared with the frames the decoded output's pixels hold.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "base/json_text.h"
+#include "pass/frame_data.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ListFolder;
+using testing_support::ReadBytes;
+using testing_support::ReadImage;
+using testing_support::RunResult;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WritePng;
+
+constexpr int kFrame = 4;
+
+// A sheet of 4x4 frames, 22 pixels wide (five frames and a partial one) and 38 high (two
+// blocks, a tail row and a partial row). cells[r] lists the visible cells of frame row r,
+// drawn as one opaque pixel each at a different place in the cell, so that the whole cell
+// is searched; 5 is the partial cell, which is never a frame. Row 6 also holds a cell of
+// translucent pixels only, a frame only with --copy-alpha.
+olc::Sprite FrameSheet() {
+  const std::vector<std::vector<int>> cells = {{0, 1, 2}, {0, 3}, {}, {4}, {0, 5}, {5}, {0}, {0, 1, 2, 3, 4}, {1}};
+  olc::Sprite sheet = testing_support::Blank(22, 38);
+  for (int r = 0; r < int(cells.size()); ++r)
+    for (int c : cells[size_t(r)]) {
+      const int x = c * kFrame + (c + r) % 2 * (c == 5 ? 1 : 3), y = r * kFrame + (c + r) % 4;
+      sheet.SetPixel(x, y, olc::Pixel(uint8_t(10 + r), uint8_t(20 + c), 30, 255));
+    }
+  for (int y = 6 * kFrame; y < 7 * kFrame; ++y) sheet.SetPixel(2 * kFrame + 1, y, olc::Pixel(200, 0, 0, 128));
+  return sheet;
+}
+
+// For each frame row of `output`, how many frames its animation has: cells up to the last
+// one with a pixel that is not wholly transparent.
+std::vector<int> FramesPerRow(const olc::Sprite& output) {
+  std::vector<int> counts;
+  for (int top = 0; top + kFrame <= output.height; top += kFrame) {
+    int frames = 0;
+    for (int cell = 0; (cell + 1) * kFrame <= output.width; ++cell)
+      for (int y = top; y < top + kFrame; ++y)
+        for (int x = cell * kFrame; x < (cell + 1) * kFrame; ++x)
+          if (output.GetPixel(x, y).a != 0) frames = cell + 1;
+    counts.push_back(frames);
+  }
+  return counts;
+}
+
+std::string Rects(int top, int frames) {
+  std::string text;
+  for (int k = 0; k < frames; ++k)
+    text.append(" ").append(std::to_string(k * kFrame)).append(",").append(std::to_string(top)).append(",4,4");
+  return text;
+}
+
+struct CommandResult {
+  int status;
+  std::string out;
+};
+CommandResult RunCommand(const std::string& command) {
+  CommandResult result{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+  result.status = pclose(pipe);
+  return result;
+}
+
+std::string Quoted(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
+  const fs::path pixi = TESSAROW_PIXI_DIR;
+  if (std::string(TESSAROW_NODE).empty() || !fs::exists(pixi / "node_modules" / "pixi.js" / "package.json"))
+    GTEST_SKIP() << "pixi.js 7 is not installed in " << pixi
+                 << " (tools/install-deps.sh --test installs it where npm's registry can be reached)";
+  TempDir dir;
+  WritePng(dir / "s.png", FrameSheet());
+  // The block names hold JSON's special characters; the third names the tail row.
+  RunResult run = RunTool(dir.path(), {"--data", "--keep-tail", "--to", "ESWN", "--blocks", "walk,sl\"a\\sh,extra",
+                                       "SWNE", "4x4", "s.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("tessarow: warning: 's.png' is not a whole number of 4-pixel frames wide; its\n"
+                         "  --data leaves the partial frame at the end of each row out\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"s.json", "s.png"}));
+
+  const olc::Sprite output = ReadImage(dir / "s.png");
+  const std::vector<int> frames = FramesPerRow(output);
+  // Input slots S, W, N, E to E, S, W, N: row counts 3 4 0 5 | 1 0 1 5 | 2 become these.
+  ASSERT_EQ(frames, (std::vector<int>{5, 3, 4, 0, 5, 1, 0, 1, 2}));
+  const std::vector<std::string> names = {"walk_east",     "walk_south",     "walk_west",     "walk_north",
+                                          "sl\"a\\sh_east", "sl\"a\\sh_south", "sl\"a\\sh_west", "sl\"a\\sh_north",
+                                          "extra"};
+  std::string expected, tags;
+  for (size_t row = 0, first = 0; row < frames.size(); first += size_t(frames[row]), ++row) {
+    if (frames[row] == 0) continue;  // a row without frames is no animation
+    expected.append("animation ").append(names[row]).append(Rects(int(row) * kFrame, frames[row])).append("\n");
+    tags.append("tag ").append(names[row]).append(" ").append(std::to_string(first)).append(" ");
+    tags.append(std::to_string(first + size_t(frames[row]) - 1)).append(" forward\n");
+  }
+  CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" /
+                                     "pixi_frames.mjs") + " " + Quoted(pixi) + " " + Quoted(dir / "s.json") +
+                                     " 22 38 2>&1");
+  EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;
+  EXPECT_EQ(pixiRun.out, expected + tags + "image s.png 22x38\n");
+}
+
+// The dry run works out each file's data without drawing; it must come to what the real
+// run writes, and both to what the output's pixels hold, under either pixel rule, with
+// repeated letters (a later slot covering an earlier one), with and without the tail.
+TEST(FrameData, DryRunSaysWhatTheFileWillHold) {
+  TempDir dir;
+  const std::vector<std::vector<std::string>> cases = {
+      {"SWNE"}, {"--keep-tail", "SWNE"}, {"--copy-alpha", "SWNE"}, {"--copy-alpha", "NNSS"}, {"NNSS"},
+      {"--lossless", "WWWW"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    std::vector<std::string> args = {"--data"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"4x4", "s.png"});
+    WritePng(dir / "s.png", FrameSheet());
+    std::vector<std::string> dry = args;
+    dry.insert(dry.begin(), "-n");
+    RunResult dryRun = RunTool(dir.path(), dry);
+    const std::string shown = testing::PrintToString(args);
+    EXPECT_EQ(dryRun.status, 0) << shown << dryRun.err;
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"s.png"}) << shown;
+
+    RunResult run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    size_t animations = 0, frames = 0;
+    for (int count : FramesPerRow(ReadImage(dir / "s.png"))) {
+      animations += count > 0;
+      frames += size_t(count);
+    }
+    const std::string json = ReadBytes(dir / "s.json");
+    EXPECT_EQ(Count(json, "\"direction\": \"forward\""), animations) << shown;
+    EXPECT_EQ(Count(json, "\"frame\": {"), frames) << shown;
+    std::string flat = dryRun.err;
+    for (size_t at; (at = flat.find("\n  ")) != std::string::npos;) flat.replace(at, 3, 1, ' ');
+    std::ostringstream summary;
+    summary << "; --data 's.json': " << animations << " animations, " << frames
+            << " frames, the partial frame at the end of each row left out";
+    EXPECT_NE(flat.find(summary.str()), std::string::npos) << shown << dryRun.err;
+    fs::remove(dir / "s.json");
+  }
+}
+
+TEST(FrameData, WrittenBesideTheOutputAndReportedWhenItCannotBe) {
+  TempDir dir;
+  fs::create_directories(dir / "out" / "art");
+  fs::create_directory(dir / "art");
+  WritePng(dir / "art" / "hero.v2.bmp", FrameSheet());
+  RunResult run = RunTool(dir.path(), {"-q", "--data", "-o", "out", "SWNE", "4x4", "art/hero.v2.bmp"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // -q: not even the partial frame's warning
+  EXPECT_EQ(ListFolder(dir / "out" / "art"), (std::vector<std::string>{"hero.v2.bmp", "hero.v2.json"}));
+  EXPECT_EQ(ListFolder(dir / "art"), std::vector<std::string>{"hero.v2.bmp"});
+  EXPECT_NE(ReadBytes(dir / "out" / "art" / "hero.v2.json").find("\"image\": \"hero.v2.bmp\""), std::string::npos);
+
+  // A folder where the data goes: the sheet is written, the data is not, and the run fails.
+  WritePng(dir / "a.png", FrameSheet());
+  fs::create_directory(dir / "a.json");
+  run = RunTool(dir.path(), {"-q", "--data", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Done!\n");
+  EXPECT_EQ(run.err, "tessarow: cannot write 'a.json': is a directory\n");
+  EXPECT_EQ(FramesPerRow(ReadImage(dir / "a.png")), (std::vector<int>{0, 5, 3, 4, 1, 5, 1, 0, 0}));
+  EXPECT_TRUE(fs::is_empty(dir / "a.json"));
+}
+
+TEST(FrameData, OptionErrors) {
+  TempDir dir;
+  WritePng(dir / "a.png", FrameSheet());
+  const std::string blocks = " for --blocks must be names separated by commas, none empty and each given once, "
+                             "e.g. spellcast,thrust,walk,slash,shoot\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--data", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --data\n"},
+      {{"--check", "--", "SWNE", "-4x4", "a.png"}, "tessarow: frame width in size '-4x4' must be at least 1 for --check\n"},
+      {{"--blocks", "a,,b", "SWNE", "4x4", "a.png"}, "tessarow: block names 'a,,b'" + blocks},
+      {{"--blocks", "walk,walk", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,walk'" + blocks},
+      {{"--blocks=walk,", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,'" + blocks},
+      {{"--blocks=", "SWNE", "4x4", "a.png"},
+       "tessarow: option '--blocks' needs block names\nTessarow <NESW> <WxH> [filenames...]\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunTool(dir.path(), c.args);
+    EXPECT_EQ(run.status, 255) << testing::PrintToString(c.args);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.png"});
+}
+
+TEST(FrameData, PathAndJsonText) {
+  const std::pair<const char*, const char*> paths[] = {
+      {"hero.png", "hero.json"},         {"art/hero.bmp", "art/hero.json"}, {"hero", "hero.json"},
+      {"art.v2/hero", "art.v2/hero.json"}, {".hidden", ".hidden.json"},   {"sheet.json", "sheet.json.json"},
+  };
+  for (const auto& [output, data] : paths) EXPECT_EQ(FrameDataPath(output), data) << output;
+  EXPECT_EQ(JsonString("walk"), "\"walk\"");
+  EXPECT_EQ(JsonString("a\"b\\c\n\t\x01\x7f"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\"");
+  EXPECT_EQ(JsonString("k\xc3\xa4se"), "\"k\xc3\xa4se\"");  // UTF-8 as it is
+}
+
+}  // namespace
