@@ -2,8 +2,6 @@
 
 #include "cli/option_table.h"
 
-const char* const kUsage = "Tessarow <NESW> <WxH> [filenames...]";
-
 namespace {
 
 constexpr const char* kHelpHead = R"(Tessarow <NESW> <WxH> [filenames...]
@@ -49,4 +47,4 @@ std::string HelpText() {
   return help + kHelpTail;
 }
 
-const char* const kVersion = "tessarow " TESSAROW_VERSION;
+std::string VersionText() { return "tessarow " TESSAROW_VERSION; }

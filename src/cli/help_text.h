@@ -5,11 +5,11 @@
 #include <string>
 
 // The one-line usage, printed when the arguments are too few or an option is wrong.
-extern const char* const kUsage;
+constexpr const char* kUsage = "Tessarow <NESW> <WxH> [filenames...]";
 // The whole help, for --help: the usage line, the arguments, every option of the option
 // table, and the exit status; it ends with a newline.
 std::string HelpText();
 // "tessarow" and the version number, for --version.
-extern const char* const kVersion;
+std::string VersionText();
 
 #endif  // TESSAROW_HELP_TEXT_H
