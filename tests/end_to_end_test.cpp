@@ -55,7 +55,7 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
 
 TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   TempDir dir;
-  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(5, 40);  // b has a blank tail
+  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(6, 40);  // b has a blank tail
   WritePng(dir / "a.png", a);
   WritePng(dir / "b.png", b);
   RunResult run = RunTool(dir.path(), {"SWNE", "3x4", "a.png", "b.png"});

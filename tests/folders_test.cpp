@@ -72,8 +72,8 @@ TEST(OutputDir, TakesAnyInputPath) {
   TempDir dir;
   fs::create_directories(dir / "work" / "pack" / "body");
   fs::create_directories(dir / "art");
-  olc::Sprite male = PatternSheet(4, 16), hero = PatternSheet(6, 32), orc = PatternSheet(3, 16),
-              elf = PatternSheet(5, 16);
+  olc::Sprite male = PatternSheet(4, 16), hero = PatternSheet(8, 32), orc = PatternSheet(12, 16),
+              elf = PatternSheet(20, 16);
   WritePng(dir / "work" / "pack" / "body" / "male.png", male);
   WritePng(dir / "art" / "hero.png", hero);
   WritePng(dir / "art" / "orc.png", orc);
@@ -194,7 +194,7 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     fs::create_directories(dir / "art" / "pack");
     fs::create_directory(dir / "shared");
     ASSERT_EQ(chmod((dir / "shared").c_str(), shared_mode), 0);
-    const olc::Sprite hero = PatternSheet(4, 16), walk = PatternSheet(5, 16), body = PatternSheet(6, 16);
+    const olc::Sprite hero = PatternSheet(4, 16), walk = PatternSheet(8, 16), body = PatternSheet(12, 16);
     WritePng(dir / "art" / "pack" / "hero.png", hero);
     WritePng(dir / "art" / "pack" / "walk.png", walk);
     WritePng(dir / "art" / "pack" / "body.png", body);
@@ -240,7 +240,7 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
     TempDir dir;
     fs::create_directories(dir / "art");
     fs::create_directories(dir / "fixed");
-    const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(5, 16);
+    const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(8, 16);
     WritePng(dir / "a.png", sheet);
     WritePng(dir / "x\\a.png", other);
     WritePng(dir / "art" / "a.png", sheet);

@@ -2,6 +2,7 @@
 
 #include "files/quoted_name.h"
 #include "pass/compact_preview.h"
+#include "pass/frame_grid.h"
 #include "pass/memory_budget.h"
 #include "pass/row_plan.h"
 #include "pass/run_config.h"
@@ -16,6 +17,7 @@ std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& ou
                      std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
   if (options.compactOutput)
     line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.copyAlpha, options.keepTail);
+  if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) line += "; " + *misfit;
   for (const std::string& text : LossTexts(loss, sheet.height)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
   return FitColumns(line);

@@ -14,6 +14,7 @@
 #include "files/output_folder.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
+#include "pass/frame_grid.h"
 #include "pass/interrupt.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
@@ -302,6 +303,7 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   }
   ++written_;
   losses_.Add(work.loss);
+  if (GridMisfitText(work.canvas->width, work.canvas->height)) ++misfits_;
   if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};
   return {};
 }
@@ -416,6 +418,7 @@ void StreamedPass::PrintEnd() {
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
+    if (misfits_ > 0) std::cerr << GridMisfitSummary(misfits_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }

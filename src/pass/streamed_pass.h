@@ -154,6 +154,8 @@ class StreamedPass {
   std::map<size_t, FileIdentity> readIdentity_;
   std::map<std::string, FileIdentity> writtenIdentity_;
   LossSummary losses_;
+  // Of the sheets written, those that are not a whole number of frames wide or high.
+  size_t misfits_ = 0;
   // The sheets skipped, in the order they were.
   std::vector<size_t> skipped_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
