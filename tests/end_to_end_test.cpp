@@ -85,6 +85,44 @@ TEST(EndToEnd, OutputIsTheBaseNameAfterTheLastBackslashOnly) {
   EXPECT_EQ(ReadBytes(dir / "art" / "bmp.bmp").substr(1, 3), "PNG");  // PNG data, same name
 }
 
+// The base-name rule can put an output over a file that no input names: it is replaced, as
+// the rule says, but never unseen, whatever standard error is; -q leaves it unsaid, and -o,
+// whose folder is the outputs' own, has nothing to say.
+TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
+  const std::string replaced = "tessarow: warning: replaced 'hero.png', which is not one of the inputs\n";
+  enum Hero { kArt, kOther, kKept };  // what hero.png holds afterwards
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    Hero hero;
+  } cases[] = {
+      {{"SWNE", "4x4", "art\\hero.png"}, replaced, kArt},
+      {{"-v", "SWNE", "4x4", "art\\hero.png"}, "'art\\hero.png' -> 'hero.png'\n" + replaced, kArt},
+      // written twice, but someone else's file only once
+      {{"SWNE", "4x4", "art\\hero.png", "art\\hero.png"}, replaced, kArt},
+      {{"-q", "SWNE", "4x4", "art\\hero.png"}, "", kArt},
+      // an input's own file, read before it is replaced: nobody else's
+      {{"SWNE", "4x4", "art\\hero.png", "hero.png"}, "", kOther},
+      {{"-o", "out", "SWNE", "4x4", "art\\hero.png"}, "", kKept},
+      {{"-n", "SWNE", "4x4", "art\\hero.png"},
+       "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces\n"
+       "  'hero.png', which is not one of the inputs\n", kKept},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.args);
+    TempDir dir;
+    const olc::Sprite art = PatternSheet(4, 16), other = PatternSheet(8, 32);
+    WritePng(dir / "art\\hero.png", art);
+    WritePng(dir / "hero.png", other);
+    fs::create_directory(dir / "out");
+    RunResult run = RunTool(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: dry run: the largest")), c.err) << shown;
+    const olc::Sprite hero = c.hero == kArt ? FromSwne(art) : c.hero == kOther ? FromSwne(other) : other;
+    EXPECT_EQ(ReadImage(dir / "hero.png"), hero) << shown;
+  }
+}
+
 TEST(EndToEnd, LaterSheetWithTheSameOutputNameWins) {
   TempDir dir;
   fs::create_directory(dir / "x\\one");

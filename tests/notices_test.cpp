@@ -92,10 +92,12 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
        "  (-o DIR keeps the inputs)\n"
        "tessarow: 1 of 3 sheets lost 8 non-blank pixel rows below their blocks\n"
        "  (--keep-tail or --lossless keeps them)\n"},
-      {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
+      // s.png, left by the run before, is no input: said at a terminal and elsewhere
+      {{"NESW", "4x4", "x\\s.png"}, "tessarow: warning: replaced 's.png', which is not one of the inputs\n"},
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
        "tessarow: warning: 'whole.png': this input file and 1 more are replaced by\n"
-       "  reordered sheets (-o DIR keeps the inputs)\n"},
+       "  reordered sheets (-o DIR keeps the inputs)\n"
+       "tessarow: warning: replaced 's.png', which is not one of the inputs\n"},
       {{"-n", "--memory", "1G", "NESW", "4x4", "whole.png"},
        "tessarow: dry run: 'whole.png' -> 'whole.png': 4 x 16, 1 block\n"
        "tessarow: dry run: the largest sheet, 'whole.png', needs 1 MiB (budget 1024 MiB)\n"
@@ -113,11 +115,13 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
     for (const std::string& line : Screen(run.err)) EXPECT_LE(line.size(), 80u) << line;
   }
 
-  // Into a file, only the warnings about files are left out: what is lost is still said.
+  // Into a file, only the warnings about files the run reads are left out: someone else's
+  // file replaced and what is lost are still said.
   WriteSheets(dir);
   RunResult run = RunTool(dir.path(), {"NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
+            "tessarow: warning: replaced 's.png', which is not one of the inputs\n"
             "tessarow: 1 of 3 sheets lost 3 partly transparent pixels\n"
             "  (--copy-alpha or --lossless keeps them)\n"
             "tessarow: 2 of 3 sheets lost 12 non-blank pixel rows below their blocks\n"

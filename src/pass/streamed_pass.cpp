@@ -60,7 +60,7 @@ PassResult StreamedPass::Run() {
   sheets.clear();
   sheets.resize(count_);
   TakeEarlyInputs();
-  if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
+  if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(outputs_, plan_, options_.outputDir.empty());
   else if (notices_) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, &*progress_, notices_);
@@ -304,8 +304,12 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   ++written_;
   losses_.Add(work.loss);
   if (GridMisfitText(work.canvas->width, work.canvas->height)) ++misfits_;
-  if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};
-  return {};
+  std::string said = options_.verbose && !options_.quiet ? WrittenLine(sheetFiles[i], output) : "";
+  if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
+    if (!said.empty()) said += '\n';
+    said += StrangerReplacedLine(output);
+  }
+  return {said, false};
 }
 
 void StreamedPass::Refuse(size_t i, std::string text) {
