@@ -37,12 +37,13 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
   struct Case {
     std::string directions, size, message;
   } cases[] = {
-      {"nesw", "4x4", "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
-      {"NESWN", "4x4", "tessarow: direction string 'NESWN' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {"nesw", "4x4", "tessarow: direction string 'nesw' must be in upper case: NESW\n"},
+      {"nesx", "4x4", "tessarow: direction string 'nesx' must be four of N, E, S, W, e.g. SWNE\n"},
+      {"NESWN", "4x4", "tessarow: direction string 'NESWN' must be four of N, E, S, W, e.g. SWNE\n"},
       {"NESW", "4X4", "tessarow: size '4X4' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x", "tessarow: size '4x' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x0", "tessarow: frame height in size '4x0' must be at least 1\n"},
-      {"64x64", "NWSE", "tessarow: the direction string comes first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
+      {"64x64", "NWSE", "tessarow: direction string first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(dir.path(), {c.directions, c.size, "a.png"});

@@ -47,8 +47,7 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
   const std::string before = ReadBytes(dir / "a.png");
   const std::string usage = kUsageLine;
   auto bad_order = [](const std::string& order) {
-    return "tessarow: row order '" + order +
-           "' for --to must hold each of the letters N, E, S, W once, in upper case, e.g. SWEN\n";
+    return "tessarow: row order '" + order + "' for --to must hold N, E, S, W once each, e.g. SWEN\n";
   };
   struct Case {
     std::vector<std::string> args;
@@ -59,7 +58,7 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
       {{"-nqx", "NESW", "4x4", "a.png"}, "tessarow: unknown option '-x'\n" + usage},
       {{"--dry", "NESW", "4x4", "a.png"}, "tessarow: unknown option '--dry'\n" + usage},
       {{"-", "NESW", "4x4", "a.png"},  // not an option: the direction string
-       "tessarow: direction string '-' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string '-' must be four of N, E, S, W, e.g. SWNE\n"},
       {{"--quiet=yes", "NESW", "4x4", "a.png"}, "tessarow: option '--quiet' takes no value\n" + usage},
       {{"-o"}, "tessarow: option '-o' needs a folder\n" + usage},
       {{"--output-dir"}, "tessarow: option '--output-dir' needs a folder\n" + usage},
@@ -73,9 +72,9 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
        "tessarow: cannot use output folder 'a.png/sub': not a directory\n"},
       {{"-o", "a.png", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'a.png': not a folder\n"},
       {{"-o", "missing", "nesw", "4x4", "a.png"},  // the arguments are checked first
-       "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string 'nesw' must be in upper case: NESW\n"},
       {{"--", "-n", "4x4", "a.png"},  // after "--" nothing is an option
-       "tessarow: direction string '-n' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string '-n' must be four of N, E, S, W, e.g. SWNE\n"},
       {{"NESW", "4x4", "a.png", "-x"},  // options stand anywhere
        "tessarow: unknown option '-x'\n" + usage},
       {{"NESW", "4x4", "a.png", "-o"}, "tessarow: option '-o' needs a folder\n" + usage},
@@ -84,7 +83,10 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
       {{"--to", "NNSW", "NESW", "4x4", "a.png"}, bad_order("NNSW")},  // each letter once
       {{"--to=NES", "NESW", "4x4", "a.png"}, bad_order("NES")},
       {{"NESW", "4x4", "a.png", "--to", "NESWN"}, bad_order("NESWN")},
-      {{"--to", "swen", "NESW", "4x4", "a.png"}, bad_order("swen")},
+      {{"--to", "swen", "NESW", "4x4", "a.png"}, "tessarow: row order 'swen' for --to must be in upper case: SWEN\n"},
+      {{"--to", "nnsw", "NESW", "4x4", "a.png"}, bad_order("nnsw")},
+      {{"--memory", "lots", "NESW", "4x4", "a.png"},
+       "tessarow: memory size 'lots' must be a number of bytes, K, M or G, e.g. 512M\n"},
       {{"--to", "NEXW", "NESW", "4x4", "a.png"}, bad_order("NEXW")},
   };
   for (const Case& c : cases) {
@@ -93,6 +95,8 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
     EXPECT_EQ(run.status, 255) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(run.err, c.err) << shown;
+    // Each message one line within 80 columns, with names of a usual length.
+    EXPECT_LE(run.err.find('\n'), 80u) << shown;
   }
   EXPECT_EQ(ReadBytes(dir / "a.png"), before);
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.png"});

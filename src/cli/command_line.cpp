@@ -153,7 +153,7 @@ int RunCommandLine(int argc, const char* const* argv) {
   std::string ignored;
   if (!ReadDirections(operands[0], options.outputOrder, &ignored) && ReadFrameSize(operands[0], &ignored) &&
       ReadDirections(operands[1], options.outputOrder, &ignored)) {
-    std::cerr << "tessarow: the direction string comes first, then the size: " << operands[1] << " "
+    std::cerr << "tessarow: direction string first, then the size: " << operands[1] << " "
               << operands[0] << ", not " << operands[0] << " " << operands[1] << std::endl;
     return -1;
   }
