@@ -317,6 +317,7 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
   // Once the run is stopped, the sheet is only one of those not written.
+  state_[i].failed = !stopSignal_;
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
@@ -336,6 +337,7 @@ void StreamedPass::Fail(SheetWork& work, std::string text) {
   sheets[work.index].reset();
   MarkReady(work.index, nullptr);
   // Its read may have been stopped by the signal.
+  state_[work.index].failed = !stopSignal_;
   Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
@@ -357,6 +359,8 @@ void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
 }
 
 void StreamedPass::Finish(size_t i, Message message) {
+  // A write that failed; a sheet that failed before its draw is counted when its turn comes.
+  if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
   for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
@@ -378,11 +382,12 @@ bool StreamedPass::DrawNext(size_t i) {
     return false;
   }
   olc::Sprite* canvas = state_[i].canvas.get();
+  const bool failed = state_[i].failed;
+  if (failed) ++failedCount_;
+  const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) {
-    app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
-    view_->Show(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
-  }
+  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
+  if (canvas || failed) view_->Show(app_, canvas, sheetFiles[i], drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
