@@ -126,7 +126,11 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   }
   RunResult run = RunTool(dir.path(), {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("tessarow ") + TESSAROW_VERSION + "\n");
+  // The version, then what the build was made with: its fast paths and libdeflate's version.
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string("tessarow ") + TESSAROW_VERSION + "\n");
+  EXPECT_NE(run.out.find("\nbuilt with: "), std::string::npos) << run.out;
+  for (const char* feature : {" PNG filters", " mask rule", "libdeflate 1."})
+    EXPECT_NE(run.out.find(feature), std::string::npos) << feature << " in " << run.out;
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
 }
 

@@ -51,7 +51,7 @@ std::optional<int> ApplyOption(const OptionSpec& option, const std::string& valu
       std::cout << HelpText() << std::flush;
       return 0;
     case OptionEnd::kVersion:
-      std::cout << kVersion << std::endl;
+      std::cout << VersionText() << std::flush;
       return 0;
     case OptionEnd::kNone:
       break;
