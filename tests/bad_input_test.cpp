@@ -61,7 +61,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 void ExpectOnlyTheBadSheetFails(const TempDir& dir, const std::string& bad, const std::string& error,
                                 const std::string& case_name) {
   SCOPED_TRACE(case_name);
-  const olc::Sprite a = PatternSheet(8, 32), b = PatternSheet(5, 16);
+  const olc::Sprite a = PatternSheet(8, 32), b = PatternSheet(12, 16);
   WritePng(dir / "a.png", a);
   WritePng(dir / "b.png", b);
   std::map<std::string, std::string> before = Snapshot(dir.path());

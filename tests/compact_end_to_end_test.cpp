@@ -179,11 +179,11 @@ TEST(EndToEnd, OutputsOverTwiceTheirInputsAtATerminalNameCompact) {
                                         {"--no-window", "-q", "NESW", "4x4", "small.png"}}) {
     RunResult run = RunToolInTerminal(dir.path(), args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err.find("note:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("note: the outputs"), std::string::npos) << run.err;
   }
   // Not at a terminal: nothing.
   WriteBytes(dir / "small.png", CompactPng(ArtSheet()));
-  EXPECT_EQ(RunTool(dir.path(), {"NESW", "4x4", "small.png"}).err.find("note:"), std::string::npos);
+  EXPECT_EQ(RunTool(dir.path(), {"NESW", "4x4", "small.png"}).err.find("note: the outputs"), std::string::npos);
 }
 
 }  // namespace

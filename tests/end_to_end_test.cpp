@@ -37,12 +37,13 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
   struct Case {
     std::string directions, size, message;
   } cases[] = {
-      {"nesw", "4x4", "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
-      {"NESWN", "4x4", "tessarow: direction string 'NESWN' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+      {"nesw", "4x4", "tessarow: direction string 'nesw' must be in upper case: NESW\n"},
+      {"nesx", "4x4", "tessarow: direction string 'nesx' must be four of N, E, S, W, e.g. SWNE\n"},
+      {"NESWN", "4x4", "tessarow: direction string 'NESWN' must be four of N, E, S, W, e.g. SWNE\n"},
       {"NESW", "4X4", "tessarow: size '4X4' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x", "tessarow: size '4x' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x0", "tessarow: frame height in size '4x0' must be at least 1\n"},
-      {"64x64", "NWSE", "tessarow: the direction string comes first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
+      {"64x64", "NWSE", "tessarow: direction string first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(dir.path(), {c.directions, c.size, "a.png"});
@@ -55,7 +56,7 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
 
 TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   TempDir dir;
-  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(5, 40);  // b has a blank tail
+  olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(6, 40);  // b has a blank tail
   WritePng(dir / "a.png", a);
   WritePng(dir / "b.png", b);
   RunResult run = RunTool(dir.path(), {"SWNE", "3x4", "a.png", "b.png"});
@@ -83,6 +84,44 @@ TEST(EndToEnd, OutputIsTheBaseNameAfterTheLastBackslashOnly) {
   EXPECT_EQ(ReadImage(dir / "C:\\art\\hero.png"), sheet);  // the input is left alone
   EXPECT_EQ(ReadImage(dir / "art" / "villain.png"), FromSwne(sheet));
   EXPECT_EQ(ReadBytes(dir / "art" / "bmp.bmp").substr(1, 3), "PNG");  // PNG data, same name
+}
+
+// The base-name rule can put an output over a file that no input names: it is replaced, as
+// the rule says, but never unseen, whatever standard error is; -q leaves it unsaid, and -o,
+// whose folder is the outputs' own, has nothing to say.
+TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
+  const std::string replaced = "tessarow: warning: replaced 'hero.png', which is not one of the inputs\n";
+  enum Hero { kArt, kOther, kKept };  // what hero.png holds afterwards
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    Hero hero;
+  } cases[] = {
+      {{"SWNE", "4x4", "art\\hero.png"}, replaced, kArt},
+      {{"-v", "SWNE", "4x4", "art\\hero.png"}, "'art\\hero.png' -> 'hero.png'\n" + replaced, kArt},
+      // written twice, but someone else's file only once
+      {{"SWNE", "4x4", "art\\hero.png", "art\\hero.png"}, replaced, kArt},
+      {{"-q", "SWNE", "4x4", "art\\hero.png"}, "", kArt},
+      // an input's own file, read before it is replaced: nobody else's
+      {{"SWNE", "4x4", "art\\hero.png", "hero.png"}, "", kOther},
+      {{"-o", "out", "SWNE", "4x4", "art\\hero.png"}, "", kKept},
+      {{"-n", "SWNE", "4x4", "art\\hero.png"},
+       "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces\n"
+       "  'hero.png', which is not one of the inputs\n", kKept},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.args);
+    TempDir dir;
+    const olc::Sprite art = PatternSheet(4, 16), other = PatternSheet(8, 32);
+    WritePng(dir / "art\\hero.png", art);
+    WritePng(dir / "hero.png", other);
+    fs::create_directory(dir / "out");
+    RunResult run = RunTool(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: dry run: the largest")), c.err) << shown;
+    const olc::Sprite hero = c.hero == kArt ? FromSwne(art) : c.hero == kOther ? FromSwne(other) : other;
+    EXPECT_EQ(ReadImage(dir / "hero.png"), hero) << shown;
+  }
 }
 
 TEST(EndToEnd, LaterSheetWithTheSameOutputNameWins) {

@@ -6,6 +6,7 @@
 
 #include "olc/pixel_game_engine.h"
 #include "olc/pixel_rows.h"
+#include "olc/window_fit.h"
 #include "test_support.h"
 
 namespace {
@@ -379,6 +380,36 @@ TEST(Drawing, NullTargetMeansTheScreen) {
   engine.SetDrawTarget(nullptr);
   EXPECT_NE(engine.GetDrawTarget(), &target);
   EXPECT_EQ(engine.GetDrawTarget()->width, 8);
+}
+
+TEST(WindowFit, TheConfiguredSizeWhereItFitsElseTheLargestOfItsProportions) {
+  struct Case {
+    olc::vi2d wanted;
+    olc::PixelRect area, placed;
+  } cases[] = {
+      {{1024, 960}, {{0, 0}, {1280, 1024}}, {{128, 32}, {1024, 960}}},
+      {{1024, 960}, {{0, 0}, {1024, 960}}, {{0, 0}, {1024, 960}}},      // just fits
+      {{1024, 960}, {{0, 0}, {1366, 768}}, {{273, 0}, {819, 768}}},     // too high
+      {{1024, 960}, {{0, 0}, {800, 1200}}, {{0, 225}, {800, 750}}},     // too wide
+      {{1024, 960}, {{0, 27}, {1366, 741}}, {{288, 27}, {790, 741}}},   // below a panel
+      {{1024, 960}, {{1920, 0}, {1366, 768}}, {{2193, 0}, {819, 768}}}, // a second screen
+      {{1024, 960}, {{0, 0}, {0, 0}}, {{0, 0}, {1024, 960}}},           // no work area known
+      {{1024, 960}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    const olc::PixelRect placed = olc::PlaceWindow(c.wanted, c.area);
+    EXPECT_EQ(placed, c.placed) << c.area.size.x << "x" << c.area.size.y << " at " << c.area.pos.x << ","
+                                << c.area.pos.y << ": " << placed.pos.x << "," << placed.pos.y << " "
+                                << placed.size.x << "x" << placed.size.y;
+  }
+}
+
+TEST(WindowFit, ThePictureKeepsItsProportionsBetweenBars) {
+  EXPECT_EQ(olc::FitPicture({256, 240}, {1024, 960}), (olc::PixelRect{{0, 0}, {1024, 960}}));
+  EXPECT_EQ(olc::FitPicture({256, 240}, {819, 768}), (olc::PixelRect{{0, 0}, {819, 767}}));
+  EXPECT_EQ(olc::FitPicture({256, 240}, {1200, 768}), (olc::PixelRect{{190, 0}, {819, 768}}));
+  EXPECT_EQ(olc::FitPicture({256, 240}, {800, 1000}), (olc::PixelRect{{0, 125}, {800, 750}}));
+  EXPECT_EQ(olc::FitPicture({256, 240}, {0, 0}), (olc::PixelRect{{0, 0}, {0, 0}}));
 }
 
 TEST(Construct, RefusesSizesBelowOne) {

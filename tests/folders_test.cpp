@@ -72,8 +72,8 @@ TEST(OutputDir, TakesAnyInputPath) {
   TempDir dir;
   fs::create_directories(dir / "work" / "pack" / "body");
   fs::create_directories(dir / "art");
-  olc::Sprite male = PatternSheet(4, 16), hero = PatternSheet(6, 32), orc = PatternSheet(3, 16),
-              elf = PatternSheet(5, 16);
+  olc::Sprite male = PatternSheet(4, 16), hero = PatternSheet(8, 32), orc = PatternSheet(12, 16),
+              elf = PatternSheet(20, 16);
   WritePng(dir / "work" / "pack" / "body" / "male.png", male);
   WritePng(dir / "art" / "hero.png", hero);
   WritePng(dir / "art" / "orc.png", orc);
@@ -194,7 +194,7 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     fs::create_directories(dir / "art" / "pack");
     fs::create_directory(dir / "shared");
     ASSERT_EQ(chmod((dir / "shared").c_str(), shared_mode), 0);
-    const olc::Sprite hero = PatternSheet(4, 16), walk = PatternSheet(5, 16), body = PatternSheet(6, 16);
+    const olc::Sprite hero = PatternSheet(4, 16), walk = PatternSheet(8, 16), body = PatternSheet(12, 16);
     WritePng(dir / "art" / "pack" / "hero.png", hero);
     WritePng(dir / "art" / "pack" / "walk.png", walk);
     WritePng(dir / "art" / "pack" / "body.png", body);
@@ -210,8 +210,8 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Done!\n");
     EXPECT_EQ(run.err,
-              "tessarow: cannot write '../shared/pack/hero.png': it is the input file 'pack/hero.png', which -o "
-              "leaves as it is\n"
+              "tessarow: cannot write '../shared/pack/hero.png' over the input 'pack/hero.png';\n"
+              "  give -o another folder\n"
               "tessarow: cannot write '../shared/pack/walk.png': it is a symbolic link, which is not followed "
               "inside the output folder\n");
     EXPECT_EQ(ReadImage(dir / "art" / "pack" / "hero.png"), hero);
@@ -230,17 +230,19 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"-o", ".", "./a.png"}, "tessarow: cannot write './a.png': it is the input file './a.png', which -o leaves as it is\n"},
+      {{"-o", ".", "./a.png"}, "tessarow: cannot write over the input './a.png'; give -o another folder\n"},
+      {{"-o", ".", "a.png"}, "tessarow: cannot write over the input 'a.png'; give -o another folder\n"},
       {{"-o", "art", "x\\a.png", "art/a.png"},
-       "tessarow: cannot write 'art/a.png': it is the input file 'art/a.png', which -o leaves as it is\n"},
+       "tessarow: cannot write over the input 'art/a.png'; give -o another folder\n"},
       {{"-o", "fixed", "a.png", "hard.png"},  // fixed/a.png is a hard link to hard.png
-       "tessarow: cannot write 'fixed/a.png': it is the input file 'hard.png', which -o leaves as it is\n"},
+       "tessarow: cannot write 'fixed/a.png' over the input 'hard.png'; give -o another\n"
+       "  folder\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     fs::create_directories(dir / "art");
     fs::create_directories(dir / "fixed");
-    const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(5, 16);
+    const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(8, 16);
     WritePng(dir / "a.png", sheet);
     WritePng(dir / "x\\a.png", other);
     WritePng(dir / "art" / "a.png", sheet);
@@ -256,6 +258,12 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
     EXPECT_EQ(ReadImage(dir / "art" / "a.png"), sheet) << shown;
     EXPECT_EQ(ReadImage(dir / "hard.png"), other) << shown;
   }
+  // The dry run says what the run would, and no reminder about replaced inputs.
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  RunResult run = RunTool(dir.path(), {"-n", "-o", ".", "SWNE", "4x4", "a.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tessarow: cannot write over the input 'a.png'; give -o another folder\n");
 }
 
 TEST(FolderWalk, TakesImageExtensionsInAnyCase) {

@@ -8,6 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::PatternSheet;
+using testing_support::ReadBytes;
 using testing_support::ReadImage;
 using testing_support::RunResult;
 using testing_support::RunTool;
@@ -46,7 +47,7 @@ std::vector<std::string> Screen(const std::string& text) {
 // y\s.png share the output name s.png.
 void WriteSheets(const TempDir& dir) {
   WritePng(dir / "whole.png", PatternSheet(4, 16));
-  WritePng(dir / "other.png", PatternSheet(6, 32));
+  WritePng(dir / "other.png", PatternSheet(8, 32));
   WritePng(dir / "tail.png", PatternSheet(4, 24));
   olc::Sprite alpha = PatternSheet(4, 20);
   alpha.pColData[0].a = 128;
@@ -56,7 +57,7 @@ void WriteSheets(const TempDir& dir) {
   alpha.pColData[70].a = 99;  // row 17, below the block
   WritePng(dir / "alpha.png", alpha);
   WritePng(dir / "x\\s.png", PatternSheet(4, 16));
-  WritePng(dir / "y\\s.png", PatternSheet(5, 16));
+  WritePng(dir / "y\\s.png", PatternSheet(8, 16));
 }
 
 TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
@@ -91,10 +92,12 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
        "  (-o DIR keeps the inputs)\n"
        "tessarow: 1 of 3 sheets lost 8 non-blank pixel rows below their blocks\n"
        "  (--keep-tail or --lossless keeps them)\n"},
-      {{"NESW", "4x4", "x\\s.png"}, ""},  // s.png is not an input
+      // s.png, left by the run before, is no input: said at a terminal and elsewhere
+      {{"NESW", "4x4", "x\\s.png"}, "tessarow: warning: replaced 's.png', which is not one of the inputs\n"},
       {{"NESW", "4x4", "x\\s.png", "whole.png", "other.png"},
        "tessarow: warning: 'whole.png': this input file and 1 more are replaced by\n"
-       "  reordered sheets (-o DIR keeps the inputs)\n"},
+       "  reordered sheets (-o DIR keeps the inputs)\n"
+       "tessarow: warning: replaced 's.png', which is not one of the inputs\n"},
       {{"-n", "--memory", "1G", "NESW", "4x4", "whole.png"},
        "tessarow: dry run: 'whole.png' -> 'whole.png': 4 x 16, 1 block\n"
        "tessarow: dry run: the largest sheet, 'whole.png', needs 1 MiB (budget 1024 MiB)\n"
@@ -112,11 +115,13 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
     for (const std::string& line : Screen(run.err)) EXPECT_LE(line.size(), 80u) << line;
   }
 
-  // Into a file, only the warnings about files are left out: what is lost is still said.
+  // Into a file, only the warnings about files the run reads are left out: someone else's
+  // file replaced and what is lost are still said.
   WriteSheets(dir);
   RunResult run = RunTool(dir.path(), {"NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
+            "tessarow: warning: replaced 's.png', which is not one of the inputs\n"
             "tessarow: 1 of 3 sheets lost 3 partly transparent pixels\n"
             "  (--copy-alpha or --lossless keeps them)\n"
             "tessarow: 2 of 3 sheets lost 12 non-blank pixel rows below their blocks\n"
@@ -125,12 +130,66 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   EXPECT_EQ(RunTool(dir.path(), {"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}).err, "");
 }
 
+// A sheet that is not a whole number of frames wide or high is still reordered by its frame
+// rows, but is named in its dry-run line, and a run says how many there were, once,
+// wherever standard error goes.
+TEST(Grid, SheetsThatDoNotFitTheFramesAreNamedAndCountedOnce) {
+  TempDir dir;
+  const std::vector<std::string> sheets = {"fit.png", "wide.png", "high.png", "both.png"};
+  auto write_sheets = [&] {
+    WritePng(dir / "fit.png", PatternSheet(8, 16));
+    WritePng(dir / "wide.png", PatternSheet(6, 16));
+    WritePng(dir / "high.png", PatternSheet(8, 18));  // one block and 2 rows of a frame row
+    WritePng(dir / "both.png", PatternSheet(6, 18));
+  };
+  write_sheets();
+  std::vector<std::string> args = {"-n", "--lossless", "NESW", "4x4"};
+  args.insert(args.end(), sheets.begin(), sheets.end());
+  RunResult run = RunTool(dir.path(), args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: dry run: the largest")),
+            "tessarow: dry run: 'fit.png' -> 'fit.png': 8 x 16, 1 block\n"
+            "tessarow: dry run: 'wide.png' -> 'wide.png': 6 x 16, 1 block; not a whole number\n"
+            "  of 4 x 4 frames wide\n"
+            "tessarow: dry run: 'high.png' -> 'high.png': 8 x 18, 1 block; not a whole number\n"
+            "  of 4 x 4 frames high\n"
+            "tessarow: dry run: 'both.png' -> 'both.png': 6 x 18, 1 block; not a whole number\n"
+            "  of 4 x 4 frames wide or high\n");
+
+  struct Case {
+    std::string size;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"4x4", {}, "tessarow: note: 3 sheets are not a whole number of 4 x 4 frames wide or high; -n\n  shows which\n"},
+      {"2x4", {}, "tessarow: note: 2 sheets are not a whole number of 2 x 4 frames wide or high; -n\n  shows which\n"},
+      {"0x4", {}, "tessarow: note: 2 sheets are not a whole number of 0 x 4 frames wide or high; -n\n  shows which\n"},
+      {"4x2", {}, "tessarow: note: 2 sheets are not a whole number of 4 x 2 frames wide or high; -n\n  shows which\n"},
+      {"2x2", {}, ""},
+      {"4x4", {"-q"}, ""},
+  };
+  std::vector<std::string> outputs;
+  for (const Case& c : cases) {
+    write_sheets();
+    std::vector<std::string> run_args = c.options;
+    run_args.insert(run_args.end(), {"--lossless", "NESW", c.size});
+    run_args.insert(run_args.end(), sheets.begin(), sheets.end());
+    run = RunTool(dir.path(), run_args);
+    EXPECT_EQ(run.status, 0) << c.size;
+    EXPECT_EQ(run.err, c.err) << c.size;
+    // The frame width takes no part in the reorder.
+    if (c.size.back() == '4') outputs.push_back(ReadBytes(dir / "both.png"));
+  }
+  for (const std::string& output : outputs) EXPECT_EQ(output, outputs.front());
+}
+
 TEST(Progress, OneLineOnATerminalErasedAtTheEnd) {
   TempDir dir;
   fs::create_directory(dir / "art");
   fs::create_directories(dir / "out" / "art");
   fs::create_directory(dir / "x\\nowhere");
-  std::vector<std::string> args = {"-o", "out", "SWNE", "4x4"};
+  // Frames 1 pixel wide, so that sheets of every width fit them.
+  std::vector<std::string> args = {"-o", "out", "SWNE", "1x4"};
   for (int i = 0; i < 6; ++i) {
     std::string name = "art/s";  // built up in steps: "literal" + string upsets g++ 12 here
     name += std::to_string(i);

@@ -47,8 +47,7 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
   const std::string before = ReadBytes(dir / "a.png");
   const std::string usage = kUsageLine;
   auto bad_order = [](const std::string& order) {
-    return "tessarow: row order '" + order +
-           "' for --to must hold each of the letters N, E, S, W once, in upper case, e.g. SWEN\n";
+    return "tessarow: row order '" + order + "' for --to must hold N, E, S, W once each, e.g. SWEN\n";
   };
   struct Case {
     std::vector<std::string> args;
@@ -59,7 +58,7 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
       {{"-nqx", "NESW", "4x4", "a.png"}, "tessarow: unknown option '-x'\n" + usage},
       {{"--dry", "NESW", "4x4", "a.png"}, "tessarow: unknown option '--dry'\n" + usage},
       {{"-", "NESW", "4x4", "a.png"},  // not an option: the direction string
-       "tessarow: direction string '-' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string '-' must be four of N, E, S, W, e.g. SWNE\n"},
       {{"--quiet=yes", "NESW", "4x4", "a.png"}, "tessarow: option '--quiet' takes no value\n" + usage},
       {{"-o"}, "tessarow: option '-o' needs a folder\n" + usage},
       {{"--output-dir"}, "tessarow: option '--output-dir' needs a folder\n" + usage},
@@ -73,9 +72,9 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
        "tessarow: cannot use output folder 'a.png/sub': not a directory\n"},
       {{"-o", "a.png", "NESW", "4x4", "a.png"}, "tessarow: cannot use output folder 'a.png': not a folder\n"},
       {{"-o", "missing", "nesw", "4x4", "a.png"},  // the arguments are checked first
-       "tessarow: direction string 'nesw' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string 'nesw' must be in upper case: NESW\n"},
       {{"--", "-n", "4x4", "a.png"},  // after "--" nothing is an option
-       "tessarow: direction string '-n' must be four of the letters N, E, S, W in upper case, e.g. SWNE\n"},
+       "tessarow: direction string '-n' must be four of N, E, S, W, e.g. SWNE\n"},
       {{"NESW", "4x4", "a.png", "-x"},  // options stand anywhere
        "tessarow: unknown option '-x'\n" + usage},
       {{"NESW", "4x4", "a.png", "-o"}, "tessarow: option '-o' needs a folder\n" + usage},
@@ -84,7 +83,10 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
       {{"--to", "NNSW", "NESW", "4x4", "a.png"}, bad_order("NNSW")},  // each letter once
       {{"--to=NES", "NESW", "4x4", "a.png"}, bad_order("NES")},
       {{"NESW", "4x4", "a.png", "--to", "NESWN"}, bad_order("NESWN")},
-      {{"--to", "swen", "NESW", "4x4", "a.png"}, bad_order("swen")},
+      {{"--to", "swen", "NESW", "4x4", "a.png"}, "tessarow: row order 'swen' for --to must be in upper case: SWEN\n"},
+      {{"--to", "nnsw", "NESW", "4x4", "a.png"}, bad_order("nnsw")},
+      {{"--memory", "lots", "NESW", "4x4", "a.png"},
+       "tessarow: memory size 'lots' must be a number of bytes, K, M or G, e.g. 512M\n"},
       {{"--to", "NEXW", "NESW", "4x4", "a.png"}, bad_order("NEXW")},
   };
   for (const Case& c : cases) {
@@ -93,6 +95,8 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
     EXPECT_EQ(run.status, 255) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(run.err, c.err) << shown;
+    // Each message one line within 80 columns, with names of a usual length.
+    EXPECT_LE(run.err.find('\n'), 80u) << shown;
   }
   EXPECT_EQ(ReadBytes(dir / "a.png"), before);
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.png"});
@@ -122,7 +126,11 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   }
   RunResult run = RunTool(dir.path(), {"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("tessarow ") + TESSAROW_VERSION + "\n");
+  // The version, then what the build was made with: its fast paths and libdeflate's version.
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string("tessarow ") + TESSAROW_VERSION + "\n");
+  EXPECT_NE(run.out.find("\nbuilt with: "), std::string::npos) << run.out;
+  for (const char* feature : {" PNG filters", " mask rule", "libdeflate 1."})
+    EXPECT_NE(run.out.find(feature), std::string::npos) << feature << " in " << run.out;
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
 }
 
@@ -234,22 +242,24 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
             "tessarow: dry run: 'a.png' -> 'a.png': 12 x 32, 2 blocks\n"
-            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; rows 32-39 are\n"
-            "  not in a whole block and left blank (--keep-tail copies them); 54 partly\n"
-            "  transparent pixels are dropped (--copy-alpha keeps them)\n"
+            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; not a whole\n"
+            "  number of 4 x 4 frames wide; rows 32-39 are not in a whole block and left\n"
+            "  blank (--keep-tail copies them); 54 partly transparent pixels are dropped\n"
+            "  (--copy-alpha keeps them)\n"
             "tessarow: cannot read 'bad.png': not a readable image\n"
             "tessarow: 'low.png' is 15 pixels high, less than one block of four 4-pixel rows; not written\n"
             "tessarow: dry run: the largest sheet, 'a.png', needs 1 MiB (budget 64 MiB)\n");
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_EQ(ReadBytes(dir / "tall.png"), bytes);
 
-  // The options that avoid a warning take it out of the report; -q does not shorten it.
+  // The options that avoid a loss take it out of the report; -q does not shorten it.
   fs::create_directory(dir / "out");
   run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "--memory=1G", "-o", "out",
                              "SWNE", "4x4", "tall.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks\n"
+            "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks; not a whole\n"
+            "  number of 4 x 4 frames wide\n"
             "tessarow: dry run: the largest sheet, 'tall.png', needs 1 MiB (budget 1024 MiB)\n");
   EXPECT_EQ(ListFolder(dir / "out"), std::vector<std::string>{});
 }
@@ -306,7 +316,10 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   WritePng(dir / "s.png", sheet);
   run = RunTool(dir.path(), {"--lossless", "SWNE", "5x4", "s.png"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Nothing is lost, but the last frame row is cut short.
+  EXPECT_EQ(run.err,
+            "tessarow: note: 1 sheet is not a whole number of 5 x 4 frames wide or high; -n\n"
+            "  shows which\n");
   EXPECT_EQ(ReadImage(dir / "s.png"), expected);
 
   // A sheet lower than one block is a frame size too tall for it, even with --keep-tail.

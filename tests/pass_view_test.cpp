@@ -53,7 +53,7 @@ TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
   olc::Sprite elsewhere(1, 1);
   engine.SetDrawTarget(&elsewhere);
   engine.SetPixelMode(olc::Pixel::MASK);
-  DrawPassView(engine, canvas, "NESW", "hero.png", 1, 4);
+  DrawPassView(engine, &canvas, "NESW", "hero.png", 1, 0, 4);
   EXPECT_EQ(engine.GetDrawTarget(), &elsewhere);
   EXPECT_EQ(engine.GetPixelMode(), olc::Pixel::MASK);
 
@@ -95,12 +95,40 @@ TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
   EXPECT_EQ(engine.At(4, bar_y), kViewText);  // its outline
 }
 
+// Failed sheets count: named in the count, shown in the bar in a colour of their own after
+// the sheets that went well; a sheet that failed has no block to show.
+TEST(PassView, CountsTheFailedSheetsInAColourOfTheirOwn) {
+  frameHeight = 4;
+  Screen engine;
+  DrawPassView(engine, nullptr, "NESW", "bad.png", 4, 2, 8);
+  // Of the bar's 244 inner pixels: 61 for the two good sheets, 61 more for the two failed.
+  const int32_t bar_y = 240 - 4 - 12 + 4;
+  EXPECT_EQ(engine.At(6, bar_y), kViewBar);
+  EXPECT_EQ(engine.At(6 + 60, bar_y), kViewBar);
+  EXPECT_EQ(engine.At(6 + 61, bar_y), kViewFailedBar);
+  EXPECT_EQ(engine.At(6 + 121, bar_y), kViewFailedBar);
+  EXPECT_EQ(engine.At(6 + 122, bar_y), kViewBackground);
+  EXPECT_EQ(engine.At(128, 120), kViewBackground);  // no block
+  // ", 2 failed" after "4/8": the count reaches further left than it does without failures.
+  auto leftmost_text = [&](size_t failed) {
+    Screen screen;
+    DrawPassView(screen, nullptr, "NESW", "", 4, failed, 8);
+    for (int32_t x = 0; x < 256; ++x)
+      for (int32_t y = 4; y < 11; ++y)
+        if (screen.At(x, y) == kViewText) return x;
+    return 256;
+  };
+  EXPECT_LT(leftmost_text(2) + 9 * olc::kGlyphAdvance, leftmost_text(0) + 1);
+  // Black art stands out on either square of the checkerboard.
+  EXPECT_GE(std::min(kCheckLight.r, kCheckDark.r), 128);
+}
+
 TEST(PassView, DoesNothingWithoutAWindow) {
   frameHeight = 4;
   olc::Sprite canvas = testing_support::PatternSheet(32, 16);
   Screen engine;
   ProgressLine progress(false, 1);
-  PassView("NESW", &progress, false).Show(engine, canvas, "hero.png", 1, 1);
+  PassView("NESW", &progress, false).Show(engine, &canvas, "hero.png", 1, 0, 1);
   for (int32_t y = 0; y < 240; y += 7)
     for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
 }
@@ -160,7 +188,7 @@ TEST(PassView, RowLabelsFollowTheOutputOrder) {
   // centred on its row.
   auto label = [&](const char* order, int32_t row) {
     Screen engine;
-    DrawPassView(engine, canvas, order, "hero.png", 1, 1);
+    DrawPassView(engine, &canvas, order, "hero.png", 1, 0, 1);
     std::vector<olc::Pixel> pixels;
     const int32_t middle = 62 + (row * 2 + 1) * 112 / 8;
     for (int32_t y = middle - olc::kGlyphHeight / 2; y < middle + olc::kGlyphHeight; ++y)

@@ -240,14 +240,14 @@ TEST(Stream, ATightAddressSpaceRunsFewerWorkersRatherThanRefusingSheets) {
     SCOPED_TRACE(jobs);
     std::vector<std::string> args = {"-j", jobs, "SWNE", "4x4"};
     for (int k = 0; k < 3; ++k) {
-      WritePng(dir / Numbered("s", k), PatternSheet(8 + k, 32));
+      WritePng(dir / Numbered("s", k), PatternSheet(8 + 4 * k, 32));
       args.push_back(Numbered("s", k));
     }
     RunResult run = RunTool(dir.path(), args, "", "ulimit -v 200000");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(ReadImage(dir / Numbered("s", k)), FromSwne(PatternSheet(8 + k, 32))) << k;
+      EXPECT_EQ(ReadImage(dir / Numbered("s", k)), FromSwne(PatternSheet(8 + 4 * k, 32))) << k;
   }
 }
 

@@ -25,28 +25,38 @@ TEST(WritePlan, FindsOneFileUnderEveryName) {
   const std::string dotA = (dir / "." / "a.png").string();
   const std::string soft = (dir / "soft.png").string(), out = (dir / "out.png").string();
   const std::string toNew = (dir / "to-new.png").string(), made = (dir / "new.png").string();
+  testing_support::WriteBytes(dir / "other.png", "someone else's");
+  ASSERT_EQ(link(a.c_str(), (dir / "hard.png").c_str()), 0);
+  const std::string other = (dir / "other.png").string(), hard = (dir / "hard.png").string();
 
   struct Case {
     const char* what;
     std::vector<std::string> inputs, outputs;
     std::vector<Optional> earlierSameOutput;
     std::vector<bool> readFirst;
+    std::vector<bool> replacesStranger;
   } cases[] = {
-      {"in place, two files", {a, b}, {a, b}, {{}, {}}, {false, false}},
+      {"in place, two files", {a, b}, {a, b}, {{}, {}}, {false, false}, {false, false}},
       // the second reads what the first replaces: as it was before
-      {"the same name twice", {a, a}, {a, a}, {{}, 0}, {false, true}},
-      {"./ names the same file", {a, dotA}, {dotA, a}, {{}, 0}, {false, true}},
-      {"a link is the file it leads to", {b, soft}, {a, out}, {{}, {}}, {false, true}},
-      {"an output replacing a later input", {b, a}, {a, out}, {{}, {}}, {false, true}},
-      {"an output replacing an earlier input", {a, b}, {out, a}, {{}, {}}, {false, false}},
-      {"each replacing the other's input", {a, b}, {b, a}, {{}, {}}, {false, true}},
-      {"a link to a file not made yet", {a, b}, {toNew, made}, {{}, 0}, {false, false}},
-      {"an empty output name is no output", {a, b}, {"", ""}, {{}, {}}, {false, false}},
+      {"the same name twice", {a, a}, {a, a}, {{}, 0}, {false, true}, {false, false}},
+      {"./ names the same file", {a, dotA}, {dotA, a}, {{}, 0}, {false, true}, {false, false}},
+      {"a link is the file it leads to", {b, soft}, {a, out}, {{}, {}}, {false, true}, {false, false}},
+      {"an output replacing a later input", {b, a}, {a, out}, {{}, {}}, {false, true}, {false, false}},
+      {"an output replacing an earlier input", {a, b}, {out, a}, {{}, {}}, {false, false}, {false, false}},
+      {"each replacing the other's input", {a, b}, {b, a}, {{}, {}}, {false, true}, {false, false}},
+      {"a link to a file not made yet", {a, b}, {toNew, made}, {{}, 0}, {false, false}, {false, false}},
+      {"an empty output name is no output", {a, b}, {"", ""}, {{}, {}}, {false, false}, {false, false}},
+      // files that were there before the run and that no input reads
+      {"a file no input names", {a}, {other}, {{}}, {false}, {true}},
+      {"someone else's file, written twice", {a, b}, {other, other}, {{}, 0}, {false, false}, {true, false}},
+      {"a hard link to an input is the input", {a}, {hard}, {{}}, {false}, {false}},
+      {"a link to a file no input names", {b}, {soft}, {{}}, {false}, {true}},
   };
   for (const Case& c : cases) {
     const WritePlan plan = PlanWrites(c.inputs, c.outputs);
     EXPECT_EQ(plan.earlierSameOutput, c.earlierSameOutput) << c.what;
     EXPECT_EQ(plan.readFirst, c.readFirst) << c.what;
+    EXPECT_EQ(plan.replacesStranger, c.replacesStranger) << c.what;
   }
 }
 

@@ -12,6 +12,7 @@
 //   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
 //                                   IMAGE's opaque, not black pixels; prints how many
 //   x_window colour TITLE RRGGBB MIN  whether at least MIN of its pixels have that colour
+//   x_window geometry TITLE         prints where it is on the screen: X Y WIDTH HEIGHT
 // Waiting gives up after 20 seconds, so that a broken run fails instead of hanging. The exit
 // status is 0 for yes or done, 1 for no, 2 for a wrong call or no display.
 #include <X11/Xlib.h>
@@ -188,7 +189,7 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour TITLE|wait-manager -|grab SECONDS ...\n");
+    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour|geometry TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -235,6 +236,15 @@ int main(int argc, char** argv) {
     long found = PixelsOfColours(display, window, ColoursOfImage(argv[3]));
     std::printf("%ld\n", found);
     status = found >= std::stol(argv[4]) ? 0 : 1;
+  } else if (command == "geometry") {
+    XWindowAttributes attributes;
+    Window child;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(display, window, &attributes) &&
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+      std::printf("%d %d %d %d\n", x, y, attributes.width, attributes.height);
+      status = 0;
+    }
   } else if (command == "colour" && argc == 5) {
     long found = PixelsOfColours(display, window, {std::stoul(argv[3], nullptr, 16)});
     std::printf("%ld\n", found);

@@ -4,13 +4,13 @@
 # process whose id the test leaves in $pid. The server picks a free display itself
 # (-displayfd), so tests running side by side never share one, as `xvfb-run -a` may let
 # them. $xvfb is the server's process id. Needs a folder to write "display" in: the
-# current one.
+# current one. The screen is 1280x1024 unless $xvfb_screen names another size (WxH).
 start_xvfb() {
   if ! command -v Xvfb >/dev/null; then
     echo "SKIPPED: Xvfb is not installed (package xvfb)"
     exit 77
   fi
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>display 2>/dev/null &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${xvfb_screen:-1280x1024}x24" 3>display 2>/dev/null &
   xvfb=$!
   for _ in $(seq 1 200); do [ -s display ] && break; sleep 0.05; done
   [ -s display ] || { echo "SKIPPED: Xvfb did not start"; exit 77; }

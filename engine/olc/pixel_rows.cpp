@@ -7,6 +7,15 @@
 #endif
 
 namespace olc {
+
+const char* SimdRowsName() {
+#if defined(__SSE2__)
+  return "SSE2";
+#else
+  return "portable";
+#endif
+}
+
 namespace {
 
 void FillPortable(Pixel* to, size_t from, size_t count, Pixel p) {

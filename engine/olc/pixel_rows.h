@@ -14,6 +14,9 @@ enum class RowCode {
   kPortable,  // plain C++, one pixel at a time
 };
 
+// What RowCode::kSimd is in this build: "SSE2" or "portable".
+const char* SimdRowsName();
+
 // Every one of the `count` pixels at `to` becomes `p`.
 void FillPixels(Pixel* to, size_t count, Pixel p, RowCode code = RowCode::kSimd);
 

@@ -14,6 +14,7 @@
 
 #include "olc/display_probe.h"
 #include "olc/platform.h"
+#include "olc/window_fit.h"
 
 namespace olc {
 namespace {
@@ -111,8 +112,9 @@ class SdlPlatform final : public Platform {
     bool created = false;
     const bool answered = OnDisplay([&] {
       if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-      window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 window_size.x, window_size.y, SDL_WINDOW_SHOWN);
+      const PixelRect place = PlaceWindow(window_size, WorkArea());
+      window_ = SDL_CreateWindow(title.c_str(), place.pos.x, place.pos.y, place.size.x, place.size.y,
+                                 SDL_WINDOW_SHOWN);
       if (!window_) {
         SDL_Quit();
         return;
@@ -196,6 +198,14 @@ class SdlPlatform final : public Platform {
     return nullptr;
   }
 
+  // The part of the first display that windows may take (without panels and docks); empty
+  // when SDL cannot say.
+  static PixelRect WorkArea() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {};
+    return {{usable.x, usable.y}, {usable.w, usable.h}};
+  }
+
   // After the display went away: forgets the window without calling SDL again. What SDL
   // holds for it stays allocated until the process ends.
   void Abandon() {
@@ -235,7 +245,8 @@ class SdlPlatform final : public Platform {
     if (code == SDLK_ESCAPE) keys.Record(Key::ESCAPE, down);
   }
 
-  // Converts the picture to the window's pixel format once, then scales it up to the window.
+  // Converts the picture to the window's pixel format once, then scales it to fit the
+  // window with its proportions kept, centred between black bars.
   void Present(const Sprite& picture) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
@@ -249,8 +260,10 @@ class SdlPlatform final : public Platform {
     }
     SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGBA32, picture.GetData(),
                       picture.width * 4, format, staging_->pixels, staging_->pitch);
-    SDL_Rect whole{0, 0, surface->w, surface->h};
-    SDL_BlitScaled(staging_, nullptr, surface, &whole);
+    const PixelRect fitted = FitPicture({picture.width, picture.height}, {surface->w, surface->h});
+    SDL_Rect target{fitted.pos.x, fitted.pos.y, fitted.size.x, fitted.size.y};
+    if (fitted.size != vi2d{surface->w, surface->h}) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_BlitScaled(staging_, nullptr, surface, &target);
     SDL_UpdateWindowSurface(window_);
   }
 

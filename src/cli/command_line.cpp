@@ -51,7 +51,7 @@ std::optional<int> ApplyOption(const OptionSpec& option, const std::string& valu
       std::cout << HelpText() << std::flush;
       return 0;
     case OptionEnd::kVersion:
-      std::cout << VersionText() << std::endl;
+      std::cout << VersionText() << std::flush;
       return 0;
     case OptionEnd::kNone:
       break;
@@ -161,7 +161,7 @@ int RunCommandLine(int argc, const char* const* argv) {
   std::string ignored;
   if (!ReadDirections(operands[0], options.outputOrder, &ignored) && ReadFrameSize(operands[0], &ignored) &&
       ReadDirections(operands[1], options.outputOrder, &ignored)) {
-    std::cerr << "tessarow: the direction string comes first, then the size: " << operands[1] << " "
+    std::cerr << "tessarow: direction string first, then the size: " << operands[1] << " "
               << operands[0] << ", not " << operands[0] << " " << operands[1] << std::endl;
     return -1;
   }

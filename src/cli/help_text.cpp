@@ -1,6 +1,9 @@
 #include "cli/help_text.h"
 
 #include "cli/option_table.h"
+#include "codec/compact_png.h"
+#include "codec/png_filter.h"
+#include "olc/pixel_rows.h"
 
 namespace {
 
@@ -47,4 +50,7 @@ std::string HelpText() {
   return help + kHelpTail;
 }
 
-std::string VersionText() { return "tessarow " TESSAROW_VERSION; }
+std::string VersionText() {
+  return std::string("tessarow " TESSAROW_VERSION "\nbuilt with: ") + SimdFilterName() + " PNG filters, " +
+         olc::SimdRowsName() + " mask rule, libdeflate " + DeflateVersion() + "\n";
+}

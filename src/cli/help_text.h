@@ -9,7 +9,8 @@ constexpr const char* kUsage = "Tessarow <NESW> <WxH> [filenames...]";
 // The whole help, for --help: the usage line, the arguments, every option of the option
 // table, and the exit status; it ends with a newline.
 std::string HelpText();
-// "tessarow" and the version number, for --version.
+// For --version: "tessarow" and the version number, then the build's fast paths and the
+// libdeflate it was built with, on a line of its own; it ends with a newline.
 std::string VersionText();
 
 #endif  // TESSAROW_HELP_TEXT_H

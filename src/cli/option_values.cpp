@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,19 @@
 namespace {
 
 bool IsDirection(char letter) { return letter && std::strchr("NESW", letter); }
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Four letters of N, E, S, W, each at most `most` times.
+bool IsOrder(const std::string& text, size_t most) {
+  if (text.size() != 4) return false;
+  for (char c : text)
+    if (!IsDirection(c) || size_t(std::count(text.begin(), text.end(), c)) > most) return false;
+  return true;
+}
 
 // Reads `text` the way std::stoi does in base 10; nullopt when no digit is found or the
 // value does not fit in 32 bits.
@@ -38,8 +52,10 @@ bool ReadDirections(const std::string& directions, const std::string& output_ord
     else offsets[c] = int32_t(slot) - int32_t(c);
   }
   if (!valid) {
+    // The letters right but in lower case: the string to give instead.
     *err = "direction string " + QuotedName(directions) +
-           " must be four of the letters N, E, S, W in upper case, e.g. SWNE";
+           (IsOrder(UpperCase(directions), 4) ? " must be in upper case: " + UpperCase(directions)
+                                              : " must be four of N, E, S, W, e.g. SWNE");
     return false;
   }
   rowOffsets = offsets;
@@ -47,12 +63,10 @@ bool ReadDirections(const std::string& directions, const std::string& output_ord
 }
 
 bool ReadOutputOrder(const std::string& order, RunOptions* options, std::string* err) {
-  bool valid = order.size() == 4;
-  for (size_t c = 0; valid && c < 4; ++c)
-    valid = IsDirection(order[c]) && order.find(order[c]) == c;
-  if (!valid) {
-    *err = "row order " + QuotedName(order) + " for --to must hold each of the letters N, E, S, W once, " +
-           "in upper case, e.g. SWEN";
+  if (!IsOrder(order, 1)) {
+    *err = "row order " + QuotedName(order) + " for --to " +
+           (IsOrder(UpperCase(order), 1) ? "must be in upper case: " + UpperCase(order)
+                                         : "must hold N, E, S, W once each, e.g. SWEN");
     return false;
   }
   options->outputOrder = order;
@@ -115,7 +129,7 @@ bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* 
 bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err) {
   std::optional<uint64_t> bytes = ReadMemorySize(size);
   if (!bytes) {
-    *err = "memory size " + QuotedName(size) + " must be a whole number of bytes, or of K, M or G, e.g. 512M";
+    *err = "memory size " + QuotedName(size) + " must be a number of bytes, K, M or G, e.g. 512M";
     return false;
   }
   options->memoryBudget = *bytes;
@@ -127,8 +141,7 @@ std::optional<uint64_t> ReadMemorySize(const std::string& text) {
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
   if (digits == 0 || digits > 15) return std::nullopt;
   uint64_t value = std::stoull(text.substr(0, digits));
-  std::string unit = text.substr(digits);
-  for (char& c : unit) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string unit = UpperCase(text.substr(digits));
   static const std::pair<const char*, int> units[] = {{"", 0}, {"B", 0}, {"K", 10}, {"M", 20}, {"G", 30}, {"T", 40}};
   for (const auto& [name, shift] : units) {
     std::string base = name;

@@ -375,3 +375,5 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
   }
   return AssemblePng(width, height, format, *extra, palette, deflated);
 }
+
+const char* DeflateVersion() { return LIBDEFLATE_VERSION_STRING; }

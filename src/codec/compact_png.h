@@ -29,4 +29,7 @@ struct PngChunks {
 std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
                                             const PngChunks& chunks = {}, unsigned threads = 3);
 
+// The version of libdeflate the compact writer was built with, e.g. "1.14".
+const char* DeflateVersion();
+
 #endif  // TESSAROW_COMPACT_PNG_H

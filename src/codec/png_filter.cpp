@@ -182,3 +182,11 @@ void FilterRow(const uint8_t* row, const uint8_t* prior, size_t bytes, uint8_t* 
 #endif
   ApplyBytes(type, row, prior, applied, bytes, out + 1);
 }
+
+const char* SimdFilterName() {
+#if defined(__SSE2__)
+  return "SSE2";
+#else
+  return "portable";
+#endif
+}

@@ -12,6 +12,9 @@ enum class FilterCode {
   kPortable,  // plain C++, one byte at a time
 };
 
+// What FilterCode::kSimd is in this build: "SSE2" or "portable".
+const char* SimdFilterName();
+
 // Writes the filter type byte and then the `bytes` filtered bytes of `row` to `out`.
 // `prior` is the row above; for the top row, `bytes` zero bytes (the filters then read it
 // as PNG decoders do, which gives exactly stb's special case for the first row).

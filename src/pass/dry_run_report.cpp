@@ -3,6 +3,7 @@
 #include "files/quoted_name.h"
 #include "pass/compact_preview.h"
 #include "pass/frame_data.h"
+#include "pass/frame_grid.h"
 #include "pass/memory_budget.h"
 #include "pass/row_plan.h"
 #include "pass/run_config.h"
@@ -22,6 +23,7 @@ std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& ou
     line += "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(frames);
     if (frames.partialCell) line += ", the partial frame at the end of each row left out";
   }
+  if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) line += "; " + *misfit;
   for (const std::string& text : LossTexts(loss, sheet.height)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
   return FitColumns(line);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "files/quoted_name.h"
+#include "pass/frame_grid.h"
 #include "pass/row_plan.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
@@ -17,13 +18,14 @@ std::string Pixels(int32_t count) { return Plural(uint64_t(count), "pixel", "pix
 
 std::string GridMisfitLine(const std::string& sheet_file, int32_t width, int32_t height) {
   std::vector<std::string> faults;
+  const GridMisfit misfit = MisfitOnGrid(width, height);
   if (WholeBlocks(height) == 0)
     faults.push_back(Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
                      "-pixel rows");
-  if (width % frameWidth != 0)
+  if (misfit.wide)
     faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) +
                      "-pixel frames");
-  if (height % frameHeight != 0)
+  if (misfit.high)
     faults.push_back(Pixels(height) + " high, not a whole number of " + std::to_string(frameHeight) +
                      "-pixel frame rows");
   if (faults.empty()) return "";

@@ -42,7 +42,10 @@ std::string WrittenLine(const std::string& sheet_file, const std::string& output
 }
 
 std::string OutputIsInputError(const std::string& output, const std::string& input) {
-  return SheetError("write", output, "it is the input file " + QuotedName(input) + ", which -o leaves as it is");
+  // "./hero.png" for the input "hero.png" says nothing the input's name does not.
+  const bool sameName = output == input || output == "./" + input;
+  return FitColumns("tessarow: cannot write " + (sameName ? "" : QuotedName(output) + " ") + "over the input " +
+                    QuotedName(input) + "; give -o another folder");
 }
 
 std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,

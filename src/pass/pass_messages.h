@@ -30,7 +30,8 @@ std::string SkippedSummary(size_t count, int32_t frame_height, const std::string
 // What -v says for each output written.
 std::string WrittenLine(const std::string& sheet_file, const std::string& output);
 
-// Under -o an output that is an input's own file is refused rather than replaced.
+// Under -o an output that is an input's own file is refused rather than replaced, and the
+// way out named: a folder of the outputs' own.
 std::string OutputIsInputError(const std::string& output, const std::string& input);
 
 // A sheet that needs more memory than the process can have at all.

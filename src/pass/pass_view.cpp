@@ -20,14 +20,18 @@ constexpr int32_t kLabelColumn = 14;
 constexpr int32_t kBlockTop = 16;
 constexpr int32_t kBarHeight = 12;
 
-void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t total) {
+void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t failed, size_t total) {
   const olc::vi2d screen = engine.GetScreenSize();
   const olc::vi2d pos{kViewMargin, screen.y - kViewMargin - kBarHeight};
   const olc::vi2d size{screen.x - 2 * kViewMargin, kBarHeight};
   engine.DrawRect(pos, size, kViewText);
   const int32_t inside = size.x - 4;
-  const int32_t filled = total ? int32_t(int64_t(inside) * int64_t(std::min(done, total)) / int64_t(total)) : 0;
-  engine.FillRect({pos.x + 2, pos.y + 2}, {filled, size.y - 4}, kViewBar);
+  auto width = [&](size_t sheets) {
+    return total ? int32_t(int64_t(inside) * int64_t(std::min(sheets, total)) / int64_t(total)) : 0;
+  };
+  const int32_t filled = width(done), good = width(done - std::min(failed, done));
+  engine.FillRect({pos.x + 2, pos.y + 2}, {good, size.y - 4}, kViewBar);
+  engine.FillRect({pos.x + 2 + good, pos.y + 2}, {filled - good, size.y - 4}, kViewFailedBar);
 }
 
 // The first block of `canvas` (or what rows it has, when it has less than a block), scaled
@@ -51,28 +55,29 @@ void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas, con
 
 }  // namespace
 
-void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order,
-                  const std::string& sheet_file, size_t done, size_t total) {
+void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
+                  const std::string& sheet_file, size_t done, size_t failed, size_t total) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
   engine.SetDrawTarget(nullptr);
   engine.SetPixelMode(olc::Pixel::NORMAL);
   engine.Clear(kViewBackground);
 
-  const std::string count = std::to_string(done) + "/" + std::to_string(total);
+  std::string count = std::to_string(done) + "/" + std::to_string(total);
+  if (failed > 0) count += ", " + std::to_string(failed) + " failed";
   DrawTitleLine(engine, sheet_file, count);
 
   engine.SetPixelMode(olc::Pixel::ALPHA);
-  DrawFirstBlock(engine, canvas, output_order);
+  if (canvas) DrawFirstBlock(engine, *canvas, output_order);
   engine.SetPixelMode(olc::Pixel::NORMAL);
-  DrawProgressBar(engine, done, total);
+  DrawProgressBar(engine, done, failed, total);
 
   engine.SetPixelMode(mode);
   engine.SetDrawTarget(target);
 }
 
-void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& sheet_file,
-                    size_t done, size_t total) {
+void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file,
+                    size_t done, size_t failed, size_t total) {
   if (!engine.HasWindow()) {
     if (engine.WindowGone() && !lossSaid_ && notices_) {
       progress_->Clear();
@@ -85,6 +90,6 @@ void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite& canvas, con
   const Clock::time_point now = Clock::now();
   if (done < total && now - lastDrawn_ < kViewInterval) return;
   lastDrawn_ = now;
-  DrawPassView(engine, canvas, outputOrder_, sheet_file, done, total);
+  DrawPassView(engine, canvas, outputOrder_, sheet_file, done, failed, total);
   engine.PresentScreen();
 }

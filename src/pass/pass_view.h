@@ -20,13 +20,14 @@ class PassView {
   PassView(std::string output_order, ProgressLine* progress, bool notices)
       : outputOrder_(std::move(output_order)), progress_(progress), notices_(notices) {}
 
-  // Shows `canvas`, just drawn from `sheet_file`, in the window; `done` of `total` sheets
-  // are drawn, this one included. Without a window it does nothing at all. It draws at
+  // Shows `canvas`, just drawn from `sheet_file`, in the window, or for a sheet that failed
+  // (no canvas) its name alone; `done` of `total` sheets are finished, this one included,
+  // `failed` of them failed. Without a window it does nothing at all. It draws at
   // most 30 times a second, and always for the last sheet; calls in between are passed
   // over. When the window has gone (closed, or its display lost), the first call after
   // says so, once.
-  void Show(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& sheet_file,
-            size_t done, size_t total);
+  void Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file,
+            size_t done, size_t failed, size_t total);
 
  private:
   const std::string outputOrder_;
@@ -37,9 +38,10 @@ class PassView {
 };
 
 // The drawing itself, into the engine's screen, a block being four rows of frameHeight
-// pixels labelled with the letters of `output_order`; the pixel mode and the draw target
-// are left as they were.
-void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order,
-                  const std::string& sheet_file, size_t done, size_t total);
+// pixels labelled with the letters of `output_order`; no block without a canvas. The count
+// names the failed sheets, and the bar shows them in a colour of their own after the
+// others. The pixel mode and the draw target are left as they were.
+void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
+                  const std::string& sheet_file, size_t done, size_t failed, size_t total);
 
 #endif  // TESSAROW_PASS_VIEW_H

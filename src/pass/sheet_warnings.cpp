@@ -35,6 +35,29 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
   return texts;
 }
 
+namespace {
+
+std::string StrangerText(const std::string& output, const char* replaced) {
+  return replaced + QuotedName(output) + ", which is not one of the inputs";
+}
+
+}  // namespace
+
+std::string StrangerReplacedLine(const std::string& output) {
+  return FitColumns("tessarow: warning: " + StrangerText(output, "replaced "));
+}
+
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,
+                                                            const WritePlan& plan, bool in_place) {
+  std::vector<std::optional<std::string>> texts = ReplacedOutputTexts(outputs, plan);
+  for (size_t i = 0; in_place && i < texts.size(); ++i) {
+    if (!plan.replacesStranger[i]) continue;
+    const std::string stranger = StrangerText(outputs[i], "replaces ");
+    texts[i] = texts[i] ? *texts[i] + "; " + stranger : stranger;
+  }
+  return texts;
+}
+
 std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool dry_run) {
   std::map<FileIdentity, size_t, FileOrder> inputs;
   for (size_t i = sheetFiles.size(); i-- > 0;)

@@ -16,6 +16,17 @@
 std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<std::string>& outputs,
                                                             const WritePlan& plan);
 
+// The line said as sheet i's output replaces a file that was there before the run and that
+// no input names (WritePlan::replacesStranger), so that nobody's file goes unseen:
+//   tessarow: warning: replaced 'hero.png', which is not one of the inputs
+// Only where outputs replace inputs: under -o the folder is the outputs' own.
+std::string StrangerReplacedLine(const std::string& output);
+
+// What the dry-run line of each sheet says its output replaces: the output of a later sheet
+// (ReplacedOutputTexts) and, `in_place`, someone else's file.
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,
+                                                            const WritePlan& plan, bool in_place);
+
 // The reminder, once per run, that outputs replace input files, naming the first of them;
 // empty when none does. Compares the files themselves, so that two names of one file count
 // as the same.

@@ -18,6 +18,7 @@
 #include "pass/example.h"
 #include "pass/frame_data.h"
 #include "pass/grid_check.h"
+#include "pass/frame_grid.h"
 #include "pass/interrupt.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
@@ -63,7 +64,7 @@ PassResult StreamedPass::Run() {
   sheets.clear();
   sheets.resize(count_);
   TakeEarlyInputs();
-  if (options_.dryRun) replacedTexts_ = ReplacedOutputTexts(outputs_, plan_);
+  if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(outputs_, plan_, options_.outputDir.empty());
   else if (notices_ && !options_.checkGrid) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, &*progress_, notices_);
@@ -315,8 +316,13 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   outputBytes_ += uint64_t(identity.size);
   ++written_;
   losses_.Add(work.loss);
-  if (options_.verbose && !options_.quiet) return {WrittenLine(sheetFiles[i], output), false};
-  return {};
+  if (GridMisfitText(work.canvas->width, work.canvas->height)) ++misfitsWritten_;
+  std::string said = options_.verbose && !options_.quiet ? WrittenLine(sheetFiles[i], output) : "";
+  if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
+    if (!said.empty()) said += '\n';
+    said += StrangerReplacedLine(output);
+  }
+  return {said, false};
 }
 
 StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
@@ -343,6 +349,7 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
   // Once the run is stopped, the sheet is only one of those not written.
+  state_[i].failed = !stopSignal_;
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
@@ -362,6 +369,7 @@ void StreamedPass::Fail(SheetWork& work, std::string text) {
   sheets[work.index].reset();
   MarkReady(work.index, nullptr);
   // Its read may have been stopped by the signal.
+  state_[work.index].failed = !stopSignal_;
   Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
@@ -383,6 +391,8 @@ void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
 }
 
 void StreamedPass::Finish(size_t i, Message message) {
+  // A write that failed; a sheet that failed before its draw is counted when its turn comes.
+  if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
   for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
@@ -404,11 +414,12 @@ bool StreamedPass::DrawNext(size_t i) {
     return false;
   }
   olc::Sprite* canvas = state_[i].canvas.get();
+  const bool failed = state_[i].failed;
+  if (failed) ++failedCount_;
+  const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) {
-    app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
-    view_->Show(app_, *canvas, sheetFiles[i], drawnCount_ + 1, count_);
-  }
+  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
+  if (canvas || failed) view_->Show(app_, canvas, sheetFiles[i], drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
@@ -451,6 +462,7 @@ void StreamedPass::PrintEnd() {
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
     if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_) << std::endl;
+    if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(misfitsWritten_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }

@@ -74,6 +74,7 @@ class StreamedPass {
     std::unique_ptr<olc::Sprite> canvas;
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool drawn = false;
+    bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
     std::optional<WrittenSheet> written;
   };
@@ -147,6 +148,8 @@ class StreamedPass {
   std::vector<SheetState> state_;
   size_t nextMessage_ = 0;
   size_t drawnCount_ = 0;
+  // Sheets drawn or given up in turn that failed, for the window's count.
+  size_t failedCount_ = 0;
   size_t written_ = 0;
   PassResult result_;
   // Of the sheets written: their files' sizes, and their outputs'.
@@ -158,6 +161,8 @@ class StreamedPass {
   std::map<size_t, FileIdentity> readIdentity_;
   std::map<std::string, FileIdentity> writtenIdentity_;
   LossSummary losses_;
+  // Of the sheets written, those that are not a whole number of frames wide or high.
+  size_t misfitsWritten_ = 0;
   // The sheets skipped, in the order they were.
   std::vector<size_t> skipped_;
   // For the dry run's lines: outputs that a later sheet's output replaces.

@@ -12,9 +12,12 @@
 constexpr olc::Pixel kViewBackground(24, 24, 32);
 constexpr olc::Pixel kViewText(230, 230, 230);
 constexpr olc::Pixel kViewBar(90, 200, 110);
-// The two greys of the checkerboard that transparent pixels show.
-constexpr olc::Pixel kCheckLight(112, 112, 112);
-constexpr olc::Pixel kCheckDark(80, 80, 80);
+// The part of the progress bar for the sheets that failed.
+constexpr olc::Pixel kViewFailedBar(220, 70, 60);
+// The two greys of the checkerboard that transparent pixels show: light enough that black
+// hair and outlines stand out on it.
+constexpr olc::Pixel kCheckLight(184, 184, 184);
+constexpr olc::Pixel kCheckDark(148, 148, 148);
 
 // Space between the pictures' contents and the screen's edges.
 constexpr int32_t kViewMargin = 4;

@@ -20,12 +20,13 @@ std::string FileKey(const std::optional<FileIdentity>& file, const std::string& 
 std::string InputKey(const std::string& path) { return FileKey(IdentityOfPath(path), path); }
 
 // The same for the file an output replaces, whose links are followed as the write follows
-// them: a link that is not followed is itself the file replaced.
-std::string OutputFileKey(const std::string& path) {
+// them: a link that is not followed is itself the file replaced. `*exists`: there is one.
+std::string OutputFileKey(const std::string& path, bool* exists) {
   std::string target = path;
   FollowLinks(path, &target);
   struct stat info;
-  return FileKey(lstat(target.c_str(), &info) == 0 ? std::optional(IdentityOf(info)) : std::nullopt, path);
+  *exists = lstat(target.c_str(), &info) == 0;
+  return FileKey(*exists ? std::optional(IdentityOf(info)) : std::nullopt, path);
 }
 
 }  // namespace
@@ -38,13 +39,17 @@ WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<s
   plan.inputFile.resize(count);
   plan.outputFile.resize(count);
   plan.outputKey.resize(count);
+  plan.replacesStranger.assign(count, false);
 
   std::map<std::string, size_t> fileNumbers;
   std::vector<std::string> inputFiles(count), outputFiles(count);
+  std::vector<bool> outputExists(count, false);
   for (size_t i = 0; i < count; ++i) {
     inputFiles[i] = InputKey(inputs[i]);
     plan.inputFile[i] = fileNumbers.try_emplace(inputFiles[i], fileNumbers.size()).first->second;
-    if (!outputs[i].empty()) outputFiles[i] = OutputFileKey(outputs[i]);
+    bool exists = false;
+    if (!outputs[i].empty()) outputFiles[i] = OutputFileKey(outputs[i], &exists);
+    outputExists[i] = exists;
   }
   std::map<std::string, size_t> writtenBefore;  // file -> first sheet writing it
   std::map<std::string, size_t> lastWriter;
@@ -52,10 +57,11 @@ WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<s
     if (outputs[i].empty()) continue;
     auto input = fileNumbers.find(outputFiles[i]);
     if (input != fileNumbers.end()) plan.outputFile[i] = input->second;
-    writtenBefore.try_emplace(outputFiles[i], i);
+    const bool firstToWrite = writtenBefore.try_emplace(outputFiles[i], i).second;
     plan.outputKey[i] = SameFileKey(outputs[i]);
     auto [at, added] = lastWriter.try_emplace(plan.outputKey[i], i);
     if (!added) plan.earlierSameOutput[i] = std::exchange(at->second, i);
+    plan.replacesStranger[i] = firstToWrite && outputExists[i] && !plan.outputFile[i];
   }
   for (size_t j = 0; j < count; ++j) {
     auto first = writtenBefore.find(inputFiles[j]);

@@ -20,6 +20,9 @@ struct WritePlan {
   // that file; and for the file its output replaces, when some input reads it.
   std::vector<size_t> inputFile;
   std::vector<std::optional<size_t>> outputFile;
+  // For each sheet, whether its output replaces a file that was there before the run, that
+  // no input reads and that no earlier sheet writes: a file of someone else's.
+  std::vector<bool> replacesStranger;
   // For each sheet, one name for its output, the same for every output written to it.
   std::vector<std::string> outputKey;
 };
