@@ -22,7 +22,7 @@ namespace {
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   olc::Sprite canvas(sheet->width, sheet->height);
   for (auto _ : state) {
-    app->ReorderSheet(*sheet, &canvas, false);
+    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
@@ -31,7 +31,7 @@ void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
 void ReorderOnFreshCanvas(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
     olc::Sprite canvas(sheet->width, sheet->height);
-    app->ReorderSheet(*sheet, &canvas, false);
+    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);

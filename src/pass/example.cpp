@@ -8,7 +8,7 @@
 #include "codec/sheet_read.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_preview.h"
-#include "pass/row_plan.h"
+#include "pass/block_plan.h"
 #include "pass/run_config.h"
 #include "pass/streamed_pass.h"
 
@@ -28,7 +28,7 @@ bool Example::OnUserCreate() {
   } else {
     for (const WrittenSheet& written : passResult.written) shown.push_back(WrittenPreview(written));
   }
-  return StartPreview(*this, std::move(shown), options.dryRun);
+  return StartPreview(*this, std::move(shown), options.dryRun, options.blockAxis);
 }
 
 olc::Sprite Example::ReorderedInput(size_t i) {
@@ -39,33 +39,37 @@ olc::Sprite Example::ReorderedInput(size_t i) {
     return {};
   read.Release();
   olc::Sprite canvas(sheet.width, sheet.height);
-  ReorderSheet(sheet, &canvas, runOptions.keepTail);
+  ReorderSheet(sheet, &canvas, runOptions.blockAxis, runOptions.keepTail);
   return canvas;
 }
 
 bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
 
-void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail) {
+void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockAxis axis, bool keep_tail) {
   SetDrawTarget(canvas);
-  // No pass over the canvas only to clear it: the first copy that lands on a row clears it
-  // as it draws, and rows no copy lands on are cleared at the end. Later copies to a row
+  // No pass over the canvas only to clear it: the first copy that lands on a line clears it
+  // as it draws, and lines no copy lands on are cleared at the end. Later copies to a line
   // draw over what the earlier ones left, so the pixels are those of clearing first.
-  std::vector<bool> drawn(size_t(std::max(canvas->height, 0)), false);
-  for (const RowCopy& copy : PlanRowCopies(sheet.height, keep_tail)) {
-    const int32_t end = std::min(copy.to + copy.rows, canvas->height);
-    for (int32_t row = std::max(copy.to, 0), next; row < end; row = next) {
-      const bool drawn_before = drawn[row];
-      for (next = row; next < end && drawn[next] == drawn_before; ++next) drawn[next] = true;
-      const olc::vi2d to{0, row}, from{0, copy.from + (row - copy.to)}, size{sheet.width, next - row};
+  const olc::vi2d size{canvas->width, canvas->height};
+  const int32_t lines = LinesOf(size, axis);
+  std::vector<bool> drawn(size_t(std::max(lines, 0)), false);
+  for (const LineCopy& copy : PlanCopies({sheet.width, sheet.height}, axis, keep_tail)) {
+    const int32_t end = std::min(copy.to + copy.lines, lines);
+    for (int32_t line = std::max(copy.to, 0), next; line < end; line = next) {
+      const bool drawn_before = drawn[line];
+      for (next = line; next < end && drawn[next] == drawn_before; ++next) drawn[next] = true;
+      const PixelRect to = LinesRect(size, axis, line, next - line);
+      const olc::vi2d from = PixelOnLine(axis, copy.from + (line - copy.to), 0);
       if (drawn_before)
-        DrawPartialSprite(to, &sheet, from, size);
+        DrawPartialSprite(to.pos, &sheet, from, to.size);
       else
-        ClearAndDrawPartialSprite(to, &sheet, from, size);
+        ClearAndDrawPartialSprite(to.pos, &sheet, from, to.size);
     }
   }
-  for (int32_t row = 0, next; row < canvas->height; row = next) {
-    next = int32_t(std::find(drawn.begin() + row, drawn.end(), !drawn[row]) - drawn.begin());
-    if (!drawn[row]) ClearRect({0, row}, {canvas->width, next - row}, olc::BLANK);
+  for (int32_t line = 0, next; line < lines; line = next) {
+    next = int32_t(std::find(drawn.begin() + line, drawn.end(), !drawn[line]) - drawn.begin());
+    const PixelRect blank = LinesRect(size, axis, line, next - line);
+    if (!drawn[line]) ClearRect(blank.pos, blank.size, olc::BLANK);
   }
   SetDrawTarget(nullptr);
 }
