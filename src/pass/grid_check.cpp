@@ -4,7 +4,6 @@
 
 #include "files/quoted_name.h"
 #include "pass/block_plan.h"
-#include "pass/pass_messages.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
 
@@ -18,7 +17,12 @@ std::string Pixels(int32_t count) { return Plural(uint64_t(count), "pixel", "pix
 
 std::string GridMisfitLine(const std::string& sheet_file, int32_t width, int32_t height, BlockAxis axis) {
   std::vector<std::string> faults;
-  if (WholeBlocks({width, height}, axis) == 0) faults.push_back(LessThanOneBlock(LinesOf({width, height}, axis), axis));
+  if (WholeBlocks({width, height}, axis) == 0)
+    faults.push_back(axis == BlockAxis::kRows
+                         ? Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
+                               "-pixel rows"
+                         : Pixels(width) + " wide, less than one block of four " + std::to_string(frameWidth) +
+                               "-pixel columns");
   if (width % frameWidth != 0)
     faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) +
                      "-pixel frames");
