@@ -1,7 +1,8 @@
 // How long the reorder itself takes on one sheet, with the codec left out, under mask mode:
 // Example::ReorderSheet on a canvas kept from the sheet before, as the pass's workers hand it
 // to the engine thread; the same with a fresh canvas made for every sheet; and the partial
-// draws alone, without the clearing.
+// draws alone, without the clearing. And the reorder of the same pixels turned on their
+// side with --columns, frame columns as wide as the rows were high.
 //
 //   draw_benchmark FILE FRAME_HEIGHT [--benchmark_... flags]
 //
@@ -22,16 +23,33 @@ namespace {
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   olc::Sprite canvas(sheet->width, sheet->height);
   for (auto _ : state) {
-    app->ReorderSheet(*sheet, &canvas, false);
+    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
 }
 
+void ReorderColumns(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
+  olc::Sprite canvas(sheet->width, sheet->height);
+  for (auto _ : state) {
+    app->ReorderSheet(*sheet, &canvas, BlockAxis::kColumns, false);
+    benchmark::DoNotOptimize(canvas.GetData());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
+}
+
+// `sheet` mirrored about its diagonal: its rows become columns.
+olc::Sprite Transposed(const olc::Sprite& sheet) {
+  olc::Sprite out(sheet.height, sheet.width);
+  for (int32_t y = 0; y < sheet.height; ++y)
+    for (int32_t x = 0; x < sheet.width; ++x) out.SetPixel(y, x, sheet.GetPixel(x, y));
+  return out;
+}
+
 void ReorderOnFreshCanvas(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
     olc::Sprite canvas(sheet->width, sheet->height);
-    app->ReorderSheet(*sheet, &canvas, false);
+    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
@@ -63,7 +81,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string err;
-  if (!ReadDirections("SWNE", "NESW", &err) || !ReadFrameSize(std::string("1x") + argv[2], &err)) {
+  if (!ReadDirections("SWNE", "NESW", &err) || !ReadFrameSize(std::string(argv[2]) + "x" + argv[2], &err)) {
     std::fprintf(stderr, "draw_benchmark: %s\n", err.c_str());
     return 2;
   }
@@ -80,6 +98,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(("reorder_fresh_canvas/" + size).c_str(), ReorderOnFreshCanvas, &app, &sheet)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("draw_rows/" + size).c_str(), DrawRowsOnly, &app, &sheet)
+      ->Unit(benchmark::kMillisecond);
+  const olc::Sprite turned = Transposed(sheet);
+  benchmark::RegisterBenchmark(("reorder_columns/" + std::to_string(turned.width) + "x" +
+                                std::to_string(turned.height)).c_str(),
+                               ReorderColumns, &app, &turned)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(sheet.pColData.size() == size_t(sheet.width) * size_t(sheet.height), "pixel count differs from size");
 
   auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
-  App().ReorderSheet(sheet, canvas.get(), runOptions.keepTail);
+  App().ReorderSheet(sheet, canvas.get(), runOptions.blockAxis, runOptions.keepTail);
   Check(canvas->width == sheet.width && canvas->height == sheet.height, "canvas size differs");
   std::vector<unsigned char> png = EncodePng(*canvas);
   Check(!png.empty(), "canvas not encoded");

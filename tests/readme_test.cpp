@@ -36,7 +36,8 @@ std::vector<std::vector<std::string>> PackCommands() {
   return commands;
 }
 
-// A sheet of 21 frame rows of `frame` x `frame` pixels with alpha 0, 77 and 255 in turn.
+// A sheet of 21 frame rows of `frame` x `frame` pixels with alpha 0, 77 and 255 in turn;
+// turned on its side for a command with --columns.
 olc::Sprite SoftSheet(int frame) {
   olc::Sprite sheet = PatternSheet(2 * frame, 21 * frame);
   const uint8_t alphas[] = {255, 77, 0};
@@ -59,7 +60,9 @@ TEST(Readme, EveryPackCommandKeepsEveryPixel) {
     ASSERT_GE(args.size(), 3u) << shown;
     TempDir dir;
     const std::string& size = args[args.size() - 2];
-    const olc::Sprite sheet = SoftSheet(std::stoi(size.substr(size.find('x') + 1)));
+    const bool columns = std::find(args.begin(), args.end(), "--columns") != args.end();
+    const olc::Sprite rows = SoftSheet(std::stoi(size.substr(size.find('x') + 1)));
+    const olc::Sprite sheet = columns ? testing_support::Transposed(rows) : rows;
     std::string input = args.back(), output = "fixed/" + args.back();
     if (input.back() == '/') {  // a folder tree
       fs::create_directories(dir / input / "body");

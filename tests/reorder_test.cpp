@@ -5,7 +5,7 @@
 
 #include "cli/option_values.h"
 #include "pass/example.h"
-#include "pass/row_plan.h"
+#include "pass/block_plan.h"
 #include "pass/run_config.h"
 #include "files/output_name.h"
 #include "test_support.h"
@@ -164,13 +164,13 @@ TEST(Reorder, ReorderSheetGivesClearingAndDrawingEachCopyOneByOne) {
         olc::Sprite expected(c.width, c.height);
         app.SetDrawTarget(&expected);
         app.Clear(olc::BLANK);
-        for (const RowCopy& copy : PlanRowCopies(c.height, keep_tail))
-          for (int32_t y = 0; y < copy.rows; ++y)
+        for (const LineCopy& copy : PlanCopies({c.width, c.height}, BlockAxis::kRows, keep_tail))
+          for (int32_t y = 0; y < copy.lines; ++y)
             for (int32_t x = 0; x < c.width; ++x)
               app.Draw(x, copy.to + y, sheet.GetPixel(x, copy.from + y));
         olc::Sprite canvas = MixedAlphaSheet(c.width, c.height);
         for (olc::Pixel& p : canvas.pColData) p.r ^= 0x5A;
-        app.ReorderSheet(sheet, &canvas, keep_tail);
+        app.ReorderSheet(sheet, &canvas, BlockAxis::kRows, keep_tail);
         EXPECT_EQ(canvas, expected) << c.directions << " " << c.width << "x" << c.height << ", frame "
                                     << c.frame_height << ", mode " << mode << ", keep tail " << keep_tail;
       }

@@ -26,30 +26,30 @@ TEST(CountLoss, CountsWhatTheMaskRuleAndTheTailDrop) {
       {true, true, 0, 10, 0},
   };
   for (const Case& c : cases) {
-    const SheetLoss loss = CountLoss(sheet, c.copyAlpha, c.keepTail);
+    const SheetLoss loss = CountLoss(sheet, BlockAxis::kRows, c.copyAlpha, c.keepTail);
     EXPECT_EQ(loss.pixels, c.pixels) << c.copyAlpha << c.keepTail;
     EXPECT_EQ(loss.tailStart, c.tailStart) << c.copyAlpha << c.keepTail;
-    EXPECT_EQ(loss.tailRows, c.tailRows) << c.copyAlpha << c.keepTail;
+    EXPECT_EQ(loss.tailLines, c.tailRows) << c.copyAlpha << c.keepTail;
   }
 }
 
 TEST(LossTexts, NameWhatKeepsEachLoss) {
-  EXPECT_EQ(LossTexts({1, 8, 1}, 10),
+  EXPECT_EQ(LossTexts({1, 8, 1}, 10, BlockAxis::kRows),
             (std::vector<std::string>{"rows 8-9 are not in a whole block and left blank (--keep-tail copies them)",
                                       "1 partly transparent pixel is dropped (--copy-alpha keeps them)"}));
-  EXPECT_EQ(LossTexts({2104512, 9, 1}, 10),
+  EXPECT_EQ(LossTexts({2104512, 9, 1}, 10, BlockAxis::kRows),
             (std::vector<std::string>{"row 9 is not in a whole block and left blank (--keep-tail copies them)",
                                       "2,104,512 partly transparent pixels are dropped (--copy-alpha keeps them)"}));
-  EXPECT_EQ(LossTexts({0, 10, 0}, 10), std::vector<std::string>{});
+  EXPECT_EQ(LossTexts({0, 10, 0}, 10, BlockAxis::kRows), std::vector<std::string>{});
 }
 
 TEST(LossSummary, OneLinePerKindFittedTo80Columns) {
   LossSummary summary;
-  EXPECT_EQ(summary.Lines(3), std::vector<std::string>{});
+  EXPECT_EQ(summary.Lines(3, BlockAxis::kRows), std::vector<std::string>{});
   summary.Add({2104512, 1344, 0});
   summary.Add({0, 1280, 64});
   summary.Add({0, 1344, 0});
-  const std::vector<std::string> lines = summary.Lines(100);
+  const std::vector<std::string> lines = summary.Lines(100, BlockAxis::kRows);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels\n"
                       "  (--copy-alpha or --lossless keeps them)");

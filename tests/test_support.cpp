@@ -36,6 +36,13 @@ olc::Sprite PatternSheet(int width, int height) {
   return sheet;
 }
 
+olc::Sprite Transposed(const olc::Sprite& sheet) {
+  olc::Sprite out(sheet.height, sheet.width);
+  for (int y = 0; y < sheet.height; ++y)
+    for (int x = 0; x < sheet.width; ++x) out.SetPixel(y, x, sheet.GetPixel(x, y));
+  return out;
+}
+
 olc::Sprite Rows(const olc::Sprite& sheet, int from, int count) {
   olc::Sprite rows(sheet.width, count);
   for (int y = 0; y < count; ++y)

@@ -33,6 +33,10 @@ olc::Sprite PatternSheet(int width, int height);
 // The rows [from, from + count) of `sheet`, as a copy.
 olc::Sprite Rows(const olc::Sprite& sheet, int from, int count);
 
+// `sheet` mirrored about its main diagonal: pixel (x, y) goes to (y, x), so that rows
+// become columns.
+olc::Sprite Transposed(const olc::Sprite& sheet);
+
 // A fully transparent image of that size.
 olc::Sprite Blank(int width, int height);
 // Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.

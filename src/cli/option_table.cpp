@@ -24,6 +24,11 @@ bool SetLossless(const std::string&, RunOptions* options, std::string*) {
   return true;
 }
 
+bool SetColumns(const std::string&, RunOptions* options, std::string*) {
+  options->blockAxis = BlockAxis::kColumns;
+  return true;
+}
+
 bool AddExcluded(const std::string& value, RunOptions* options, std::string*) {
   options->excluded.push_back(value);
   return true;
@@ -53,6 +58,12 @@ constexpr OptionSpec kOptions[] = {
      "instead of NESW: --to SWEN NWSE turns LPC rows into\n"
      "RPG Maker's",
      ReadOutputOrder},
+    {0, "columns", nullptr, nullptr,
+     "the directions run across: a block is four frame\n"
+     "columns (W wide), redrawn to run in NESW (or --to's)\n"
+     "order from left to right; --keep-tail then keeps the\n"
+     "columns right of the last block",
+     SetColumns},
     {'n', "dry-run", nullptr, nullptr,
      "read and check every sheet and say what would be\n"
      "written, but write nothing",

@@ -1,30 +1,32 @@
 #include "pass/dry_run_report.h"
 
 #include "files/quoted_name.h"
+#include "pass/block_plan.h"
 #include "pass/compact_preview.h"
 #include "pass/frame_data.h"
 #include "pass/frame_grid.h"
 #include "pass/memory_budget.h"
-#include "pass/row_plan.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
 
 std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
                        const PngChunks& chunks, const RunOptions& options) {
-  int32_t blocks = WholeBlocks(sheet.height);
+  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.blockAxis);
   std::string line = "tessarow: dry run: " + QuotedName(sheetFiles[i]) + " -> " + QuotedName(output) + ": " +
                      std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
                      std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
   if (options.compactOutput)
-    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.copyAlpha, options.keepTail);
+    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.blockAxis, options.copyAlpha, options.keepTail);
   if (options.frameData) {
     const SheetFrames frames = FramesOfSheet(sheet, options);
     line += "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(frames);
-    if (frames.partialCell) line += ", the partial frame at the end of each row left out";
+    if (frames.partialCell)
+      line += options.blockAxis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
+                                                    : ", the partial frame at the end of each column left out";
   }
   if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) line += "; " + *misfit;
-  for (const std::string& text : LossTexts(loss, sheet.height)) line += "; " + text;
+  for (const std::string& text : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.blockAxis), options.blockAxis)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
   return FitColumns(line);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "olc/pixel_game_engine.h"
+#include "pass/block_plan.h"
 
 class Example : public olc::PixelGameEngine {
  public:
@@ -20,11 +21,11 @@ class Example : public olc::PixelGameEngine {
   // One frame of the preview.
   bool OnUserUpdate(float fElapsedTime) override;
 
-  // Draws into `canvas`, which has the sheet's size, the sheet's blocks with their rows in
-  // the target order (N, E, S, W unless --to) under the current pixel mode, and with
-  // `keep_tail` the rows below them where they were; every other pixel becomes blank. Uses
-  // the draw target, so call it on one thread at a time.
-  void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, bool keep_tail);
+  // Draws into `canvas`, which has the sheet's size, the sheet's blocks along `axis` with
+  // their lines in the target order (N, E, S, W unless --to) under the current pixel mode,
+  // and with `keep_tail` the lines after them where they were; every other pixel becomes
+  // blank. Uses the draw target, so call it on one thread at a time.
+  void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockAxis axis, bool keep_tail);
 
  private:
   // sheetFiles[i] read again and reordered as the pass would, for the preview of a dry

@@ -4,15 +4,16 @@
 
 #include "base/json_text.h"
 #include "files/link_walk.h"
-#include "pass/row_plan.h"
+#include "pass/block_plan.h"
 #include "pass/text_fit.h"
 
 namespace {
 
-// A frame row of the output that may hold an animation.
+// A frame line of the output (a frame row, or with --columns a frame column) that may hold
+// an animation.
 struct Line {
   std::string name;
-  int32_t top;
+  int32_t start;  // its first pixel line
 };
 
 std::string DirectionName(char letter) {
@@ -30,35 +31,60 @@ std::string NameAt(const RunOptions& options, size_t place, int32_t n, const cha
   return place < options.blockNames.size() ? options.blockNames[place] : fallback + std::to_string(n + 1);
 }
 
-std::vector<Line> AnimationLines(int32_t height, const RunOptions& options) {
-  const int32_t blocks = WholeBlocks(height);
+std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
+  const BlockAxis axis = options.blockAxis;
+  const int32_t blocks = WholeBlocks(size, axis), thickness = FrameThickness(axis);
   std::vector<Line> lines;
   for (int32_t b = 0; b < blocks; ++b)
     for (int32_t k = 0; k < 4; ++k)
       lines.push_back({NameAt(options, size_t(b), b, "block") + "_" + DirectionName(options.outputOrder[size_t(k)]),
-                       (4 * b + k) * frameHeight});
+                       (4 * b + k) * thickness});
   if (!options.keepTail) return lines;
   int32_t t = 0;
-  for (int64_t top = int64_t(blocks) * 4 * frameHeight; top + frameHeight <= height; top += frameHeight, ++t)
-    lines.push_back({NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(top)});
+  for (int64_t start = int64_t(blocks) * 4 * thickness; start + thickness <= LinesOf(size, axis);
+       start += thickness, ++t)
+    lines.push_back({NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(start)});
   return lines;
 }
 
-// `last_visible(y, end)`: the x of the rightmost pixel of row y left of `end` that is not
-// wholly transparent, or -1. Each row is searched from the right, so that a row's frames cost
-// only the pixels right of its last visible one.
-template <class LastVisible>
-SheetFrames FindFrames(int32_t width, int32_t height, const RunOptions& options, LastVisible last_visible) {
-  SheetFrames result;
-  const int32_t cells = width / frameWidth;
-  result.partialCell = width % frameWidth != 0;
-  for (const Line& line : AnimationLines(height, options)) {
+// How far along the frame line from pixel line `start` the last pixel before `end` lies for
+// which `visible(x, y)`, or -1. Searched from the far end, so that a line's frames cost only
+// the pixels after its last visible one; a frame row pixel row by pixel row, a frame column
+// from the bottom up.
+template <class Visible>
+int32_t LastVisibleAlong(BlockAxis axis, int32_t start, int32_t end, Visible visible) {
+  const int32_t thickness = FrameThickness(axis);
+  if (axis == BlockAxis::kRows) {
     int32_t last = -1;
-    for (int32_t y = line.top; y < line.top + frameHeight; ++y) last = std::max(last, last_visible(y, cells * frameWidth));
+    for (int32_t y = start; y < start + thickness; ++y)
+      for (int32_t x = end - 1; x > last; --x)
+        if (visible(x, y)) {
+          last = x;
+          break;
+        }
+    return last;
+  }
+  for (int32_t y = end - 1; y >= 0; --y)
+    for (int32_t x = start; x < start + thickness; ++x)
+      if (visible(x, y)) return y;
+  return -1;
+}
+
+template <class Visible>
+SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, Visible visible) {
+  const BlockAxis axis = options.blockAxis;
+  const int32_t length = FrameLength(axis), lineLength = LineLengthOf(size, axis);
+  SheetFrames result;
+  const int32_t cells = lineLength / length;
+  result.partialCell = lineLength % length != 0;
+  for (const Line& line : AnimationLines(size, options)) {
+    const int32_t last = LastVisibleAlong(axis, line.start, cells * length, visible);
     if (last < 0) continue;
     Animation animation{line.name, {}};
-    for (int32_t c = 0; c <= last / frameWidth; ++c)
-      animation.frames.push_back({c * frameWidth, line.top, frameWidth, frameHeight});
+    for (int32_t c = 0; c <= last / length; ++c) {
+      const olc::vi2d corner = PixelOnLine(axis, line.start, c * length);
+      animation.frames.push_back({corner.x, corner.y, frameWidth, frameHeight});
+    }
     result.animations.push_back(std::move(animation));
   }
   return result;
@@ -95,33 +121,29 @@ std::string Block(const std::string& open, const std::vector<std::string>& entri
 SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options) {
   const olc::Pixel* pixels = output.pColData.data();
   const size_t width = size_t(output.width);
-  return FindFrames(output.width, output.height, options, [&](int32_t y, int32_t end) {
-    const olc::Pixel* row = pixels + size_t(y) * width;
-    int32_t x = end - 1;
-    while (x >= 0 && row[x].a == 0) --x;
-    return x;
-  });
+  return FindFrames({output.width, output.height}, options,
+                    [&](int32_t x, int32_t y) { return pixels[size_t(y) * width + size_t(x)].a != 0; });
 }
 
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
   // Which output pixels the drawing leaves visible, following the plan as the engine draws
   // it: under the mask rule a fully opaque pixel is stored and any other leaves the one
   // below; with --copy-alpha every pixel is stored as it is.
+  const olc::vi2d size{sheet.width, sheet.height};
   const size_t width = size_t(sheet.width);
   std::vector<bool> visible(width * size_t(sheet.height));
-  for (const RowCopy& copy : PlanRowCopies(sheet.height, options.keepTail))
-    for (int32_t r = 0; r < copy.rows; ++r)
-      for (size_t x = 0; x < width; ++x) {
-        const uint8_t alpha = sheet.pColData[size_t(copy.from + r) * width + x].a;
-        const size_t at = size_t(copy.to + r) * width + x;
+  for (const LineCopy& copy : PlanCopies(size, options.blockAxis, options.keepTail)) {
+    const PixelRect to = LinesRect(size, options.blockAxis, copy.to, copy.lines);
+    const olc::vi2d from = PixelOnLine(options.blockAxis, copy.from, 0);
+    for (int32_t dy = 0; dy < to.size.y; ++dy)
+      for (int32_t dx = 0; dx < to.size.x; ++dx) {
+        const uint8_t alpha = sheet.pColData[size_t(from.y + dy) * width + size_t(from.x + dx)].a;
+        const size_t at = size_t(to.pos.y + dy) * width + size_t(to.pos.x + dx);
         if (options.copyAlpha) visible[at] = alpha != 0;
         else if (alpha == 255) visible[at] = true;
       }
-  return FindFrames(sheet.width, sheet.height, options, [&](int32_t y, int32_t end) {
-    int32_t x = end - 1;
-    while (x >= 0 && !visible[size_t(y) * width + size_t(x)]) --x;
-    return x;
-  });
+  }
+  return FindFrames(size, options, [&](int32_t x, int32_t y) { return bool(visible[size_t(y) * width + size_t(x)]); });
 }
 
 std::string FrameDataJson(const SheetFrames& frames, const std::string& image_name, int32_t width,

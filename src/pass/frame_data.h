@@ -6,7 +6,8 @@
 // reorder ("walk_north"), or a row kept below the last block ("tail1"). Its frames are the
 // row's frame-width cells from the left up to the last one that is not wholly transparent;
 // transparent cells before that are kept, since they are timing. A row without any is no
-// animation.
+// animation. With --columns the same holds for the frame columns: an animation is a
+// direction column, or a column kept right of the last block, and its frames run down it.
 #ifndef TESSAROW_FRAME_DATA_H
 #define TESSAROW_FRAME_DATA_H
 
@@ -28,8 +29,8 @@ struct Animation {
 
 struct SheetFrames {
   std::vector<Animation> animations;
-  // The sheet is not a whole number of frames wide: the partial cell at the end of each row
-  // is left out.
+  // The sheet is not a whole number of frames wide (high, with --columns): the partial cell
+  // at the end of each row (column) is left out.
   bool partialCell = false;
 };
 

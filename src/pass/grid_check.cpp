@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "files/quoted_name.h"
+#include "pass/block_plan.h"
 #include "pass/frame_grid.h"
-#include "pass/row_plan.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
 
@@ -16,12 +16,15 @@ std::string Pixels(int32_t count) { return Plural(uint64_t(count), "pixel", "pix
 
 }  // namespace
 
-std::string GridMisfitLine(const std::string& sheet_file, int32_t width, int32_t height) {
+std::string GridMisfitLine(const std::string& sheet_file, int32_t width, int32_t height, BlockAxis axis) {
   std::vector<std::string> faults;
   const GridMisfit misfit = MisfitOnGrid(width, height);
-  if (WholeBlocks(height) == 0)
-    faults.push_back(Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
-                     "-pixel rows");
+  if (WholeBlocks({width, height}, axis) == 0)
+    faults.push_back(axis == BlockAxis::kRows
+                         ? Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
+                               "-pixel rows"
+                         : Pixels(width) + " wide, less than one block of four " + std::to_string(frameWidth) +
+                               "-pixel columns");
   if (misfit.wide)
     faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) +
                      "-pixel frames");

@@ -1,6 +1,7 @@
 #include "pass/pass_messages.h"
 
 #include "files/quoted_name.h"
+#include "pass/block_plan.h"
 #include "pass/memory_budget.h"
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
@@ -20,21 +21,26 @@ std::string ChangedError(const std::string& output, const std::string& reason) {
   return "tessarow: " + QuotedName(output) + " " + reason + "; left as it is";
 }
 
-std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height) {
-  return "tessarow: " + QuotedName(sheet_file) + " is " + std::to_string(height) +
-         " pixels high, less than one block of four " + std::to_string(frame_height) +
-         "-pixel rows; not written";
+std::string LessThanOneBlock(int32_t lines, BlockAxis axis) {
+  const bool rows = axis == BlockAxis::kRows;
+  return std::to_string(lines) + (rows ? " pixels high" : " pixels wide") + ", less than one block of four " +
+         std::to_string(FrameThickness(axis)) + (rows ? "-pixel rows" : "-pixel columns");
 }
 
-std::string SkippedLine(const std::string& sheet_file, int32_t height, int32_t frame_height) {
-  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + std::to_string(height) +
-         " pixels high, less than one block of four " + std::to_string(frame_height) + "-pixel rows";
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis axis) {
+  return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, axis) + "; not written";
 }
 
-std::string SkippedSummary(size_t count, int32_t frame_height, const std::string& first) {
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, BlockAxis axis) {
+  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + LessThanOneBlock(lines, axis);
+}
+
+std::string SkippedSummary(size_t count, BlockAxis axis, const std::string& first) {
+  const bool rows = axis == BlockAxis::kRows;
   const std::string images = count == 1 ? " image" : " images";
-  return "tessarow: skipped " + std::to_string(count) + images + " lower than one block of " +
-         std::to_string(frame_height) + "-pixel rows, e.g. " + QuotedName(first) + "; -v lists them";
+  return "tessarow: skipped " + std::to_string(count) + images + (rows ? " lower" : " narrower") +
+         " than one block of " + std::to_string(FrameThickness(axis)) + (rows ? "-pixel rows" : "-pixel columns") +
+         ", e.g. " + QuotedName(first) + "; -v lists them";
 }
 
 std::string WrittenLine(const std::string& sheet_file, const std::string& output) {
@@ -67,10 +73,12 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
   return FitColumns(text);
 }
 
-std::string PartialFrameWarning(const std::string& first_sheet, size_t count) {
-  const std::string frames = std::to_string(frameWidth) + "-pixel frames wide";
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, BlockAxis axis) {
+  const bool rows = axis == BlockAxis::kRows;
+  const std::string frames = std::to_string(FrameLength(axis)) + (rows ? "-pixel frames wide" : "-pixel frames high");
   const std::string sheets = count == 1 ? QuotedName(first_sheet) + " is"
                                         : Grouped(count) + " sheets, the first " + QuotedName(first_sheet) + ", are";
   return FitColumns("tessarow: warning: " + sheets + " not a whole number of " + frames + "; " +
-                    (count == 1 ? "its" : "their") + " --data leaves the partial frame at the end of each row out");
+                    (count == 1 ? "its" : "their") + " --data leaves the partial frame at the end of each " +
+                    (rows ? "row" : "column") + " out");
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pass/block_plan.h"
+
 // "tessarow: cannot read 'hero.png': no such file"; `what` is "read", "write", ...
 std::string SheetError(const std::string& what, const std::string& name, const std::string& reason);
 
@@ -18,14 +20,19 @@ std::string WriteError(const std::string& sheet_file, const std::string& output,
 // The file an output would replace is no longer the one the run knows, for `reason`.
 std::string ChangedError(const std::string& output, const std::string& reason);
 
-// A frame size too tall for the sheet would leave nothing of it but blank rows.
-std::string NoBlockError(const std::string& sheet_file, int32_t height, int32_t frame_height);
+// "300 pixels high, less than one block of four 64-pixel rows", for a sheet of `lines` pixel
+// lines along `axis` (with --columns: wide, columns).
+std::string LessThanOneBlock(int32_t lines, BlockAxis axis);
 
-// An image a folder walk found that is lower than one block is no sheet of this frame
-// size, and is skipped: with -v each is said, and the run ends with one line for all. Each
-// is one line, however long its name.
-std::string SkippedLine(const std::string& sheet_file, int32_t height, int32_t frame_height);
-std::string SkippedSummary(size_t count, int32_t frame_height, const std::string& first);
+// A frame size too tall (too wide, with --columns) for the sheet would leave nothing of it
+// but blank lines.
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis axis);
+
+// An image a folder walk found that is lower (narrower) than one block is no sheet of this
+// frame size, and is skipped: with -v each is said, and the run ends with one line for all.
+// Each is one line, however long its name.
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, BlockAxis axis);
+std::string SkippedSummary(size_t count, BlockAxis axis, const std::string& first);
 
 // What -v says for each output written.
 std::string WrittenLine(const std::string& sheet_file, const std::string& output);
@@ -45,7 +52,7 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
                      const std::string& first_not_written, const std::string& last);
 
 // The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
-// the end of each row, the sheets not being a whole number of frames wide.
-std::string PartialFrameWarning(const std::string& first_sheet, size_t count);
+// the end of each row (column), the sheets not being a whole number of frames wide (high).
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, BlockAxis axis);
 
 #endif  // TESSAROW_PASS_MESSAGES_H

@@ -8,9 +8,9 @@
 
 #include "codec/sheet_decode.h"
 #include "codec/sheet_read.h"
+#include "pass/block_plan.h"
 #include "pass/run_config.h"
 #include "olc/font.h"
-#include "pass/row_plan.h"
 #include "pass/view_layout.h"
 
 namespace {
@@ -26,20 +26,29 @@ struct Preview {
   std::vector<PreviewSheet> sheets;
   size_t index = 0;
   olc::Sprite sheet;
+  BlockAxis axis = BlockAxis::kRows;
   int32_t block = 0;
   std::array<int64_t, 4> frames{1, 1, 1, 1};
   double seconds = 0;
 };
 Preview shown;
 
-// The width of a frame in `sheet`: frameWidth, or the whole width when that does not fit.
-int32_t FrameWidthIn(const olc::Sprite& sheet) {
-  return frameWidth >= 1 && frameWidth <= sheet.width ? frameWidth : sheet.width;
+// The length of a frame along a line of `sheet`: frameWidth for rows (frameHeight for
+// columns), or the whole line when that does not fit.
+int32_t FrameLengthIn(const olc::Sprite& sheet, BlockAxis axis) {
+  const int32_t length = FrameLength(axis), line = LineLengthOf({sheet.width, sheet.height}, axis);
+  return length >= 1 && length <= line ? length : line;
 }
 
-bool FrameIsBlank(const olc::Sprite& sheet, int32_t left, int32_t top, int32_t width) {
-  for (int32_t y = top; y < top + frameHeight; ++y)
-    for (int32_t x = left; x < left + width; ++x)
+// The rectangle of frame `frame` of the frame line from pixel line `start`.
+PixelRect FrameRect(const olc::Sprite& sheet, BlockAxis axis, int32_t start, int64_t frame) {
+  const int32_t length = FrameLengthIn(sheet, axis);
+  return {PixelOnLine(axis, start, int32_t(frame * length)), PixelOnLine(axis, FrameThickness(axis), length)};
+}
+
+bool FrameIsBlank(const olc::Sprite& sheet, const PixelRect& frame) {
+  for (int32_t y = frame.pos.y; y < frame.pos.y + frame.size.y; ++y)
+    for (int32_t x = frame.pos.x; x < frame.pos.x + frame.size.x; ++x)
       if (sheet.pColData[size_t(y) * size_t(sheet.width) + size_t(x)].a != 0) return false;
   return true;
 }
@@ -62,7 +71,7 @@ olc::Sprite ReadWritten(const WrittenSheet& written) {
 
 void ShowBlock(int32_t block) {
   shown.block = block;
-  shown.frames = FramesOfBlock(shown.sheet, block);
+  shown.frames = FramesOfBlock(shown.sheet, block, shown.axis);
   shown.seconds = 0;
 }
 
@@ -70,22 +79,21 @@ void ShowBlock(int32_t block) {
 void LoadCurrent() {
   shown.sheet = olc::Sprite();  // freed first: one sheet at a time
   shown.sheet = shown.sheets[shown.index].load();
-  ShowBlock(shown.block < WholeBlocks(shown.sheet.height) ? shown.block : 0);
+  ShowBlock(shown.block < WholeBlocks({shown.sheet.width, shown.sheet.height}, shown.axis) ? shown.block : 0);
 }
 
 // One direction's cell: its letter, and the frame fitted into the room below it.
-void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, int32_t top, char letter, int64_t frame,
-              olc::vi2d pos, olc::vi2d size) {
+void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, BlockAxis axis, int32_t start, char letter,
+              int64_t frame, olc::vi2d pos, olc::vi2d size) {
   engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, letter), kViewText);
-  if (int64_t(top) + frameHeight > sheet.height) return;
-  const int32_t width = FrameWidthIn(sheet);
-  const int32_t left = int32_t(frame * width);
+  if (int64_t(start) + FrameThickness(axis) > LinesOf({sheet.width, sheet.height}, axis)) return;
+  const PixelRect source = FrameRect(sheet, axis, start, frame);
   const olc::vi2d room{size.x, size.y - kLabelHeight};
-  const olc::vi2d fitted = FitInside({width, frameHeight}, room);
+  const olc::vi2d fitted = FitInside(source.size, room);
   const olc::vi2d at{pos.x + (room.x - fitted.x) / 2, pos.y + kLabelHeight + (room.y - fitted.y) / 2};
   DrawCheckerboard(engine, at, fitted);
   engine.SetPixelMode(olc::Pixel::ALPHA);
-  engine.DrawPartialSpriteScaled(at, fitted, &sheet, {left, top}, {width, frameHeight});
+  engine.DrawPartialSpriteScaled(at, fitted, &sheet, source.pos, source.size);
   engine.SetPixelMode(olc::Pixel::NORMAL);
 }
 
@@ -95,21 +103,21 @@ PreviewSheet WrittenPreview(const WrittenSheet& written) {
   return {written.path, [written] { return ReadWritten(written); }};
 }
 
-std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block) {
+std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, BlockAxis axis) {
   std::array<int64_t, 4> frames{1, 1, 1, 1};
-  if (sheet.width <= 0 || block >= WholeBlocks(sheet.height)) return frames;
-  const int32_t width = FrameWidthIn(sheet);
-  for (int32_t row = 0; row < 4; ++row) {
-    const int32_t top = (block * 4 + row) * frameHeight;
-    int64_t count = sheet.width / width;
-    while (count > 1 && FrameIsBlank(sheet, int32_t((count - 1) * width), top, width)) --count;
-    frames[size_t(row)] = count;
+  const olc::vi2d size{sheet.width, sheet.height};
+  if (sheet.width <= 0 || block >= WholeBlocks(size, axis)) return frames;
+  for (int32_t line = 0; line < 4; ++line) {
+    const int32_t start = (block * 4 + line) * FrameThickness(axis);
+    int64_t count = LineLengthOf(size, axis) / FrameLengthIn(sheet, axis);
+    while (count > 1 && FrameIsBlank(sheet, FrameRect(sheet, axis, start, count - 1))) --count;
+    frames[size_t(line)] = count;
   }
   return frames;
 }
 
 void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, int32_t block, const std::array<int64_t, 4>& frames,
+                 size_t index, size_t count, BlockAxis axis, int32_t block, const std::array<int64_t, 4>& frames,
                  int64_t frame) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
@@ -126,7 +134,7 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
 
   // Two by two in the order of the rows: the first two above, the last two below.
   const olc::vi2d cell{(screen.x - 3 * kViewMargin) / 2, (block_y - kGridTop - 2 * kViewMargin) / 2};
-  const int32_t blocks = WholeBlocks(sheet.height);
+  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, axis);
   if (sheet.width <= 0 || sheet.height <= 0 || block >= blocks) {
     engine.DrawString({kViewMargin, kGridTop + kViewMargin}, "cannot read this sheet", kViewText);
   } else {
@@ -136,7 +144,7 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
                           std::to_string(most) + (most == 1 ? " frame" : " frames"),
                       kViewText);
     for (int32_t row = 0; row < 4; ++row)
-      DrawCell(engine, sheet, (block * 4 + row) * frameHeight, runOptions.outputOrder[size_t(row)],
+      DrawCell(engine, sheet, axis, (block * 4 + row) * FrameThickness(axis), runOptions.outputOrder[size_t(row)],
                std::max<int64_t>(frame, 0) % frames[size_t(row)],
                {kViewMargin + (row % 2) * (cell.x + kViewMargin), kGridTop + (row / 2) * (cell.y + kViewMargin)}, cell);
   }
@@ -144,8 +152,9 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
   engine.SetDrawTarget(target);
 }
 
-bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run) {
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run, BlockAxis axis) {
   shown.sheets = std::move(sheets);
+  shown.axis = axis;
   if (shown.sheets.empty()) {
     std::cerr << "tessarow: nothing to preview: no sheet was " << (dry_run ? "read" : "written") << std::endl;
     return false;
@@ -162,7 +171,7 @@ bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
   const bool previous = engine.GetKey(olc::Key::LEFT).bPressed;
   const bool down = engine.GetKey(olc::Key::DOWN).bPressed;
   const bool up = engine.GetKey(olc::Key::UP).bPressed;
-  const int32_t blocks = std::max(WholeBlocks(shown.sheet.height), 1);
+  const int32_t blocks = std::max(WholeBlocks({shown.sheet.width, shown.sheet.height}, shown.axis), 1);
   if (next != previous) {
     shown.index = (shown.index + (next ? 1 : count - 1)) % count;
     LoadCurrent();
@@ -171,7 +180,8 @@ bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
   } else {
     shown.seconds += elapsed;
   }
-  DrawPreview(engine, shown.sheet, shown.sheets[shown.index].name, shown.index, count, shown.block, shown.frames,
+  DrawPreview(engine, shown.sheet, shown.sheets[shown.index].name, shown.index, count, shown.axis, shown.block,
+              shown.frames,
               int64_t(shown.seconds * kFramesPerSecond));
   return true;
 }

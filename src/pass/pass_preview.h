@@ -1,5 +1,5 @@
 // After the pass, with --preview: the sheets of the run, one at a time, each direction's
-// frames of one block playing in a loop, so that a wrong order shows at a glance. After a
+// frames (down its column, with --columns) of one block playing in a loop, so that a wrong order shows at a glance. After a
 // write they are the outputs, read back from their files (only while each is still the file
 // the pass left there); after a dry run they are the inputs, read and reordered again as
 // the pass would, so that the order can be checked before anything is written. Left and
@@ -17,6 +17,7 @@
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
+#include "pass/block_plan.h"
 #include "pass/run_config.h"
 
 // One sheet the preview can show: the name it is shown under and how to get its reordered
@@ -30,25 +31,25 @@ struct PreviewSheet {
 PreviewSheet WrittenPreview(const WrittenSheet& written);
 
 // Engine thread, once the pass is done: takes the sheets to show (in command-line order)
-// and loads the first. False when there is none, which is said on standard error; true
-// when frames should follow.
-bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run);
+// and loads the first; their blocks run along `axis`. False when there is none, which is
+// said on standard error; true when frames should follow.
+bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run, BlockAxis axis);
 
 // One frame of the preview, `elapsed` seconds after the last. False when it ends (Escape).
 bool PlayPreview(olc::PixelGameEngine& engine, float elapsed);
 
-// How many frames (frameWidth wide, or the whole width when that does not fit) each row of
-// block `block` plays: up to the last frame with a pixel that is not fully transparent, at
-// least 1.
-std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block);
+// How many frames (frameWidth wide, or the whole width when that does not fit; with
+// columns frameHeight high, or the whole height) each line of block `block` along `axis`
+// plays: up to the last frame with a pixel that is not fully transparent, at least 1.
+std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, BlockAxis axis);
 
 // The drawing of one frame into the engine's screen: sheet `index` of `count`, named
-// `name`, showing frame `frame` (counted on, each row wrapping around after its `frames`)
-// of each direction's row of block `block` (from 0), with the block's number and frame
-// count. An empty sheet is said to be unreadable. The pixel mode and draw target are left
-// as they were.
+// `name`, showing frame `frame` (counted on, each line wrapping around after its `frames`)
+// of each direction's line of block `block` (from 0) along `axis`, with the block's number
+// and frame count. An empty sheet is said to be unreadable. The pixel mode and draw target
+// are left as they were.
 void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, int32_t block, const std::array<int64_t, 4>& frames,
+                 size_t index, size_t count, BlockAxis axis, int32_t block, const std::array<int64_t, 4>& frames,
                  int64_t frame);
 
 #endif  // TESSAROW_PASS_PREVIEW_H

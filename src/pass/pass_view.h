@@ -10,15 +10,16 @@
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
+#include "pass/block_plan.h"
 #include "pass/progress_line.h"
 
 // The window's picture of the pass, drawn on the engine's thread after each sheet.
 class PassView {
  public:
-  // `output_order` labels the rows; `progress` is erased before a notice is printed, and
-  // notices are printed only when `notices`.
-  PassView(std::string output_order, ProgressLine* progress, bool notices)
-      : outputOrder_(std::move(output_order)), progress_(progress), notices_(notices) {}
+  // `output_order` labels the lines of blocks along `axis`; `progress` is erased before a
+  // notice is printed, and notices are printed only when `notices`.
+  PassView(std::string output_order, BlockAxis axis, ProgressLine* progress, bool notices)
+      : outputOrder_(std::move(output_order)), axis_(axis), progress_(progress), notices_(notices) {}
 
   // Shows `canvas`, just drawn from `sheet_file`, in the window, or for a sheet that failed
   // (no canvas) its name alone; `done` of `total` sheets are finished, this one included,
@@ -31,6 +32,7 @@ class PassView {
 
  private:
   const std::string outputOrder_;
+  const BlockAxis axis_;
   ProgressLine* const progress_;
   const bool notices_;
   bool lossSaid_ = false;
@@ -38,10 +40,11 @@ class PassView {
 };
 
 // The drawing itself, into the engine's screen, a block being four rows of frameHeight
-// pixels labelled with the letters of `output_order`; no block without a canvas. The count
-// names the failed sheets, and the bar shows them in a colour of their own after the
-// others. The pixel mode and the draw target are left as they were.
+// pixels (columns of frameWidth, along `axis`) labelled with the letters of
+// `output_order`; no block without a canvas. The count names the failed sheets, and the bar
+// shows them in a colour of their own after the others. The pixel mode and the draw target
+// are left as they were.
 void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
-                  const std::string& sheet_file, size_t done, size_t failed, size_t total);
+                  BlockAxis axis, const std::string& sheet_file, size_t done, size_t failed, size_t total);
 
 #endif  // TESSAROW_PASS_VIEW_H

@@ -14,6 +14,7 @@
 
 #include "files/file_identity.h"
 #include "olc/sprite.h"
+#include "pass/block_plan.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
 extern std::array<int32_t, 4> rowOffsets;
@@ -27,8 +28,11 @@ extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 
 // Everything else the command line sets.
 struct RunOptions {
-  // The direction of each row slot of an output block, top to bottom: NESW unless --to.
+  // The direction of each row slot of an output block, top to bottom (with --columns each
+  // column slot, left to right): NESW unless --to.
   std::string outputOrder = "NESW";
+  // Whether a block is four frame rows, or with --columns four frame columns.
+  BlockAxis blockAxis = BlockAxis::kRows;
   // sheetFound[i]: sheetFiles[i] was found under a folder, as a regular file, so it is read
   // only while it still is one.
   std::vector<bool> sheetFound;
@@ -54,7 +58,8 @@ struct RunOptions {
   bool quiet = false;
   // Copy every pixel as it is (the normal pixel mode) instead of only the fully opaque ones.
   bool copyAlpha = false;
-  // Copy the rows below the last whole block to the same place instead of leaving them blank.
+  // Copy the lines after the last whole block (rows below it, or columns right of it) to the
+  // same place instead of leaving them blank.
   bool keepTail = false;
   // Write each output as the smallest PNG of its pixels, keeping a PNG input's colour chunks.
   bool compactOutput = false;

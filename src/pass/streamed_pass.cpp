@@ -14,6 +14,7 @@
 #include "files/link_walk.h"
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
+#include "pass/block_plan.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
 #include "pass/frame_data.h"
@@ -22,7 +23,6 @@
 #include "pass/interrupt.h"
 #include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
-#include "pass/row_plan.h"
 #include "pass/sheet_warnings.h"
 #include "pass/text_fit.h"
 
@@ -67,7 +67,7 @@ PassResult StreamedPass::Run() {
   if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(outputs_, plan_, options_.outputDir.empty());
   else if (notices_ && !options_.checkGrid) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
-  view_.emplace(options_.outputOrder, &*progress_, notices_);
+  view_.emplace(options_.outputOrder, options_.blockAxis, &*progress_, notices_);
   ProcessAll();
   progress_->Clear();
   PrintEnd();
@@ -170,14 +170,14 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Refuse(i, SheetError("read", sheetFiles[i], failure->reason));
     return false;
   }
-  if (WholeBlocks(work.read.height()) == 0 && FoundInFolder(options_, i)) {
-    const int32_t height = work.read.height();
+  const olc::vi2d size{work.read.width(), work.read.height()};
+  if (WholeBlocks(size, options_.blockAxis) == 0 && FoundInFolder(options_, i)) {
     work.read.Release();
-    Skip(i, height);
+    Skip(i, LinesOf(size, options_.blockAxis));
     return false;
   }
-  if (!options_.checkGrid && WholeBlocks(work.read.height()) == 0) {
-    Refuse(i, NoBlockError(sheetFiles[i], work.read.height(), frameHeight));
+  if (!options_.checkGrid && WholeBlocks(size, options_.blockAxis) == 0) {
+    Refuse(i, NoBlockError(sheetFiles[i], LinesOf(size, options_.blockAxis), options_.blockAxis));
     return false;
   }
   return true;
@@ -220,7 +220,7 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
     Fail(work, SheetError("read", file, failure->reason));
     return false;
   }
-  work.loss = CountLoss(*work.sheet, options_.copyAlpha, options_.keepTail);
+  work.loss = CountLoss(*work.sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
   return true;
 }
 
@@ -241,7 +241,7 @@ void StreamedPass::Report(SheetWork& work) {
 
 void StreamedPass::CheckGrid(SheetWork& work) {
   const size_t i = work.index;
-  std::string line = GridMisfitLine(sheetFiles[i], work.sheet->width, work.sheet->height);
+  std::string line = GridMisfitLine(sheetFiles[i], work.sheet->width, work.sheet->height, options_.blockAxis);
   work.sheet.reset();
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
@@ -353,14 +353,14 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
-void StreamedPass::Skip(size_t i, int32_t height) {
+void StreamedPass::Skip(size_t i, int32_t lines) {
   budget_.Pass(i);
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
   skipped_.push_back(i);
   Finish(i, stopSignal_ || !options_.verbose || options_.quiet
                 ? Message{}
-                : Message{SkippedLine(sheetFiles[i], height, frameHeight), false});
+                : Message{SkippedLine(sheetFiles[i], lines, options_.blockAxis), false});
 }
 
 void StreamedPass::Fail(SheetWork& work, std::string text) {
@@ -418,7 +418,7 @@ bool StreamedPass::DrawNext(size_t i) {
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.keepTail);
+  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.blockAxis, options_.keepTail);
   if (canvas || failed) view_->Show(app_, canvas, sheetFiles[i], drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
@@ -460,15 +460,15 @@ void StreamedPass::PrintEnd() {
     std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
-    for (const std::string& line : losses_.Lines(written_)) std::cerr << line << std::endl;
-    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_) << std::endl;
+    for (const std::string& line : losses_.Lines(written_, options_.blockAxis)) std::cerr << line << std::endl;
+    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_, options_.blockAxis) << std::endl;
     if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(misfitsWritten_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }
   if (!skipped_.empty() && !options_.quiet) {
     std::sort(skipped_.begin(), skipped_.end());
-    std::cerr << SkippedSummary(skipped_.size(), frameHeight, sheetFiles[skipped_.front()]) << std::endl;
+    std::cerr << SkippedSummary(skipped_.size(), options_.blockAxis, sheetFiles[skipped_.front()]) << std::endl;
   }
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;

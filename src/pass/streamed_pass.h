@@ -105,8 +105,9 @@ class StreamedPass {
 
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
-  // Ends sheet i, found by a folder walk and lower than one block, as skipped: no error.
-  void Skip(size_t i, int32_t height);
+  // Ends sheet i, found by a folder walk and with fewer than one block's `lines`, as
+  // skipped: no error.
+  void Skip(size_t i, int32_t lines);
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
