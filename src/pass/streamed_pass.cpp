@@ -50,7 +50,7 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
-      lookahead_(2 * size_t(std::max(jobs, 1u))),
+      lookahead_(size_t(std::max(jobs, 1u))),
       laterSameOutput_(count_),
       state_(count_) {
   for (size_t i = 0; i < count_; ++i)
@@ -58,7 +58,8 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
 }
 
 PassResult StreamedPass::Run() {
-  ShareOneHeapWhenAddressSpaceIsLimited();
+  // What each worker may keep idle, as with its canvas; together a small part of the budget.
+  KeepFreedMemoryForReuse(KeptPerWorker(), budget_.budget() / 8);
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
                        [this](int signal_number) { return LastWords(signal_number); });
   sheets.clear();
@@ -97,8 +98,8 @@ void StreamedPass::ReadEarly(size_t i, bool hold_open) {
 }
 
 void StreamedPass::ProcessAll() {
-  // Small canvases are kept by each worker; together they stay a small part of the budget.
-  const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u));
+  // Small canvases are kept by each worker.
+  const uint64_t keep = KeptPerWorker();
   std::optional<std::thread> workers;
   try {
     workers.emplace([&] {
@@ -176,7 +177,7 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
   lock.lock();
   admitting_ = false;
   if (admissible) waiting_ = std::move(work);
-  changed_.notify_all();
+  changed_.notify_one();
   return true;
 }
 
@@ -364,7 +365,7 @@ std::optional<FileIdentity> StreamedPass::ExpectedIdentity(size_t i) {
 void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
   state_[i].canvas = std::move(canvas);
   state_[i].ready = true;
-  changed_.notify_all();
+  drawable_.notify_one();
 }
 
 void StreamedPass::Finish(size_t i, Message message) {
@@ -379,12 +380,14 @@ void StreamedPass::Finish(size_t i, Message message) {
     if (next.failed) result_.anySheetFailed = true;
   }
   progress_->Step();
-  changed_.notify_all();
+  // Its budget is free for the next sheet; at the end every worker leaves.
+  if (finishedCount_ == count_) changed_.notify_all();
+  else changed_.notify_one();
 }
 
 bool StreamedPass::DrawNext(size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
+  drawable_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
   // Once stopped, sheets decoded already are still drawn and written; the first one that
   // is not ends the draw.
   if (stopSignal_ && !state_[i].canvas) {
@@ -405,7 +408,8 @@ bool StreamedPass::DrawNext(size_t i) {
   state_[i].drawn = true;
   ++drawnCount_;
   WriteWhenDue(i);
-  changed_.notify_all();
+  // One more sheet may be admitted.
+  changed_.notify_one();
   return true;
 }
 
@@ -414,7 +418,7 @@ void StreamedPass::WriteWhenDue(size_t i) {
   // An earlier sheet with the same output is written first, so that the later one wins.
   if (state_[i].work && state_[i].drawn && (!earlier || state_[*earlier].message)) {
     writable_.insert(i);
-    changed_.notify_all();
+    changed_.notify_one();
   }
 }
 
@@ -435,6 +439,7 @@ void StreamedPass::Stop(int signal_number) {
   std::lock_guard<std::mutex> lock(mutex_);
   stopSignal_ = signal_number;
   changed_.notify_all();
+  drawable_.notify_all();
 }
 
 std::vector<WrittenSheet> StreamedPass::Written() const {

@@ -11,6 +11,7 @@
 #ifndef TESSAROW_STREAMED_PASS_H
 #define TESSAROW_STREAMED_PASS_H
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,9 @@ class StreamedPass {
 
   // The workers, the thread they are started from and the watch for signals.
   unsigned Threads() const { return jobs_ + 2; }
+  // The memory each worker may keep idle from sheet to sheet: together they stay a small
+  // part of the budget.
+  uint64_t KeptPerWorker() const { return std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u)); }
 
   void ReadEarly(size_t i, bool hold_open);
   // Takes every input that an earlier sheet's output replaces, before anything is written.
@@ -164,7 +168,8 @@ class StreamedPass {
   std::vector<std::optional<size_t>> laterSameOutput_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The workers wait on `changed_`, the engine's thread for its next sheet on `drawable_`.
+  std::condition_variable changed_, drawable_;
   std::vector<SheetState> state_;
   size_t nextMessage_ = 0;
   size_t finishedCount_ = 0;
