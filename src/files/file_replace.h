@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+
+#include "files/file_descriptor.h"
 
 // Makes `path` hold exactly `size` bytes of `data`. The bytes go to a temporary file in the
 // same folder, which is flushed to disk and then renamed over `path`, so that `path` is at
@@ -37,6 +42,29 @@ struct FileIdentity {
 };
 FileIdentity IdentityOf(const struct stat& info);
 bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// While one exists, ReplaceFile leaves the sync of the folder it renamed in to it: each
+// folder is synced once, by Sync() or at its end, however many files were renamed in it,
+// rather than after every rename. Each file's data is synced before its rename all the
+// same, so a crash before the folder's sync leaves every name with its old or its new
+// complete file. One at a time; ReplaceFile may run on any thread meanwhile.
+class FolderSyncs {
+ public:
+  FolderSyncs();
+  ~FolderSyncs();
+  FolderSyncs(const FolderSyncs&) = delete;
+  FolderSyncs& operator=(const FolderSyncs&) = delete;
+
+  // Syncs every folder renamed in since the last call.
+  void Sync();
+  // Takes the sync of the open folder `dir` on, syncing now when it cannot be held open.
+  void Defer(int dir);
+
+ private:
+  std::mutex mutex_;
+  // Readable descriptors of the folders to sync, by device and inode.
+  std::map<std::pair<dev_t, ino_t>, FileDescriptor> pending_;
+};
 
 // ReplaceFile's reason when the file was no longer the one expected.
 extern const char* const kChangedSinceRead;

@@ -70,6 +70,8 @@ PassResult StreamedPass::Run() {
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, &*progress_, notices_);
   ProcessAll();
+  // The renames last through a crash before the run says it is done or stopped.
+  folderSyncs_.Sync();
   progress_->Clear();
   PrintEnd();
   result_.written = Written();
@@ -476,6 +478,7 @@ std::string StreamedPass::StopText(int signal_number, size_t from) const {
 }
 
 std::string StreamedPass::LastWords(int signal_number) {
+  folderSyncs_.Sync();
   std::lock_guard<std::mutex> lock(mutex_);
   // The first sheet not finished is not written now either; the range is named only when
   // no sheet after it was written.

@@ -25,6 +25,7 @@
 
 #include "codec/png_chunks.h"
 #include "codec/sheet_codec.h"
+#include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
 #include "pass/memory_budget.h"
@@ -192,6 +193,8 @@ class StreamedPass {
   std::map<size_t, FileIdentity> readIdentity_;
   std::map<std::string, FileIdentity> writtenIdentity_;
   LossSummary losses_;
+  // Each output folder is synced once, when the pass ends.
+  FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
   size_t largest_ = 0;
