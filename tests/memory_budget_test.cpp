@@ -1,10 +1,6 @@
 // Keeping the sheets in flight within the memory budget.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-#include <vector>
-
 #include "pass/memory_budget.h"
 
 namespace {
@@ -35,46 +31,17 @@ TEST(MiBText, RoundsUp) {
   EXPECT_EQ(MiBText(kMiB + 1), "2 MiB");
 }
 
-// Sheets take their turn in order: a later sheet that would fit waits for an earlier one
-// that does not fit yet.
-TEST(MemoryBudget, SheetsStartInOrderAsTheirCostsFit) {
+TEST(MemoryBudget, SheetsFitBesideThoseInFlightOrRunAlone) {
   MemoryBudget budget(100);
-  ASSERT_TRUE(budget.Take(0, 60));
-  std::atomic<int> started{0};
-  std::thread second([&] {
-    EXPECT_TRUE(budget.Take(1, 50));
-    ++started;
-  });
-  std::thread third([&] {
-    EXPECT_TRUE(budget.Take(2, 10));
-    ++started;
-  });
-  // Neither can start: sheet 1 does not fit beside sheet 0, sheet 2 waits for its turn.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(started.load(), 0);
+  ASSERT_TRUE(budget.TryTake(60));
+  EXPECT_FALSE(budget.TryTake(50));  // does not fit beside the first
+  EXPECT_TRUE(budget.TryTake(40));   // fits exactly
   budget.Give(60);
-  second.join();
-  third.join();
-  EXPECT_EQ(started.load(), 2);
-}
-
-TEST(MemoryBudget, ASheetOverTheWholeBudgetRunsAlone) {
-  MemoryBudget budget(100);
-  ASSERT_TRUE(budget.Take(0, 500));  // nothing else in flight: it may start
-  std::thread next([&] { EXPECT_TRUE(budget.Take(1, 1)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  budget.Give(40);
+  EXPECT_TRUE(budget.TryTake(500));  // over the whole budget, but nothing else in flight
+  EXPECT_FALSE(budget.TryTake(1));
   budget.Give(500);
-  next.join();
-}
-
-TEST(MemoryBudget, PassedSheetsAndStopLetTheOthersGo) {
-  MemoryBudget budget(100);
-  budget.Pass(0);  // needs nothing
-  ASSERT_TRUE(budget.Take(1, 100));
-  std::thread waiting([&] { EXPECT_FALSE(budget.Take(2, 1)); });
-  budget.Stop();
-  waiting.join();
-  EXPECT_FALSE(budget.Take(3, 0));
+  EXPECT_TRUE(budget.TryTake(1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -108,10 +109,19 @@ std::string EntryPath(int dir, const std::string& entry, const std::string& path
   return "/proc/self/fd/" + std::to_string(dir) + "/" + entry;
 }
 
-// Makes the rename itself last through a crash. Only a safeguard: the file is complete
+// Folders held open for their sync at most, so that a run over many folders leaves
+// descriptors for its files; the further ones are synced at once.
+constexpr size_t kMaxFoldersHeld = 16;
+
+std::atomic<FolderSyncs*> currentSyncs{nullptr};
+
+// Makes the renames in a folder last through a crash. Only a safeguard: the file is complete
 // either way, so a folder that cannot be synced is no failure.
+FileDescriptor ReadableFolder(int dir) { return FileDescriptor(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
 void SyncFolder(int dir) {
-  FileDescriptor readable(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (FolderSyncs* syncs = currentSyncs.load()) return syncs->Defer(dir);
+  FileDescriptor readable = ReadableFolder(dir);
   if (readable.get() >= 0) fsync(readable.get());
 }
 
@@ -120,6 +130,41 @@ bool StillTheSame(int dir, const char* entry, const FileIdentity& expected) {
   struct stat now;
   return fstatat(dir, entry, &now, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(now) == expected;
 }
+
+}  // namespace
+
+FolderSyncs::FolderSyncs() { currentSyncs.store(this); }
+
+FolderSyncs::~FolderSyncs() {
+  currentSyncs.store(nullptr);
+  Sync();
+}
+
+void FolderSyncs::Sync() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [identity, folder] : pending_) fsync(folder.get());
+  pending_.clear();
+}
+
+void FolderSyncs::Defer(int dir) {
+  struct stat info;
+  if (fstat(dir, &info) == 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.count({info.st_dev, info.st_ino})) return;
+    if (pending_.size() < kMaxFoldersHeld) {
+      FileDescriptor readable = ReadableFolder(dir);
+      if (readable.get() >= 0) {
+        pending_.emplace(std::make_pair(info.st_dev, info.st_ino), std::move(readable));
+        return;
+      }
+    }
+  }
+  // No descriptor to hold it with: synced now.
+  FileDescriptor readable = ReadableFolder(dir);
+  if (readable.get() >= 0) fsync(readable.get());
+}
+
+namespace {
 
 // Replaces `name` in the open folder `dir` as ReplaceFile describes; `path` is its name for
 // the attribute calls where /proc is missing. With `refuse_link`, a link there is a failure.

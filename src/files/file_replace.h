@@ -3,8 +3,13 @@
 #define TESSAROW_FILE_REPLACE_H
 
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "files/file_descriptor.h"
 
 #include "base/failure.h"
 #include "files/file_identity.h"
@@ -30,5 +35,28 @@
 std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
                                    const FileIdentity* unchanged = nullptr, int folder = -1,
                                    FileIdentity* written = nullptr);
+
+// While one exists, ReplaceFile leaves the sync of the folder it renamed in to it: each
+// folder is synced once, by Sync() or at its end, however many files were renamed in it,
+// rather than after every rename. Each file's data is synced before its rename all the
+// same, so a crash before the folder's sync leaves every name with its old or its new
+// complete file. One at a time; ReplaceFile may run on any thread meanwhile.
+class FolderSyncs {
+ public:
+  FolderSyncs();
+  ~FolderSyncs();
+  FolderSyncs(const FolderSyncs&) = delete;
+  FolderSyncs& operator=(const FolderSyncs&) = delete;
+
+  // Syncs every folder renamed in since the last call.
+  void Sync();
+  // Takes the sync of the open folder `dir` on, syncing now when it cannot be held open.
+  void Defer(int dir);
+
+ private:
+  std::mutex mutex_;
+  // Readable descriptors of the folders to sync, by device and inode.
+  std::map<std::pair<dev_t, ino_t>, FileDescriptor> pending_;
+};
 
 #endif  // TESSAROW_FILE_REPLACE_H

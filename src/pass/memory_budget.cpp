@@ -12,33 +12,14 @@ uint64_t SheetCost(int width, int height, uint64_t file_bytes, bool compact) {
 
 std::string MiBText(uint64_t bytes) { return std::to_string((bytes + kMiB - 1) / kMiB) + " MiB"; }
 
-bool MemoryBudget::Take(size_t sheet, uint64_t cost) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] {
-    return stopped_ || (turn_ == sheet && (inFlight_ == 0 || inFlight_ + cost <= budget_));
-  });
-  if (stopped_) return false;
+bool MemoryBudget::TryTake(uint64_t cost) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (inFlight_ > 0 && inFlight_ + cost > budget_) return false;
   inFlight_ += cost;
-  ++turn_;
-  changed_.notify_all();
   return true;
-}
-
-void MemoryBudget::Pass(size_t sheet) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || turn_ == sheet; });
-  if (turn_ == sheet) ++turn_;
-  changed_.notify_all();
 }
 
 void MemoryBudget::Give(uint64_t cost) {
   std::lock_guard<std::mutex> lock(mutex_);
   inFlight_ -= std::min(cost, inFlight_);
-  changed_.notify_all();
-}
-
-void MemoryBudget::Stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopped_ = true;
-  changed_.notify_all();
 }

@@ -2,7 +2,6 @@
 #ifndef TESSAROW_MEMORY_BUDGET_H
 #define TESSAROW_MEMORY_BUDGET_H
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -20,31 +19,24 @@ uint64_t SheetCost(int width, int height, uint64_t file_bytes, bool compact);
 // "512 MiB": a size in whole MiB, rounded up.
 std::string MiBText(uint64_t bytes);
 
-// Lets sheets start in command-line order, each once its cost fits beside the costs of the
-// sheets in flight, or once nothing else is in flight when it needs more than the budget.
+// The cost of the sheets in flight, kept within the budget. The pass admits sheets one at
+// a time in command-line order, so a sheet that does not fit yet holds back the later ones.
 class MemoryBudget {
  public:
   explicit MemoryBudget(uint64_t budget) : budget_(budget) {}
 
-  // Waits until every earlier sheet has had its turn and `cost` fits, then takes it. False
-  // when Stop() was called first; nothing is taken then.
-  bool Take(size_t sheet, uint64_t cost);
-  // Sheet `sheet` needs nothing: the next one may have its turn once the earlier ones had.
-  void Pass(size_t sheet);
+  // Takes `cost` when it fits beside the costs in flight, or when nothing is in flight (a
+  // sheet over the whole budget runs alone); false, taking nothing, otherwise.
+  bool TryTake(uint64_t cost);
   // A sheet in flight is done with `cost`.
   void Give(uint64_t cost);
-  // Wakes every waiting Take() to give up.
-  void Stop();
 
   uint64_t budget() const { return budget_; }
 
  private:
   const uint64_t budget_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t turn_ = 0;
   uint64_t inFlight_ = 0;
-  bool stopped_ = false;
 };
 
 #endif  // TESSAROW_MEMORY_BUDGET_H

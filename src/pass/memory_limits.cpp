@@ -89,9 +89,10 @@ unsigned JobsForAddressSpace(unsigned jobs) {
   return fit < uint64_t(jobs) + 2 ? unsigned(std::max<uint64_t>(fit, 3) - 2) : jobs;
 }
 
-void ShareOneHeapWhenAddressSpaceIsLimited() {
-  struct rlimit limit;
-  // Every further heap of the allocator reserves 64 MiB of address space up front.
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+void KeepFreedMemoryForReuse(uint64_t block_bytes, uint64_t keep_bytes) {
+  constexpr uint64_t kLargestInt = uint64_t(std::numeric_limits<int>::max());
+  mallopt(M_ARENA_MAX, 1);
+  // 32 MiB is the largest threshold the allocator takes.
+  mallopt(M_MMAP_THRESHOLD, int(std::min(block_bytes, 32 * kMiB)));
+  mallopt(M_TRIM_THRESHOLD, int(std::min(keep_bytes, kLargestInt)));
 }
-

@@ -21,9 +21,13 @@ uint64_t DefaultBudget(unsigned threads);
 // fewer workers than refused for memory that only idle stacks hold.
 unsigned JobsForAddressSpace(unsigned jobs);
 
-// Under `ulimit -v`, makes every thread allocate from one heap: each further heap takes a
-// large piece of the address space before it holds anything.
-void ShareOneHeapWhenAddressSpaceIsLimited();
-
+// Makes the memory of finished sheets serve the next ones instead of going back to the
+// system, which would hand out fresh pages again (a fault for each) and, taking them back,
+// stop every core to forget them. Every thread allocates from one heap, so that a block
+// one worker frees serves any other (a heap per thread keeps its own; each also takes a
+// large piece of the address space under `ulimit -v`). Blocks of more than `block_bytes`
+// get a mapping of their own that goes back when freed, so that a tight budget is not
+// exceeded by freed blocks the heap holds; at most `keep_bytes` are kept free at its end.
+void KeepFreedMemoryForReuse(uint64_t block_bytes, uint64_t keep_bytes);
 
 #endif  // TESSAROW_MEMORY_LIMITS_H

@@ -55,10 +55,16 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
-      state_(count_) {}
+      lookahead_(size_t(std::max(jobs, 1u))),
+      laterSameOutput_(count_),
+      state_(count_) {
+  for (size_t i = 0; i < count_; ++i)
+    if (plan_.earlierSameOutput[i]) laterSameOutput_[*plan_.earlierSameOutput[i]] = i;
+}
 
 PassResult StreamedPass::Run() {
-  ShareOneHeapWhenAddressSpaceIsLimited();
+  // What each worker may keep idle, as with its canvas; together a small part of the budget.
+  KeepFreedMemoryForReuse(KeptPerWorker(), budget_.budget() / 8);
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
                        [this](int signal_number) { return LastWords(signal_number); });
   sheets.clear();
@@ -69,6 +75,8 @@ PassResult StreamedPass::Run() {
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, options_.blockAxis, &*progress_, notices_);
   ProcessAll();
+  // The renames last through a crash before the run says it is done or stopped.
+  folderSyncs_.Sync();
   progress_->Clear();
   PrintEnd();
   result_.written = Written();
@@ -97,29 +105,16 @@ void StreamedPass::ReadEarly(size_t i, bool hold_open) {
 }
 
 void StreamedPass::ProcessAll() {
-  // Small canvases are kept by each worker; together they stay a small part of the budget.
-  const uint64_t keep = std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u));
-  // One store for each sheet in flight, handed from sheet to sheet.
-  std::vector<std::unique_ptr<CanvasStore>> stores;
-  auto work = [&] {
-    ForEachIndex(count_, drawInline_ ? 1 : jobs_, [&](size_t i) {
-      std::unique_ptr<CanvasStore> store;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!stores.empty()) {
-          store = std::move(stores.back());
-          stores.pop_back();
-        }
-      }
-      if (!store) store = std::make_unique<CanvasStore>(keep);
-      Process(i, *store);
-      std::lock_guard<std::mutex> lock(mutex_);
-      stores.push_back(std::move(store));
-    });
-  };
+  // Small canvases are kept by each worker.
+  const uint64_t keep = KeptPerWorker();
   std::optional<std::thread> workers;
   try {
-    workers.emplace(work);
+    workers.emplace([&] {
+      std::vector<CanvasStore> stores;
+      stores.reserve(jobs_);
+      for (unsigned w = 0; w < jobs_; ++w) stores.emplace_back(keep);
+      ForEachIndex(jobs_, jobs_, [&](size_t w) { Work(stores[w]); });
+    });
   } catch (const std::system_error&) {
     // No thread to spare: every sheet is read, drawn and written here, one after another.
     drawInline_ = true;
@@ -128,21 +123,93 @@ void StreamedPass::ProcessAll() {
     DrawAll();
     workers->join();
   } else {
-    work();
+    CanvasStore store(keep);
+    Work(store);
   }
 }
 
-void StreamedPass::Process(size_t i, CanvasStore& store) {
-  SheetWork work(i);
-  if (!ReadHeader(work) || !Admit(work) || !ReadAndDecode(work)) return;
-  if (options_.checkGrid) return CheckGrid(work);
-  if (options_.dryRun) return Report(work);
-  if (!MakeCanvas(work, store) || !WaitForDraw(work, store)) return;
+void StreamedPass::Work(CanvasStore& store) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (finishedCount_ < count_) {
+    std::unique_ptr<SheetWork> work;
+    if (!writable_.empty()) {
+      const size_t i = *writable_.begin();
+      writable_.erase(writable_.begin());
+      work = std::move(state_[i].work);
+      lock.unlock();
+      WriteDrawn(*work, store);
+    } else if (AdmitNext(lock, &work)) {
+      if (!work) continue;
+      lock.unlock();
+      Decode(std::move(work), store);
+    } else {
+      changed_.wait(lock);
+      continue;
+    }
+    work.reset();
+    lock.lock();
+  }
+}
+
+bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted) {
+  if (waiting_) {
+    if (stopSignal_) {
+      const size_t i = waiting_->index;
+      waiting_.reset();
+      MarkReady(i, nullptr);
+      Finish(i, {});
+      return true;
+    }
+    if (!budget_.TryTake(waiting_->wanted)) return false;
+    // From here on the sheet holds its cost of the budget until it is finished.
+    waiting_->cost = waiting_->wanted;
+    *admitted = std::move(waiting_);
+    return true;
+  }
+  if (admitting_ || nextAdmit_ == count_) return false;
+  const size_t i = nextAdmit_;
+  if (stopSignal_) {
+    ++nextAdmit_;
+    MarkReady(i, nullptr);
+    Finish(i, {});
+    return true;
+  }
+  // Drawn inline, every sheet before it is finished.
+  if (!drawInline_ && i >= drawnCount_ + lookahead_) return false;
+  ++nextAdmit_;
+  admitting_ = true;
+  lock.unlock();
+  auto work = std::make_unique<SheetWork>(i);
+  const bool admissible = ReadHeader(*work) && Admit(*work);
+  lock.lock();
+  admitting_ = false;
+  if (admissible) waiting_ = std::move(work);
+  changed_.notify_one();
+  return true;
+}
+
+void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
+  if (!ReadAndDecode(*work)) return;
+  if (options_.checkGrid) return CheckGrid(*work);
+  if (options_.dryRun) return Report(*work);
+  if (!MakeCanvas(*work, store)) return;
+  HandToDraw(std::move(work));
+}
+
+void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
+  const size_t i = work.index;
+  std::unique_lock<std::mutex> lock(mutex_);
+  work.canvas = std::move(state_[i].canvas);
+  // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
+  std::unique_ptr<olc::Sprite> sheet = std::move(sheets[i]);
+  work.expected = ExpectedIdentity(i);
+  lock.unlock();
+  sheet.reset();
   Message message = Write(work);
   if (options_.frameData && message.text.empty()) message = WriteData(work);
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
-  std::lock_guard<std::mutex> lock(mutex_);
+  lock.lock();
   Finish(i, std::move(message));
 }
 
@@ -186,20 +253,12 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
 bool StreamedPass::Admit(SheetWork& work) {
   const int32_t width = work.read.width(), height = work.read.height();
   const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
-  const uint64_t cost = SheetCost(width, height, fileBytes, options_.compactOutput);
-  if (cost > available_) {
-    Refuse(work.index, TooLargeError(sheetFiles[work.index], width, height, cost,
+  work.wanted = SheetCost(width, height, fileBytes, options_.compactOutput);
+  if (work.wanted > available_) {
+    Refuse(work.index, TooLargeError(sheetFiles[work.index], width, height, work.wanted,
                                      std::min(budget_.budget(), available_)));
     return false;
   }
-  if (!budget_.Take(work.index, cost)) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    MarkReady(work.index, nullptr);
-    Finish(work.index, {});
-    return false;
-  }
-  // From here on the sheet holds `cost` of the budget until it is finished.
-  work.cost = cost;
   return true;
 }
 
@@ -261,37 +320,18 @@ bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   return true;
 }
 
-bool StreamedPass::WaitForDraw(SheetWork& work, CanvasStore& store) {
-  const size_t i = work.index;
+void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
+  const size_t i = work->index;
   std::unique_lock<std::mutex> lock(mutex_);
-  sheets[i] = std::move(work.sheet);
-  MarkReady(i, std::move(work.canvas));
+  sheets[i] = std::move(work->sheet);
+  state_[i].work = std::move(work);
+  MarkReady(i, std::move(state_[i].work->canvas));
+  // Stopped before its draw: not written.
+  if (stoppedAt_ && *stoppedAt_ <= i) return Drop(i);
   if (drawInline_) {
     lock.unlock();
     DrawNext(i);
-    lock.lock();
   }
-  // An earlier sheet with the same output is written first, so that the later one wins.
-  const std::optional<size_t> earlier = plan_.earlierSameOutput[i];
-  changed_.wait(lock, [&] {
-    return (state_[i].drawn && (!earlier || state_[*earlier].message)) || (stoppedAt_ && *stoppedAt_ <= i);
-  });
-  work.canvas = std::move(state_[i].canvas);
-  // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
-  std::unique_ptr<olc::Sprite> sheet = std::move(sheets[i]);
-  if (!state_[i].drawn) {
-    // Stopped before it was drawn: not written.
-    lock.unlock();
-    sheet.reset();
-    store.Return(std::move(work.canvas));
-    budget_.Give(work.cost);
-    lock.lock();
-    Finish(i, {});
-    return false;
-  }
-  work.expected = ExpectedIdentity(i);
-  lock.unlock();
-  return true;
 }
 
 StreamedPass::Message StreamedPass::Write(SheetWork& work) {
@@ -345,7 +385,6 @@ StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
 }
 
 void StreamedPass::Refuse(size_t i, std::string text) {
-  budget_.Pass(i);
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
   // Once the run is stopped, the sheet is only one of those not written.
@@ -354,7 +393,6 @@ void StreamedPass::Refuse(size_t i, std::string text) {
 }
 
 void StreamedPass::Skip(size_t i, int32_t lines) {
-  budget_.Pass(i);
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
   skipped_.push_back(i);
@@ -387,13 +425,15 @@ std::optional<FileIdentity> StreamedPass::ExpectedIdentity(size_t i) {
 void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
   state_[i].canvas = std::move(canvas);
   state_[i].ready = true;
-  changed_.notify_all();
+  drawable_.notify_one();
 }
 
 void StreamedPass::Finish(size_t i, Message message) {
   // A write that failed; a sheet that failed before its draw is counted when its turn comes.
   if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
+  ++finishedCount_;
+  if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
   for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
     if (next.text.empty()) continue;
@@ -402,14 +442,21 @@ void StreamedPass::Finish(size_t i, Message message) {
     if (next.failed) result_.anySheetFailed = true;
   }
   progress_->Step();
-  changed_.notify_all();
+  // Its budget is free for the next sheet; at the end every worker leaves.
+  if (finishedCount_ == count_) changed_.notify_all();
+  else changed_.notify_one();
 }
 
 bool StreamedPass::DrawNext(size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
-  if (stopSignal_) {
+  drawable_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
+  // Once stopped, sheets decoded already are still drawn and written; the first one that
+  // is not ends the draw.
+  if (stopSignal_ && !state_[i].canvas) {
     if (!stoppedAt_) stoppedAt_ = i;
+    // Sheets decoded later are dropped as they are handed over.
+    for (size_t j = i; j < count_; ++j)
+      if (state_[j].work) Drop(j);
     changed_.notify_all();
     return false;
   }
@@ -423,8 +470,27 @@ bool StreamedPass::DrawNext(size_t i) {
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
-  changed_.notify_all();
+  WriteWhenDue(i);
+  // One more sheet may be admitted.
+  changed_.notify_one();
   return true;
+}
+
+void StreamedPass::WriteWhenDue(size_t i) {
+  const std::optional<size_t> earlier = plan_.earlierSameOutput[i];
+  // An earlier sheet with the same output is written first, so that the later one wins.
+  if (state_[i].work && state_[i].drawn && (!earlier || state_[*earlier].message)) {
+    writable_.insert(i);
+    changed_.notify_one();
+  }
+}
+
+void StreamedPass::Drop(size_t i) {
+  std::unique_ptr<SheetWork> work = std::move(state_[i].work);
+  sheets[i].reset();
+  state_[i].canvas.reset();
+  budget_.Give(work->cost);
+  Finish(i, {});
 }
 
 void StreamedPass::DrawAll() {
@@ -435,8 +501,8 @@ void StreamedPass::DrawAll() {
 void StreamedPass::Stop(int signal_number) {
   std::lock_guard<std::mutex> lock(mutex_);
   stopSignal_ = signal_number;
-  budget_.Stop();
   changed_.notify_all();
+  drawable_.notify_all();
 }
 
 std::vector<WrittenSheet> StreamedPass::Written() const {
@@ -481,6 +547,7 @@ std::string StreamedPass::StopText(int signal_number, size_t from) const {
 }
 
 std::string StreamedPass::LastWords(int signal_number) {
+  folderSyncs_.Sync();
   std::lock_guard<std::mutex> lock(mutex_);
   // The first sheet not finished is not written now either; the range is named only when
   // no sheet after it was written.

@@ -1,13 +1,17 @@
-// The streamed pass: each sheet is read, decoded, drawn, encoded and written while at most
-// `jobs` sheets, and never more memory than the budget allows, are in flight. Drawing uses
-// the engine's draw target, so it happens on the engine's thread, one sheet after another
-// in command-line order; everything else happens on worker threads, one sheet each.
+// The streamed pass: each sheet is read, decoded, drawn, encoded and written while never
+// more memory than the budget allows is in flight. Drawing uses the engine's draw target,
+// so it happens on the engine's thread, one sheet after another in command-line order;
+// everything else happens on `jobs` worker threads.
 //
-// A sheet's life, each step a member below: read its header, admit it to the budget, read
-// and decode it, wait for its draw, write it. Messages come out in command-line order.
+// A sheet's life is two tasks for the workers with its draw between them: read its header,
+// admit it to the budget (one sheet at a time, in command-line order), read and decode it
+// and make its canvas; then, once drawn, write it. A worker whose sheet waits for its draw
+// goes on with other sheets, so a slow sheet holds back only the draw, and decoding runs
+// at most a few sheets a worker ahead of it. Messages come out in command-line order.
 #ifndef TESSAROW_STREAMED_PASS_H
 #define TESSAROW_STREAMED_PASS_H
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +19,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "codec/png_chunks.h"
 #include "codec/sheet_read.h"
 #include "files/file_identity.h"
+#include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
 #include "pass/memory_budget.h"
@@ -55,12 +61,13 @@ class StreamedPass {
     std::optional<Failure> failure;
   };
 
-  // What one sheet carries from step to step on its worker.
+  // What one sheet carries from step to step, and from its first task to its second.
   struct SheetWork {
     explicit SheetWork(size_t i) : index(i) {}
     const size_t index;
     SheetRead read;
-    uint64_t cost = 0;  // of the budget, once admitted
+    uint64_t wanted = 0;  // of the budget, once its header is read
+    uint64_t cost = 0;    // of the budget, once admitted
     std::unique_ptr<olc::Sprite> sheet;
     PngChunks chunks;
     uint64_t inputBytes = 0;
@@ -71,6 +78,7 @@ class StreamedPass {
 
   struct SheetState {
     std::optional<EarlyRead> early;
+    std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
     std::unique_ptr<olc::Sprite> canvas;
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool drawn = false;
@@ -81,20 +89,34 @@ class StreamedPass {
 
   // The workers, the thread they are started from and the watch for signals.
   unsigned Threads() const { return jobs_ + 2; }
+  // The memory each worker may keep idle from sheet to sheet: together they stay a small
+  // part of the budget.
+  uint64_t KeptPerWorker() const { return std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u)); }
 
   void ReadEarly(size_t i, bool hold_open);
   // Takes every input that an earlier sheet's output replaces, before anything is written.
   void TakeEarlyInputs();
   // Runs every sheet on the workers, drawing on this thread unless none could be started.
   void ProcessAll();
-  void Process(size_t i, CanvasStore& store);
+  // One worker: writes drawn sheets first, then admits and decodes further ones, until
+  // every sheet is finished. `store` keeps its canvas from sheet to sheet.
+  void Work(CanvasStore& store);
+  // Reads the next sheet's header and admits it when the budget and the distance to the
+  // draw allow; gives the admitted sheet to decode. False when there was nothing to do.
+  // With `mutex_` held, which it lets go while it reads.
+  bool AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted);
+  void Decode(std::unique_ptr<SheetWork> work, CanvasStore& store);
+  // After its draw: the sheet's write and its end.
+  void WriteDrawn(SheetWork& work, CanvasStore& store);
 
   // The steps of a sheet. Each returns false when the sheet ends there, finished.
   bool ReadHeader(SheetWork& work);
+  // Sets what the sheet wants of the budget, or refuses a sheet too large for the memory.
   bool Admit(SheetWork& work);
   bool ReadAndDecode(SheetWork& work);
   bool MakeCanvas(SheetWork& work, CanvasStore& store);
-  bool WaitForDraw(SheetWork& work, CanvasStore& store);
+  // Leaves the decoded sheet and its canvas to the draw.
+  void HandToDraw(std::unique_ptr<SheetWork> work);
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
@@ -115,6 +137,11 @@ class StreamedPass {
   void MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas);
   // Waits for sheet i to be ready and draws it; false when the run was stopped first.
   bool DrawNext(size_t i);
+  // Queues the write of sheet i once it is drawn and its earlier same output is written.
+  // With `mutex_` held.
+  void WriteWhenDue(size_t i);
+  // Ends sheet i, decoded but not to be drawn since the run was stopped. With `mutex_` held.
+  void Drop(size_t i);
   void DrawAll();
   // Marks sheet i finished, printing every message whose earlier sheets are all finished.
   // With `mutex_` held.
@@ -144,13 +171,27 @@ class StreamedPass {
   // Sheets are drawn here, in order, unless no worker thread could be started.
   bool drawInline_ = false;
 
+  // How many sheets beyond the last drawn one may be admitted.
+  const size_t lookahead_;
+  // For each sheet, the next one written to the same output, if any.
+  std::vector<std::optional<size_t>> laterSameOutput_;
+
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // The workers wait on `changed_`, the engine's thread for its next sheet on `drawable_`.
+  std::condition_variable changed_, drawable_;
   std::vector<SheetState> state_;
   size_t nextMessage_ = 0;
+  size_t finishedCount_ = 0;
   size_t drawnCount_ = 0;
   // Sheets drawn or given up in turn that failed, for the window's count.
   size_t failedCount_ = 0;
+  // The next sheet whose header is to be read; whether a worker is reading one; the sheet
+  // whose header is read but that waits for room in the budget.
+  size_t nextAdmit_ = 0;
+  bool admitting_ = false;
+  std::unique_ptr<SheetWork> waiting_;
+  // Sheets drawn and due to be written, taken lowest first.
+  std::set<size_t> writable_;
   size_t written_ = 0;
   PassResult result_;
   // Of the sheets written: their files' sizes, and their outputs'.
@@ -166,6 +207,8 @@ class StreamedPass {
   size_t misfitsWritten_ = 0;
   // The sheets skipped, in the order they were.
   std::vector<size_t> skipped_;
+  // Each output folder is synced once, when the pass ends.
+  FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
   size_t largest_ = 0;
