@@ -15,6 +15,7 @@
 #include "pass/sheet_loss.h"
 #include "pass/view_layout.h"
 #include "olc/font.h"
+#include "screen.h"
 #include "test_support.h"
 
 namespace {
@@ -221,15 +222,7 @@ TEST(Columns, LossAndCompactPreviewAreTheRowsTransposed) {
   EXPECT_EQ(CountLoss(columns, BlockAxis::kColumns, true, false).tailLines, 3);
 }
 
-// An engine with the window's screen, never started: no window.
-class Screen : public olc::PixelGameEngine {
- public:
-  Screen() { Construct(256, 240, 4, 4); }
-  olc::Pixel At(int32_t x, int32_t y) {
-    SetDrawTarget(nullptr);
-    return GetDrawTarget()->GetPixel(x, y);
-  }
-};
+using testing_support::Screen;
 
 TEST(Columns, WindowShowsTheFirstBlockOfColumnsLabelledAbove) {
   frameWidth = 4;

@@ -8,19 +8,12 @@
 #include "pass/pass_preview.h"
 #include "pass/pass_view.h"
 #include "pass/view_layout.h"
+#include "screen.h"
 #include "test_support.h"
 
 namespace {
 
-// An engine with the window's screen, never started: no window.
-class Screen : public olc::PixelGameEngine {
- public:
-  Screen() { Construct(256, 240, 4, 4); }
-  olc::Pixel At(int32_t x, int32_t y) {
-    SetDrawTarget(nullptr);
-    return GetDrawTarget()->GetPixel(x, y);
-  }
-};
+using testing_support::Screen;
 
 TEST(FitInside, KeepsProportionsInWholeStepsOrShrinks) {
   struct Case {
