@@ -185,6 +185,27 @@ TEST(FrameData, WrittenBesideTheOutputAndReportedWhenItCannotBe) {
   EXPECT_TRUE(fs::is_empty(dir / "a.json"));
 }
 
+// The lines a sheet's write prints (-v, a file replaced that no input names) do not stand in
+// for its data: it is written all the same.
+TEST(FrameData, WrittenWhenTheSheetsWriteSaysSomething) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-v", "--data", "SWNE", "4x4", "a.png"}, "'a.png' -> 'a.png'\n"},
+      {{"--data", "SWNE", "4x4", "art\\a.png"}, "replaced 'a.png', which is not one of the inputs\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WritePng(dir / "a.png", FrameSheet());
+    WritePng(dir / "art\\a.png", FrameSheet());
+    RunResult run = RunTool(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << c.args[0];
+  }
+}
+
 TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());

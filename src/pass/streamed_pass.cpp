@@ -139,7 +139,12 @@ void StreamedPass::Process(size_t i, CanvasStore& store) {
   if (options_.dryRun) return Report(work);
   if (!MakeCanvas(work, store) || !WaitForDraw(work, store)) return;
   Message message = Write(work);
-  if (options_.frameData && message.text.empty()) message = WriteData(work);
+  // The sheet's own lines (-v, a replaced stranger) come first; its data is written all the same.
+  if (options_.frameData && !message.failed) {
+    Message data = WriteData(work);
+    if (!data.text.empty()) message.text += (message.text.empty() ? "" : "\n") + data.text;
+    message.failed = data.failed;
+  }
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> lock(mutex_);
