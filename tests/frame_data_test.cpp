@@ -206,6 +206,39 @@ TEST(FrameData, WrittenWhenTheSheetsWriteSaysSomething) {
   }
 }
 
+// A --data file never replaces a sheet of the run, whichever is written first, nor another
+// sheet's data file: it is refused, in the dry run too, and the run fails.
+TEST(FrameData, NotWrittenOverASheetOrAnotherSheetsData) {
+  struct Case {
+    std::vector<std::string> sheets;
+    std::string err;
+  } cases[] = {
+      {{"b.png", "b.json"}, "tessarow: cannot write 'b.json': it is 'b.json', a sheet of this run\n"},
+      {{"b.json", "b.png"}, "tessarow: cannot write 'b.json': it is 'b.json', a sheet of this run\n"},
+      {{"b.png", "./b.json"}, "tessarow: cannot write 'b.json': it is './b.json', a sheet of this run\n"},
+      {{"a.png", "a.gif"}, "tessarow: cannot write 'a.json': it is the --data file of 'a.png' too\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dryRun : {true, false}) {
+      TempDir dir;
+      for (const char* name : {"a.png", "a.gif", "b.png", "b.json"}) WritePng(dir / name, FrameSheet());
+      std::vector<std::string> args = {"-q", "--data", "SWNE", "4x4"};
+      if (dryRun) args.insert(args.begin(), "-n");
+      args.insert(args.end(), c.sheets.begin(), c.sheets.end());
+      RunResult run = RunTool(dir.path(), args);
+      const std::string shown = testing::PrintToString(args);
+      EXPECT_EQ(run.status, 1) << shown << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << run.err;
+      // The sheet named b.json stays a sheet, reordered by the run or untouched by the dry run.
+      const olc::Sprite sheet = ReadImage(dir / "b.json");
+      EXPECT_EQ(sheet.width, 22) << shown;
+      if (!dryRun && c.sheets[0][0] == 'a') {
+        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
 TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());
