@@ -250,6 +250,9 @@ TEST(FrameData, OptionErrors) {
   } cases[] = {
       {{"--data", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --data\n"},
       {{"--check", "--", "SWNE", "-4x4", "a.png"}, "tessarow: frame width in size '-4x4' must be at least 1 for --check\n"},
+      {{"--columns", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --columns\n"},
+      {{"-n", "--columns", "--", "SWNE", "-4x4", "a.png"},
+       "tessarow: frame width in size '-4x4' must be at least 1 for --columns\n"},
       {{"--blocks", "a,,b", "SWNE", "4x4", "a.png"}, "tessarow: block names 'a,,b'" + blocks},
       {{"--blocks", "walk,walk", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,walk'" + blocks},
       {{"--blocks=walk,", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,'" + blocks},
