@@ -276,6 +276,10 @@ TEST(FrameData, PathAndJsonText) {
   EXPECT_EQ(JsonString("walk"), "\"walk\"");
   EXPECT_EQ(JsonString("a\"b\\c\n\t\x01\x7f"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\"");
   EXPECT_EQ(JsonString("k\xc3\xa4se"), "\"k\xc3\xa4se\"");  // UTF-8 as it is
+  // Bytes that are no UTF-8 (Latin-1, a sequence cut short, overlong, a surrogate) would
+  // make the file no JSON at all.
+  EXPECT_EQ(JsonString("k\xe4se \xc3 \xc0\xaf \xed\xa0\x80 \xf0\x9f\x98\x80"),
+            "\"k\\ufffdse \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd \xf0\x9f\x98\x80\"");
 }
 
 }  // namespace
