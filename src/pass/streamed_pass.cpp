@@ -476,7 +476,8 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 
 void StreamedPass::PrintEnd() {
   if (options_.checkGrid) {
-    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_) << std::endl;
+    // The images a walk skipped are no sheets of this frame size: their own line counts them.
+    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
   } else if (options_.dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.
