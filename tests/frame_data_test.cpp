@@ -185,6 +185,60 @@ TEST(FrameData, WrittenBesideTheOutputAndReportedWhenItCannotBe) {
   EXPECT_TRUE(fs::is_empty(dir / "a.json"));
 }
 
+// The lines a sheet's write prints (-v, a file replaced that no input names) do not stand in
+// for its data: it is written all the same.
+TEST(FrameData, WrittenWhenTheSheetsWriteSaysSomething) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-v", "--data", "SWNE", "4x4", "a.png"}, "'a.png' -> 'a.png'\n"},
+      {{"--data", "SWNE", "4x4", "art\\a.png"}, "replaced 'a.png', which is not one of the inputs\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WritePng(dir / "a.png", FrameSheet());
+    WritePng(dir / "art\\a.png", FrameSheet());
+    RunResult run = RunTool(dir.path(), c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << c.args[0];
+  }
+}
+
+// A --data file never replaces a sheet of the run, whichever is written first, nor another
+// sheet's data file: it is refused, in the dry run too, and the run fails.
+TEST(FrameData, NotWrittenOverASheetOrAnotherSheetsData) {
+  struct Case {
+    std::vector<std::string> sheets;
+    std::string err;
+  } cases[] = {
+      {{"b.png", "b.json"}, "tessarow: cannot write 'b.json': it is 'b.json', a sheet of this run\n"},
+      {{"b.json", "b.png"}, "tessarow: cannot write 'b.json': it is 'b.json', a sheet of this run\n"},
+      {{"b.png", "./b.json"}, "tessarow: cannot write 'b.json': it is './b.json', a sheet of this run\n"},
+      {{"a.png", "a.gif"}, "tessarow: cannot write 'a.json': it is the --data file of 'a.png' too\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool dryRun : {true, false}) {
+      TempDir dir;
+      for (const char* name : {"a.png", "a.gif", "b.png", "b.json"}) WritePng(dir / name, FrameSheet());
+      std::vector<std::string> args = {"-q", "--data", "SWNE", "4x4"};
+      if (dryRun) args.insert(args.begin(), "-n");
+      args.insert(args.end(), c.sheets.begin(), c.sheets.end());
+      RunResult run = RunTool(dir.path(), args);
+      const std::string shown = testing::PrintToString(args);
+      EXPECT_EQ(run.status, 1) << shown << run.err;
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << run.err;
+      // The sheet named b.json stays a sheet, reordered by the run or untouched by the dry run.
+      const olc::Sprite sheet = ReadImage(dir / "b.json");
+      EXPECT_EQ(sheet.width, 22) << shown;
+      if (!dryRun && c.sheets[0][0] == 'a') {
+        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << shown;
+      }
+    }
+  }
+}
+
 TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());
@@ -196,6 +250,9 @@ TEST(FrameData, OptionErrors) {
   } cases[] = {
       {{"--data", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --data\n"},
       {{"--check", "--", "SWNE", "-4x4", "a.png"}, "tessarow: frame width in size '-4x4' must be at least 1 for --check\n"},
+      {{"--columns", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --columns\n"},
+      {{"-n", "--columns", "--", "SWNE", "-4x4", "a.png"},
+       "tessarow: frame width in size '-4x4' must be at least 1 for --columns\n"},
       {{"--blocks", "a,,b", "SWNE", "4x4", "a.png"}, "tessarow: block names 'a,,b'" + blocks},
       {{"--blocks", "walk,walk", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,walk'" + blocks},
       {{"--blocks=walk,", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,'" + blocks},
@@ -219,6 +276,10 @@ TEST(FrameData, PathAndJsonText) {
   EXPECT_EQ(JsonString("walk"), "\"walk\"");
   EXPECT_EQ(JsonString("a\"b\\c\n\t\x01\x7f"), "\"a\\\"b\\\\c\\n\\t\\u0001\\u007f\"");
   EXPECT_EQ(JsonString("k\xc3\xa4se"), "\"k\xc3\xa4se\"");  // UTF-8 as it is
+  // Bytes that are no UTF-8 (Latin-1, a sequence cut short, overlong, a surrogate) would
+  // make the file no JSON at all.
+  EXPECT_EQ(JsonString("k\xe4se \xc3 \xc0\xaf \xed\xa0\x80 \xf0\x9f\x98\x80"),
+            "\"k\\ufffdse \\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd \xf0\x9f\x98\x80\"");
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ TEST(GridCheck, WalksFoldersAndPassesWhenAllFit) {
             "  wide, not a whole number of 4-pixel frames\n"
             "tessarow: check: 1 of 2 sheets fits 4x4 frames; 1 does not\n");
   EXPECT_EQ(ListFolder(dir / "art"), (std::vector<std::string>{"hero.png", "npc"}));
+
+  // An image the walk skips, lower than one block, is neither a sheet that fits nor one
+  // that cannot be read.
+  WritePng(dir / "art" / "npc" / "guard.png", PatternSheet(4, 36));
+  WritePng(dir / "art" / "icon.png", PatternSheet(4, 8));
+  run = RunTool(dir.path(), {"--check", "-r", "NESW", "4x4", "art"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "tessarow: check: 2 sheets fit 4x4 frames\n"
+            "tessarow: skipped 1 image lower than one block of 4-pixel rows, e.g. 'art/icon.png'; -v lists them\n");
 }
 
 }  // namespace

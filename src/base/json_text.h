@@ -5,7 +5,8 @@
 #include <string>
 
 // `text` as a JSON string, quotes included: '"' and '\' escaped, control characters as
-// \n, \t or \u00XX; every other byte as it is, so UTF-8 stays UTF-8.
+// \n, \t or \u00XX; UTF-8 as it is, and each byte that is not as \ufffd, so that the text
+// stays valid JSON.
 std::string JsonString(const std::string& text);
 
 #endif  // TESSAROW_JSON_TEXT_H

@@ -134,11 +134,13 @@ bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
   return false;
 }
 
-// --data and --check lay the sheet out in frames, so they need the frame width too.
+// --columns makes its blocks of frame columns, and --data and --check lay the sheet out in
+// frames, so they need the frame width too.
 bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::string* err) {
-  if (frameWidth >= 1 || !(options.frameData || options.checkGrid)) return true;
+  const bool columns = options.blockAxis == BlockAxis::kColumns;
+  if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid)) return true;
   *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
-         (options.frameData ? "--data" : "--check");
+         (columns ? "--columns" : options.frameData ? "--data" : "--check");
   return false;
 }
 

@@ -54,6 +54,12 @@ std::string OutputIsInputError(const std::string& output, const std::string& inp
                     QuotedName(input) + "; give -o another folder");
 }
 
+std::string DataClashError(const std::string& data_path, const std::string& other, bool other_data) {
+  return FitColumns(SheetError("write", data_path,
+                               other_data ? "it is the --data file of " + QuotedName(other) + " too"
+                                          : "it is " + QuotedName(other) + ", a sheet of this run"));
+}
+
 std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
                           uint64_t budget) {
   return SheetError("read", sheet_file,

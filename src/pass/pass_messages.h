@@ -41,6 +41,10 @@ std::string WrittenLine(const std::string& sheet_file, const std::string& output
 // way out named: a folder of the outputs' own.
 std::string OutputIsInputError(const std::string& output, const std::string& input);
 
+// Sheet `sheet_file`'s --data file `data_path` is not written where it is also `other`: a
+// sheet of the run (read or written), or with `other_data` the data file of sheet `other`.
+std::string DataClashError(const std::string& data_path, const std::string& other, bool other_data);
+
 // A sheet that needs more memory than the process can have at all.
 std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
                           uint64_t budget);

@@ -43,6 +43,14 @@ std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& ch
              : SaveSheet(canvas, output, unchanged, folder, written);
 }
 
+// Where each output's --data file goes; none without --data.
+std::vector<std::string> DataPaths(const RunOptions& options) {
+  std::vector<std::string> paths;
+  if (options.frameData && !options.checkGrid)
+    for (const std::string& output : options.outputFiles) paths.push_back(FrameDataPath(output));
+  return paths;
+}
+
 }  // namespace
 
 StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned jobs)
@@ -51,7 +59,7 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
       jobs_(jobs),
       count_(sheetFiles.size()),
       outputs_(options.outputFiles),
-      plan_(PlanWrites(sheetFiles, outputs_)),
+      plan_(PlanWrites(sheetFiles, outputs_, DataPaths(options))),
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
@@ -206,7 +214,12 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   lock.unlock();
   sheet.reset();
   Message message = Write(work);
-  if (options_.frameData && message.text.empty()) message = WriteData(work);
+  // The sheet's own lines (-v, a replaced stranger) come first; its data is written all the same.
+  if (options_.frameData && !message.failed) {
+    Message data = WriteData(work);
+    if (!data.text.empty()) message.text += (message.text.empty() ? "" : "\n") + data.text;
+    message.failed = data.failed;
+  }
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   lock.lock();
@@ -286,6 +299,8 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
   std::string line = DryRunLine(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  std::optional<std::string> clash = DataClashText(i);
+  if (clash) line += "\n" + *clash;
   work.sheet.reset();
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
@@ -295,7 +310,14 @@ void StreamedPass::Report(SheetWork& work) {
   }
   MarkReady(i, nullptr);
   result_.checked.push_back(i);
-  Finish(i, {std::move(line), false});
+  Finish(i, {std::move(line), clash.has_value()});
+}
+
+std::optional<std::string> StreamedPass::DataClashText(size_t i) const {
+  if (plan_.dataClash.empty() || !plan_.dataClash[i]) return std::nullopt;
+  const DataClash& clash = *plan_.dataClash[i];
+  const std::string& other = clash.kind == DataClash::Kind::kOutput ? outputs_[clash.sheet] : sheetFiles[clash.sheet];
+  return DataClashError(FrameDataPath(outputs_[i]), other, clash.kind == DataClash::Kind::kData);
 }
 
 void StreamedPass::CheckGrid(SheetWork& work) {
@@ -369,6 +391,7 @@ StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
   const std::string path = FrameDataPath(output);
+  if (std::optional<std::string> clash = DataClashText(i)) return {std::move(*clash), true};
   const SheetFrames frames = FramesOfOutput(*work.canvas, options_);
   const std::string json = FrameDataJson(frames, LastNamePart(output), work.canvas->width, work.canvas->height);
   // Beside the sheet, in the folder it was just written in.
@@ -519,7 +542,8 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 
 void StreamedPass::PrintEnd() {
   if (options_.checkGrid) {
-    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_) << std::endl;
+    // The images a walk skipped are no sheets of this frame size: their own line counts them.
+    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
   } else if (options_.dryRun) {
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.

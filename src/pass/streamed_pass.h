@@ -122,6 +122,8 @@ class StreamedPass {
   void Report(SheetWork& work);
   // With --data, after the write: the frame data beside the output.
   Message WriteData(SheetWork& work);
+  // The reason sheet i's --data file is not written, if it clashes with another file of the run.
+  std::optional<std::string> DataClashText(size_t i) const;
   // With --check, the last step of every sheet: whether it fits the grid.
   void CheckGrid(SheetWork& work);
 

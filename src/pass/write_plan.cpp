@@ -31,7 +31,8 @@ std::string OutputFileKey(const std::string& path, bool* exists) {
 
 }  // namespace
 
-WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                     const std::vector<std::string>& data_paths) {
   const size_t count = inputs.size();
   WritePlan plan;
   plan.earlierSameOutput.resize(count);
@@ -66,6 +67,20 @@ WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<s
   for (size_t j = 0; j < count; ++j) {
     auto first = writtenBefore.find(inputFiles[j]);
     plan.readFirst[j] = first != writtenBefore.end() && first->second < j;
+  }
+  if (data_paths.empty()) return plan;
+  // Sheets' files first, so that a data file never replaces a sheet, whichever is written
+  // first; of two sheets with one data file, the first keeps it.
+  plan.dataClash.resize(count);
+  std::map<std::string, DataClash> taken;
+  for (size_t i = 0; i < count; ++i) taken.try_emplace(inputFiles[i], DataClash{DataClash::Kind::kInput, i});
+  for (size_t i = 0; i < count; ++i)
+    if (!outputs[i].empty()) taken.try_emplace(outputFiles[i], DataClash{DataClash::Kind::kOutput, i});
+  for (size_t i = 0; i < count; ++i) {
+    if (outputs[i].empty()) continue;
+    bool exists = false;
+    auto [at, added] = taken.try_emplace(OutputFileKey(data_paths[i], &exists), DataClash{DataClash::Kind::kData, i});
+    if (!added) plan.dataClash[i] = at->second;
   }
   return plan;
 }

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// A sheet's --data file that another file of the run already is: the file sheet `sheet`
+// reads, the one it writes, or sheet `sheet`'s own --data file.
+struct DataClash {
+  enum class Kind { kInput, kOutput, kData } kind;
+  size_t sheet;
+};
+
 struct WritePlan {
   // For each sheet, the last earlier sheet whose output is the same file, if any: that one
   // is written first, so that the later sheet's output wins.
@@ -25,12 +32,17 @@ struct WritePlan {
   std::vector<bool> replacesStranger;
   // For each sheet, one name for its output, the same for every output written to it.
   std::vector<std::string> outputKey;
+  // With --data files, for each sheet whose file would replace a sheet of the run or an
+  // earlier sheet's --data file: that file, so that the data is not written there.
+  std::vector<std::optional<DataClash>> dataClash;
 };
 
 // `outputs[i]` is where sheet `inputs[i]` is written. Files read and replaced compare by
 // device and inode (names, "./", links, hard links, bind mounts); outputs by the entry
 // their write replaces (SameFileKey), so that writes to one file keep command-line order.
-WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+// `data_paths[i]`, when given, is where sheet i's --data file goes; they compare as outputs.
+WritePlan PlanWrites(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                     const std::vector<std::string>& data_paths = {});
 
 // The first sheet that reads the file sheet i's output replaces. REQUIRES: outputFile[i].
 size_t ReaderOfOutput(const WritePlan& plan, size_t i);
