@@ -38,8 +38,9 @@ Examples:
       pixel kept, as small PNG files
 
 Exit status: 0 when all went well, 1 when some sheet could not be read or
-written (or with --check does not fit the grid), 255 (-1) when the arguments are wrong and no file was touched,
-128 + N when stopped by signal N after the writes under way.
+written (or with --check does not fit the grid), 255 (-1) when the arguments
+are wrong and no file was touched, 128 + N when stopped by signal N after the
+writes under way.
 )";
 
 }  // namespace
