@@ -156,20 +156,23 @@ void PutChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uin
   put32(~Crc32(png.data() + start, png.size() - start));
 }
 
-// A 4-bit palette PNG of the image, every row unfiltered.
-std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 16>& palette) {
-  const size_t rowBytes = kWidth / 2 + 1;
-  std::vector<uint8_t> rows(rowBytes * kHeight + kZlibSlack, 0);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |= uint8_t(image.At(x, y) << (x % 2 ? 0 : 4));
-  const size_t size = rowBytes * kHeight;
+// A 4-bit palette PNG of the image, every row unfiltered; `turned`, of the image mirrored
+// about its diagonal, so that its frame rows run down as frame columns.
+std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 16>& palette, bool turned) {
+  const int width = turned ? kHeight : kWidth, height = turned ? kWidth : kHeight;
+  const size_t rowBytes = size_t(width) / 2 + 1;
+  std::vector<uint8_t> rows(rowBytes * size_t(height) + kZlibSlack, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |= uint8_t((turned ? image.At(y, x) : image.At(x, y)) << (x % 2 ? 0 : 4));
+  const size_t size = rowBytes * size_t(height);
   std::vector<uint8_t> zlib(ZlibBound(size));
   ZlibWriter writer(rows.data(), size, zlib.data());
   zlib.resize(writer.Finish(Adler32(rows.data(), size)));
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
-  PutChunk(png, "IHDR", {0, 0, kWidth >> 8, kWidth & 0xff, 0, 0, kHeight >> 8, kHeight & 0xff, 4, 3, 0, 0, 0});
+  PutChunk(png, "IHDR", {0, 0, uint8_t(width >> 8), uint8_t(width & 0xff), 0, 0, uint8_t(height >> 8),
+                         uint8_t(height & 0xff), 4, 3, 0, 0, 0});
   std::vector<uint8_t> colours, alphas;
   for (const Rgba& c : palette) {
     colours.insert(colours.end(), {c.r, c.g, c.b});
@@ -184,18 +187,18 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
 
 }  // namespace
 
-bool WriteLpcCorpus(const fs::path& dir) {
+bool WriteLpcCorpus(const fs::path& dir, bool turned) {
   auto name = [](size_t i) {
     char text[32];
     std::snprintf(text, sizeof text, "sheet-%02zu.png", i);
     return std::string(text);
   };
-  return WriteCorpusFiles(dir, kLpcSheets, name, [](size_t i) {
+  return WriteCorpusFiles(dir, kLpcSheets, name, [turned](size_t i) {
     Random random(0x4C5043 + i);
     const std::array<Rgba, 16> palette = Palette(random);
     IndexImage image;
     for (int row = 0; row < kRows; ++row)
       for (int column = 0; column < kFramesInRow[row]; ++column) DrawFrame(image, column, row, random);
-    return IndexedPng(image, palette);
+    return IndexedPng(image, palette, turned);
   });
 }

@@ -8,8 +8,10 @@
 #include <filesystem>
 
 // Writes DIR/sheet-NN.png, kLpcSheets of them, the same bytes on every run; false, with a
-// message on standard error, when one cannot be written.
-bool WriteLpcCorpus(const std::filesystem::path& dir);
+// message on standard error, when one cannot be written. `turned`: each sheet mirrored about
+// its diagonal (1344 x 832, the blocks four frame columns side by side), for --columns on the
+// same pixels.
+bool WriteLpcCorpus(const std::filesystem::path& dir, bool turned);
 
 constexpr int kLpcSheets = 32;
 

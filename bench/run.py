@@ -127,6 +127,9 @@ class Methods:
         same = ONE_SHEET
         yield "tessarow", "Tessarow, headless (s)", self.tessarow, None
         yield "compact", "Tessarow --compact, headless (s)", self.tessarow_compact, None
+        if corpus.name == "lpc":
+            yield "data", "Tessarow --data, headless (s)", self.tessarow_data, None
+            yield "columns", "Tessarow --columns (sheets turned), headless (s)", self.tessarow_columns, None
         yield "floor1", "stb floor, 1 core (s)", self.floor(False), None
         yield "floorN", "stb floor, %d threads (s)" % CORES, self.floor(True), same if single else None
         im = None if self.convert else "not installed"
@@ -136,14 +139,23 @@ class Methods:
         yield "pil1", "Pillow, 1 process (s)", self.pillow_run(1), pil
         yield "pilN", "Pillow, %d processes (s)" % CORES, self.pillow_run(CORES), pil or (same if single else None)
 
-    def tessarow(self, corpus, source, work, options=()):
-        run = fresh_dir(os.path.join(work, "compact" if options else "tessarow"), source, corpus.names)
+    def tessarow(self, corpus, source, work, options=(), folder="tessarow"):
+        run = fresh_dir(os.path.join(work, folder), source, corpus.names)
         cmd = [os.path.join(self.build, "src", "tessarow")] + list(options) + corpus.options + [
             corpus.order, "%dx%d" % (corpus.frame, corpus.frame)]
         return measure(cmd + corpus.names, run, headless_env())
 
     def tessarow_compact(self, corpus, source, work):
-        return self.tessarow(corpus, source, work, ["--compact"])
+        return self.tessarow(corpus, source, work, ["--compact"], "compact")
+
+    def tessarow_data(self, corpus, source, work):
+        return self.tessarow(corpus, source, work, ["--data"], "data")
+
+    def tessarow_columns(self, corpus, source, work):
+        """The same sheets mirrored about their diagonal (make_corpus's lpc-turned), reordered
+        by columns: the same pixels as the rows run."""
+        turned = os.path.join(os.path.dirname(source), corpus.name + "-turned")
+        return self.tessarow(corpus, turned, work, ["--columns"], "columns")
 
     def floor(self, all_cores):
         def run(corpus, source, work):
@@ -344,8 +356,9 @@ def main():
     try:
         corpus_dir = os.path.join(work, "corpus")
         print("making the corpus in %s ..." % corpus_dir, file=sys.stderr)
+        # The turned LPC sheets are for the --columns run.
         subprocess.run([os.path.join(build, "bench", "make_corpus"), corpus_dir] +
-                       sorted(set(wanted) | {"batch"}), check=True)
+                       sorted(set(wanted) | {"batch"} | ({"lpc-turned"} if "lpc" in wanted else set())), check=True)
         methods = Methods(build, notes)
         medians = {}  # (corpus, key) -> (seconds, peak KiB)
         skipped = {}  # (corpus, key) -> why it was not run
@@ -416,6 +429,11 @@ def table_rows(corpora, medians, skipped, labels, methods):
             ["Tessarow peak memory (MiB)"] + ["%d" % (medians[(c.name, "tessarow")][1] / 1024) for c in corpora],
             ["budget: sheets + %s canvases + 64 MiB" % "/".join(str(min(CORES, c.sheets)) for c in corpora)] +
             ["%d" % ((c.sheets + min(CORES, c.sheets)) * c.sheet_bytes() / MIB + 64) for c in corpora]]
+    if "data" in labels:
+        rows.append([labels["data"]] + [cell(c, "data") for c in corpora])
+        rows.append(["--data / default"] + [ratio(seconds(c, "data"), tess[c.name]) for c in corpora])
+        rows.append([labels["columns"]] + [cell(c, "columns") for c in corpora])
+        rows.append(["--columns turned / rows"] + [ratio(seconds(c, "columns"), tess[c.name]) for c in corpora])
     for key in ("floor1", "floorN", "im_loop", "im_xargs", "pil1", "pilN"):
         if any(skipped.get((c.name, key)) not in (None, ONE_SHEET) for c in corpora):
             continue

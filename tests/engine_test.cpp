@@ -230,6 +230,47 @@ TEST(Drawing, ClearAndDrawDrawsEveryPixelThroughAnOverriddenDraw) {
   EXPECT_EQ(target, expected_target);
 }
 
+struct SpanDraw {
+  int32_t source_y, pos_y, rows;
+  std::vector<olc::PixelGameEngine::RowSpan> spans;
+};
+
+// Source 9 x 7 onto a target 12 x 10; spans are {from x, to x, width, clear first}.
+const SpanDraw kSpanDraws[] = {
+    {0, 2, 3, {{0, 3, 2, true}, {4, 0, 3, true}, {2, 4, 4, false}, {-1, 9, 3, false}}},  // the third over the first
+    {1, 0, 6, {{0, 6, 3, false}, {3, 6, 3, true}}},                                      // a clear over a draw
+    {0, 1, 5, {{0, -2, 4, true}, {1, 10, 5, false}, {0, 9, 6, true}}},                   // past the target's sides
+    {2, 3, 4, {{-2, 0, 5, true}, {7, 5, 5, false}, {6, 9, 3, false}}},                   // past the sprite's sides
+    {-1, -2, 14, {{0, 0, 9, true}, {3, 9, 3, false}}},                                   // past the tops and bottoms
+    {5, 0, 5, {{0, 0, 4, true}, {2, 5, 4, false}}},                                      // rows below the sprite
+    {0, 0, 7, {{20, 0, 3, true}, {0, 20, 3, true}}},                                     // outside sprite and target
+    {0, 0, 7, {{0, 0, 0, true}, {1, 2, -3, true}}},                                      // empty and negative widths
+    {0, 0, 0, {{0, 0, 9, true}}},                                                        // no rows
+    {0, 0, -2, {{0, 0, 9, true}}},                                                       // negative rows
+    {0, 0, 7, {}},                                                                       // no spans
+};
+
+TEST(Drawing, RowSpansGiveThePixelsOfDrawingEachRowSpanBySpanOneByOne) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK, olc::Pixel::ALPHA})
+    for (olc::RowCode code : {olc::RowCode::kSimd, olc::RowCode::kPortable})
+      for (size_t i = 0; i < std::size(kSpanDraws); ++i) {
+        const SpanDraw& d = kSpanDraws[i];
+        Canvas engine;
+        engine.SetPixelMode(mode);
+        olc::Sprite expected = MixedAlphaSheet(12, 10, 99), actual = expected;
+        engine.SetDrawTarget(&expected);
+        for (int32_t y = 0; y < d.rows; ++y)
+          for (const olc::PixelGameEngine::RowSpan& span : d.spans) {
+            if (span.clear_first) ClearPixelByPixel(expected, {span.to_x, d.pos_y + y}, {span.width, 1});
+            DrawPixelByPixel(engine, {span.to_x, d.pos_y + y}, source, {span.from_x, d.source_y + y}, {span.width, 1});
+          }
+        engine.SetDrawTarget(&actual);
+        engine.DrawRowSpans(&source, d.source_y, d.pos_y, d.rows, d.spans, code);
+        EXPECT_EQ(actual, expected) << "mode " << mode << ", code " << int(code) << ", case " << i;
+      }
+}
+
 // Row lengths around the vector widths and a sheet's; alphas at and next to the mask's edge.
 constexpr size_t kRowLengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 17, 832};
 constexpr uint8_t kRowAlphas[] = {0, 1, 128, 254, 255};

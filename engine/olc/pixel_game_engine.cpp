@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "olc/font.h"
 #include "olc/pixel_rows.h"
@@ -21,6 +22,45 @@ constexpr std::chrono::milliseconds kCloseTimeout{500};
 
 uint8_t Blend(uint8_t over, uint8_t under, uint8_t alpha) {
   return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+// The columns of a partial draw `width` across, from column `from` of the sprite to column
+// `to` of the target, as they fall: [x0, x1) of them land inside the target and of those
+// [s0, s1) read inside the sprite.
+struct SpanColumns {
+  int64_t to, from, x0, x1, s0, s1;
+};
+
+SpanColumns ClipColumns(int32_t to, int32_t from, int32_t width, int32_t target_width, int32_t sprite_width) {
+  SpanColumns c{to, from, std::max<int64_t>(0, -int64_t(to)), std::min<int64_t>(width, int64_t(target_width) - to), 0,
+                0};
+  c.s0 = std::clamp<int64_t>(-int64_t(from), c.x0, std::max(c.x0, c.x1));
+  c.s1 = std::clamp<int64_t>(int64_t(sprite_width) - from, c.s0, std::max(c.x0, c.x1));
+  return c;
+}
+
+// One row of a partial draw: `to_row` and `from_row` are the row's first pixels in the target
+// and in the sprite, `from_row` null when the row lies outside the sprite. Blank pixels read
+// outside the sprite are stored in normal mode and refused by the mask, which leaves the
+// blank of a cleared area.
+void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, bool mask, bool onto_blank,
+                 RowCode code) {
+  if (c.x0 >= c.x1) return;
+  const bool blank_outside = !mask || onto_blank;
+  Pixel* to = to_row + (c.to + c.x0);
+  const int64_t inside = from_row ? c.s1 - c.s0 : 0;
+  const int64_t before = inside ? c.s0 - c.x0 : c.x1 - c.x0;
+  if (blank_outside && before) FillPixels(to, size_t(before), BLANK, code);
+  to += before;
+  if (!inside) return;
+  const Pixel* from = from_row + (c.from + c.s0);
+  if (!mask)
+    std::copy(from, from + inside, to);
+  else if (onto_blank)
+    MaskPixelsOntoBlank(to, from, size_t(inside), code);
+  else
+    MaskPixels(to, from, size_t(inside), code);
+  if (blank_outside && c.x1 > c.s1) FillPixels(to + inside, size_t(c.x1 - c.s1), BLANK, code);
 }
 
 }  // namespace
@@ -164,37 +204,18 @@ bool PixelGameEngine::DrawIsTheEngines() {
 #endif
 }
 
-void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite,
-                                        const vi2d& sourcepos, const vi2d& size, bool onto_blank) {
+void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
+                                        const vi2d& size, bool onto_blank, RowCode code) {
   Sprite& target = *draw_target_;
-  const bool mask = pixel_mode_ == Pixel::MASK;
-  // Blank pixels read outside the sprite are stored in normal mode and refused by the mask,
-  // which leaves the blank of a cleared area.
-  const bool blank_outside = !mask || onto_blank;
-  // Area columns [x0, x1) land inside the target; of those, [s0, s1) read inside the sprite.
-  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
-  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
-  if (x0 >= x1) return;
-  const int64_t s0 = std::clamp<int64_t>(-int64_t(sourcepos.x), x0, x1);
-  const int64_t s1 = std::clamp<int64_t>(int64_t(sprite.width) - sourcepos.x, s0, x1);
+  const SpanColumns columns = ClipColumns(pos.x, sourcepos.x, size.x, target.width, sprite.width);
+  if (columns.x0 >= columns.x1) return;
   const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
   const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
   for (int64_t y = y0; y < y1; ++y) {
-    Pixel* to = target.GetData() + ((pos.y + y) * target.width + pos.x + x0);
     const int64_t sy = sourcepos.y + y;
-    const int64_t inside = (sy >= 0 && sy < sprite.height) ? s1 - s0 : 0;
-    const int64_t before = inside ? s0 - x0 : x1 - x0;
-    if (blank_outside) FillPixels(to, size_t(before), BLANK);
-    to += before;
-    if (!inside) continue;
-    const Pixel* from = sprite.GetData() + (sy * sprite.width + sourcepos.x + s0);
-    if (!mask)
-      std::copy(from, from + inside, to);
-    else if (onto_blank)
-      MaskPixelsOntoBlank(to, from, size_t(inside));
-    else
-      MaskPixels(to, from, size_t(inside));
-    if (blank_outside) FillPixels(to + inside, size_t(x1 - s1), BLANK);
+    const Pixel* from_row = sy >= 0 && sy < sprite.height ? sprite.GetData() + sy * sprite.width : nullptr;
+    CopySpanRow(target.GetData() + (pos.y + y) * target.width, from_row, columns, pixel_mode_ == Pixel::MASK,
+                onto_blank, code);
   }
 }
 
@@ -224,6 +245,36 @@ void PixelGameEngine::ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* s
   }
   ClearRect(pos, size, BLANK);
   DrawPartialSprite(pos, sprite, sourcepos, size);
+}
+
+void PixelGameEngine::DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows,
+                                   std::span<const RowSpan> spans, RowCode code) {
+  if (!sprite || !draw_target_) return;
+  if (!CanCopyRows(*sprite)) {
+    for (int32_t y = 0; y < rows; ++y)
+      for (const RowSpan& span : spans) {
+        const vi2d pos{span.to_x, pos_y + y}, sourcepos{span.from_x, source_y + y}, size{span.width, 1};
+        if (span.clear_first)
+          ClearAndDrawPartialSprite(pos, sprite, sourcepos, size);
+        else
+          DrawPartialSprite(pos, sprite, sourcepos, size);
+      }
+    return;
+  }
+  Sprite& target = *draw_target_;
+  std::vector<SpanColumns> columns;
+  columns.reserve(spans.size());
+  for (const RowSpan& span : spans)
+    columns.push_back(ClipColumns(span.to_x, span.from_x, span.width, target.width, sprite->width));
+  const bool mask = pixel_mode_ == Pixel::MASK;
+  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos_y));
+  const int64_t y1 = std::min<int64_t>(rows, int64_t(target.height) - pos_y);
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t sy = source_y + y;
+    const Pixel* from_row = sy >= 0 && sy < sprite->height ? sprite->GetData() + sy * sprite->width : nullptr;
+    Pixel* to_row = target.GetData() + (pos_y + y) * target.width;
+    for (size_t i = 0; i < spans.size(); ++i) CopySpanRow(to_row, from_row, columns[i], mask, spans[i].clear_first, code);
+  }
 }
 
 void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size,

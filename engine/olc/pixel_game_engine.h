@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "olc/image_loader.h"
 #include "olc/pixel.h"
+#include "olc/pixel_rows.h"
 #include "olc/platform.h"
 #include "olc/sprite.h"
 #include "olc/window_link.h"
@@ -81,6 +83,21 @@ class PixelGameEngine {
   // Draw() is not overridden, in one pass over each row.
   void ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
                                  const vi2d& size);
+  // A run of pixels of a row for DrawRowSpans(): `width` of them, from column `from_x` of the
+  // sprite to column `to_x` of the target, drawn as DrawPartialSprite() draws or, with
+  // `clear_first`, as ClearAndDrawPartialSprite() does.
+  struct RowSpan {
+    int32_t from_x;
+    int32_t to_x;
+    int32_t width;
+    bool clear_first;
+  };
+  // For each of `rows` rows, from row `source_y` of `sprite` and row `pos_y` of the target
+  // down, every span in turn, one row high. Narrow spans cost little more than wide ones: each
+  // row is worked out once for all of them, and the target and sprite are read row by row
+  // rather than span by span. `code` picks the row kernels (olc/pixel_rows.h).
+  void DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows,
+                    std::span<const RowSpan> spans, RowCode code = RowCode::kSimd);
   // Draws the size.x x size.y area of `sprite` at `sourcepos` stretched or shrunk to fill
   // the dest_size area at `pos`, each target pixel taking the nearest source pixel, through
   // Draw().
@@ -124,7 +141,7 @@ class PixelGameEngine {
   // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
   // normal or mask mode; with `onto_blank`, as if the area were cleared to blank first.
   void CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
-                         const vi2d& size, bool onto_blank);
+                         const vi2d& size, bool onto_blank, RowCode code = RowCode::kSimd);
 
   vi2d screen_size_;
   vi2d pixel_size_;

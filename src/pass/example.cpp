@@ -55,11 +55,6 @@ struct Stroke {
   enum { kDraw, kClearAndDraw, kClear } kind;
 };
 
-// Frame columns are narrow strips of the whole height: drawn all at once, each would walk the
-// sheet from top to bottom again, so they are drawn in bands of this many pixel rows, every
-// strip's part of a band before the next band.
-constexpr int32_t kColumnBand = 8;
-
 }  // namespace
 
 void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockAxis axis, bool keep_tail) {
@@ -83,21 +78,26 @@ void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockA
     next = int32_t(std::find(drawn.begin() + line, drawn.end(), !drawn[line]) - drawn.begin());
     if (!drawn[line]) strokes.push_back({LinesRect(size, axis, line, next - line), {}, Stroke::kClear});
   }
-  // Strokes on different pixel rows never meet, so drawing band by band leaves the same pixels.
   SetDrawTarget(canvas);
-  const int32_t band = axis == BlockAxis::kRows ? std::max(size.y, 1) : kColumnBand;
-  for (int32_t top = 0; top < size.y; top += band)
+  if (axis == BlockAxis::kRows) {
     for (const Stroke& stroke : strokes) {
-      const int32_t y0 = std::max(stroke.to.pos.y, top);
-      const int32_t y1 = std::min(stroke.to.pos.y + stroke.to.size.y, top + band);
-      if (y0 >= y1) continue;
-      const olc::vi2d to{stroke.to.pos.x, y0}, part{stroke.to.size.x, y1 - y0};
-      const olc::vi2d from{stroke.from.x, stroke.from.y + (y0 - stroke.to.pos.y)};
       switch (stroke.kind) {
-        case Stroke::kDraw: DrawPartialSprite(to, &sheet, from, part); break;
-        case Stroke::kClearAndDraw: ClearAndDrawPartialSprite(to, &sheet, from, part); break;
-        case Stroke::kClear: ClearRect(to, part, olc::BLANK); break;
+        case Stroke::kDraw: DrawPartialSprite(stroke.to.pos, &sheet, stroke.from, stroke.to.size); break;
+        case Stroke::kClearAndDraw: ClearAndDrawPartialSprite(stroke.to.pos, &sheet, stroke.from, stroke.to.size); break;
+        case Stroke::kClear: ClearRect(stroke.to.pos, stroke.to.size, olc::BLANK); break;
       }
     }
+  } else {
+    // Frame columns are narrow strips of the whole height: drawn one after another, each
+    // would walk both sheets from top to bottom again. As spans of the same rows they are
+    // drawn a pixel row at a time.
+    std::vector<RowSpan> spans;
+    for (const Stroke& stroke : strokes)
+      if (stroke.kind == Stroke::kClear)
+        ClearRect(stroke.to.pos, stroke.to.size, olc::BLANK);
+      else
+        spans.push_back({stroke.from.x, stroke.to.pos.x, stroke.to.size.x, stroke.kind == Stroke::kClearAndDraw});
+    DrawRowSpans(&sheet, 0, 0, size.y, spans);
+  }
   SetDrawTarget(nullptr);
 }

@@ -1,6 +1,8 @@
 #include "pass/frame_data.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "base/json_text.h"
 #include "files/link_walk.h"
@@ -47,41 +49,22 @@ std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
   return lines;
 }
 
-// How far along the frame line from pixel line `start` the last pixel before `end` lies for
-// which `visible(x, y)`, or -1. Searched from the far end, so that a line's frames cost only
-// the pixels after its last visible one; a frame row pixel row by pixel row, a frame column
-// from the bottom up.
-template <class Visible>
-int32_t LastVisibleAlong(BlockAxis axis, int32_t start, int32_t end, Visible visible) {
-  const int32_t thickness = FrameThickness(axis);
-  if (axis == BlockAxis::kRows) {
-    int32_t last = -1;
-    for (int32_t y = start; y < start + thickness; ++y)
-      for (int32_t x = end - 1; x > last; --x)
-        if (visible(x, y)) {
-          last = x;
-          break;
-        }
-    return last;
-  }
-  for (int32_t y = end - 1; y >= 0; --y)
-    for (int32_t x = start; x < start + thickness; ++x)
-      if (visible(x, y)) return y;
-  return -1;
-}
-
-template <class Visible>
-SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, Visible visible) {
+// `any_visible(corner)` tells whether the frame-size cell with its top left at `corner` holds
+// a visible pixel. A line's cells are tried from the far end, so that it costs only the cells
+// after its last visible one.
+template <class AnyVisible>
+SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, AnyVisible any_visible) {
   const BlockAxis axis = options.blockAxis;
   const int32_t length = FrameLength(axis), lineLength = LineLengthOf(size, axis);
   SheetFrames result;
   const int32_t cells = lineLength / length;
   result.partialCell = lineLength % length != 0;
   for (const Line& line : AnimationLines(size, options)) {
-    const int32_t last = LastVisibleAlong(axis, line.start, cells * length, visible);
+    int32_t last = cells - 1;
+    while (last >= 0 && !any_visible(PixelOnLine(axis, line.start, last * length))) --last;
     if (last < 0) continue;
     Animation animation{line.name, {}};
-    for (int32_t c = 0; c <= last / length; ++c) {
+    for (int32_t c = 0; c <= last; ++c) {
       const olc::vi2d corner = PixelOnLine(axis, line.start, c * length);
       animation.frames.push_back({corner.x, corner.y, frameWidth, frameHeight});
     }
@@ -121,8 +104,22 @@ std::string Block(const std::string& open, const std::vector<std::string>& entri
 SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options) {
   const olc::Pixel* pixels = output.pColData.data();
   const size_t width = size_t(output.width);
-  return FindFrames({output.width, output.height}, options,
-                    [&](int32_t x, int32_t y) { return pixels[size_t(y) * width + size_t(x)].a != 0; });
+  return FindFrames({output.width, output.height}, options, [&](olc::vi2d corner) {
+    // The pixels of each row of the cell are or-ed together as words, without a branch per
+    // pixel: the compiler does several in one instruction. The alpha of the result is
+    // non-zero when any pixel's is.
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
+      const olc::Pixel* row = pixels + size_t(y) * width + size_t(corner.x);
+      uint32_t any = 0;
+      for (int32_t x = 0; x < frameWidth; ++x) {
+        uint32_t word;
+        std::memcpy(&word, row + x, sizeof word);
+        any |= word;
+      }
+      if (std::bit_cast<olc::Pixel>(any).a != 0) return true;
+    }
+    return false;
+  });
 }
 
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
@@ -143,7 +140,13 @@ SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
         else if (alpha == 255) visible[at] = true;
       }
   }
-  return FindFrames(size, options, [&](int32_t x, int32_t y) { return bool(visible[size_t(y) * width + size_t(x)]); });
+  return FindFrames(size, options, [&](olc::vi2d corner) {
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
+      const auto row = visible.begin() + ptrdiff_t(size_t(y) * width + size_t(corner.x));
+      if (std::find(row, row + frameWidth, true) != row + frameWidth) return true;
+    }
+    return false;
+  });
 }
 
 std::string FrameDataJson(const SheetFrames& frames, const std::string& image_name, int32_t width,
