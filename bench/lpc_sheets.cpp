@@ -165,8 +165,9 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
       rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |= uint8_t(image.At(x, y) << (x % 2 ? 0 : 4));
   const size_t size = rowBytes * kHeight;
   std::vector<uint8_t> zlib(ZlibBound(size));
-  ZlibWriter writer(rows.data(), size, zlib.data());
-  zlib.resize(writer.Finish(Adler32(rows.data(), size)));
+  ZlibWriter writer(size, zlib.data());
+  if (!writer.Finish(rows.data(), 0)) writer.Store(rows.data(), size);
+  zlib.resize(writer.End(Adler32(rows.data(), size)));
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
   PutChunk(png, "IHDR", {0, 0, kWidth >> 8, kWidth & 0xff, 0, 0, kHeight >> 8, kHeight & 0xff, 4, 3, 0, 0, 0});
