@@ -185,13 +185,13 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
 
 }  // namespace
 
-bool WriteLpcCorpus(const fs::path& dir) {
+bool WriteLpcCorpus(const fs::path& dir, size_t sheets) {
   auto name = [](size_t i) {
     char text[32];
     std::snprintf(text, sizeof text, "sheet-%02zu.png", i);
     return std::string(text);
   };
-  return WriteCorpusFiles(dir, kLpcSheets, name, [](size_t i) {
+  return WriteCorpusFiles(dir, sheets, name, [](size_t i) {
     Random random(0x4C5043 + i);
     const std::array<Rgba, 16> palette = Palette(random);
     IndexImage image;
