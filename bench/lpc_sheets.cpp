@@ -167,8 +167,9 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
       rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |= uint8_t((turned ? image.At(y, x) : image.At(x, y)) << (x % 2 ? 0 : 4));
   const size_t size = rowBytes * size_t(height);
   std::vector<uint8_t> zlib(ZlibBound(size));
-  ZlibWriter writer(rows.data(), size, zlib.data());
-  zlib.resize(writer.Finish(Adler32(rows.data(), size)));
+  ZlibWriter writer(size, zlib.data());
+  if (!writer.Finish(rows.data(), 0)) writer.Store(rows.data(), size);
+  zlib.resize(writer.End(Adler32(rows.data(), size)));
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
   PutChunk(png, "IHDR", {0, 0, uint8_t(width >> 8), uint8_t(width & 0xff), 0, 0, uint8_t(height >> 8),
@@ -187,13 +188,13 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
 
 }  // namespace
 
-bool WriteLpcCorpus(const fs::path& dir, bool turned) {
+bool WriteLpcCorpus(const fs::path& dir, size_t sheets, bool turned) {
   auto name = [](size_t i) {
     char text[32];
     std::snprintf(text, sizeof text, "sheet-%02zu.png", i);
     return std::string(text);
   };
-  return WriteCorpusFiles(dir, kLpcSheets, name, [turned](size_t i) {
+  return WriteCorpusFiles(dir, sheets, name, [turned](size_t i) {
     Random random(0x4C5043 + i);
     const std::array<Rgba, 16> palette = Palette(random);
     IndexImage image;

@@ -3,14 +3,15 @@
 // background; alpha is 0 or 255 only, transparent pixels are (0, 0, 0, 0), and about one
 // opaque pixel in 64 is nudged a little, as hand-drawn art and dithering do.
 //
-//   make_corpus DIR [batch|big|huge|lpc|lpc-turned]...
+//   make_corpus DIR [batch|big|huge|lpc|lpc-turned|collection]...
 //
 // writes DIR/batch/sheet-NN.png (64 sheets of 512 x 1024, frames of 64 x 64),
 // DIR/big/sheet-NN.png (8 of 2048 x 4096, frames of 128) and DIR/huge/sheet-00.png (one of
 // 8192 x 8192, frames of 256); with no corpus named, these three. For the memory figures,
 // lpc200 and lpc2000 (200 and 2,000 sheets of 832 x 1344, frames of 64) and giant (one of
 // 16384 x 16384, frames of 512) are made when named, and DIR/lpc/ gets LPC-like palette sheets (bench/lpc_sheets.h);
-// DIR/lpc-turned/ gets the same sheets turned on their side, for --columns.
+// DIR/lpc-turned/ gets the same sheets turned on their side, for --columns, and DIR/collection/ 2,000 of them (for the
+// scaling table).
 // The same arguments always give the same bytes.
 //
 // `make_corpus DIR palette` writes DIR/palette/: 24 LPC-like layers of 832 x 1344 (21 rows of
@@ -217,11 +218,11 @@ bool WritePaletteLayers(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|lpc|lpc-turned|palette]...\n");
+    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|lpc|lpc-turned|collection|palette]...\n");
     return 2;
   }
   std::vector<const Corpus*> wanted;
-  bool lpc = false, turned = false, layers = false;
+  bool lpc = false, turned = false, collection = false, layers = false;
   for (int i = 2; i < argc; ++i) {
     if (argv[i] == std::string("lpc")) {
       lpc = true;
@@ -231,6 +232,10 @@ int main(int argc, char** argv) {
       turned = true;
       continue;
     }
+    if (argv[i] == std::string("collection")) {
+      collection = true;
+      continue;
+    }
     if (argv[i] == std::string("palette")) {
       layers = true;
       continue;
@@ -238,16 +243,17 @@ int main(int argc, char** argv) {
     auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
                               [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant, lpc, lpc-turned or palette\n", argv[i]);
+      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant, lpc, lpc-turned, collection or palette\n", argv[i]);
       return 2;
     }
     wanted.push_back(&*found);
   }
-  if (wanted.empty() && !lpc && !turned && !layers)
+  if (wanted.empty() && !lpc && !turned && !collection && !layers)
     for (size_t i = 0; i < 3; ++i) wanted.push_back(&kCorpora[i]);
   bool ok = !layers || WritePaletteLayers(fs::path(argv[1]) / "palette");
   for (const Corpus* corpus : wanted) ok = WriteCorpus(*corpus, fs::path(argv[1]) / corpus->name) && ok;
-  if (lpc) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc", false) && ok;
-  if (turned) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc-turned", true) && ok;
+  if (lpc) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc", kLpcSheets, false) && ok;
+  if (turned) ok = WriteLpcCorpus(fs::path(argv[1]) / "lpc-turned", kLpcSheets, true) && ok;
+  if (collection) ok = WriteLpcCorpus(fs::path(argv[1]) / "collection", kCollectionSheets, false) && ok;
   return ok ? 0 : 1;
 }

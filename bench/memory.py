@@ -21,8 +21,8 @@ CORES = os.cpu_count() or 1
 
 
 def sheet_cost(width, height, file_bytes):
-    """What Tessarow counts for a sheet in flight: pixels, canvas, the encoder's copy, the file."""
-    return 3 * width * height * 4 + height + file_bytes
+    """What Tessarow counts for a sheet in flight: two copies of its pixels, and the file."""
+    return 2 * width * height * 4 + height + file_bytes
 
 
 def default_budget():

@@ -6,8 +6,12 @@ floor, only decodes and re-encodes) the same sheets; each is timed from start to
 several repetitions, and the medians are printed as one table and written as CSV. Nothing
 here asserts a time.
 
-usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette] [--csv FILE]
-              [--workdir DIR]
+usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection]
+              [--csv FILE] [--workdir DIR]
+
+The collection (2,000 LPC-like palette sheets) is measured on its own, Tessarow alone with
+-j 1, 4 and all cores, with its user and system time: how the run scales on a whole art
+collection.
 """
 import argparse
 import csv
@@ -47,6 +51,9 @@ CORPORA = [Corpus("batch", 64, 512, 1024, 64), Corpus("big", 8, 2048, 4096, 128)
            # partly transparent pixels, so that the options keep every pixel.
            Corpus("palette", 24, 832, 1344, 64, "NWSE", ["--copy-alpha", "--keep-tail"], "layer")]
 CORES = os.cpu_count() or 1
+# As many sheets as a whole art collection, made by bench/lpc_sheets.cpp.
+COLLECTION = Corpus("collection", 2000, 832, 1344, 64)
+SCALING_JOBS = sorted({1, 4, CORES})
 
 
 def headless_env():
@@ -57,7 +64,8 @@ def headless_env():
 
 
 def measure(cmd, cwd, env=None):
-    """Runs cmd to its end; returns (seconds, peak resident KiB of its largest process)."""
+    """Runs cmd to its end; returns (seconds, peak resident KiB of its largest process, user
+    seconds, system seconds)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
         child = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
@@ -68,7 +76,7 @@ def measure(cmd, cwd, env=None):
             err.seek(0)
             sys.exit("bench: %s failed with status %d: %s" % (
                 os.path.basename(cmd[0]), child.returncode, err.read().decode(errors="replace").strip()))
-    return seconds, usage.ru_maxrss
+    return seconds, usage.ru_maxrss, usage.ru_utime, usage.ru_stime
 
 
 def fresh_dir(path, copy_from=None, names=()):
@@ -246,6 +254,43 @@ def measure_window(build, folder, reps, notes):
     return json.loads(result.stdout.strip().splitlines()[-1])
 
 
+def measure_scaling(build, source, work, reps):
+    """Tessarow headless on the collection with each of SCALING_JOBS, alternating: medians of
+    (wall, user, system) seconds by job count."""
+    corpus = COLLECTION
+    samples = {jobs: [] for jobs in SCALING_JOBS}
+    for rep in range(reps):
+        for jobs in SCALING_JOBS:
+            print("collection, -j %d, repetition %d of %d ..." % (jobs, rep + 1, reps), file=sys.stderr)
+            run = fresh_dir(os.path.join(work, "scaling"), source, corpus.names)
+            cmd = [os.path.join(build, "src", "tessarow"), "-j", str(jobs), corpus.order,
+                   "%dx%d" % (corpus.frame, corpus.frame)] + corpus.names
+            seconds, _, user, system = measure(cmd, run, headless_env())
+            samples[jobs].append((seconds, user, system))
+    return {jobs: tuple(statistics.median(s[k] for s in values) for k in range(3)) for jobs, values in samples.items()}
+
+
+def scaling_rows(scaling):
+    rows = []
+    wall_one = scaling[1][0]
+    for jobs, (wall, user, system) in sorted(scaling.items()):
+        rows.append(["-j %d" % jobs, "%.2f" % wall, "%.2f" % user, "%.2f" % system,
+                     "%.0f %%" % (100 * system / (user + system)), "%.2fx" % (wall_one / wall)])
+    return rows
+
+
+def print_scaling(rows, reps):
+    header = ["%s, median of %d" % (COLLECTION.label(), reps), "wall (s)", "user (s)", "system (s)",
+              "system / CPU", "speed-up over -j 1"]
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print(line(r))
+    print("%d cores, load average %.1f at the end" % (CORES, os.getloadavg()[0]))
+
+
 def folder_bytes(folder, names):
     return {n: os.path.getsize(os.path.join(folder, n)) for n in names}
 
@@ -335,7 +380,7 @@ def main():
     parser.add_argument("--build", required=True, help="build folder with src/tessarow and bench/")
     parser.add_argument("--quick", action="store_true", help="one repetition, for smoke checks")
     parser.add_argument("--reps", type=int, help="repetitions per method (default 5, quick 1)")
-    parser.add_argument("--corpora", default="batch,big,huge,lpc,palette", help="comma-separated subset")
+    parser.add_argument("--corpora", default="batch,big,huge,lpc,palette,collection", help="comma-separated subset")
     parser.add_argument("--csv", help="where to write the table as CSV")
     parser.add_argument("--workdir", help="folder for corpus and runs (default: a temporary one)")
     parser.add_argument("--window-probe", help=argparse.SUPPRESS)
@@ -346,9 +391,9 @@ def main():
         return window_probe(build, args.window_probe, reps)
 
     wanted = args.corpora.split(",")
-    unknown = [w for w in wanted if w not in [c.name for c in CORPORA]]
+    unknown = [w for w in wanted if w not in [c.name for c in CORPORA + [COLLECTION]]]
     if unknown:
-        sys.exit("bench: unknown corpus '%s': use batch, big, huge, lpc or palette" % unknown[0])
+        sys.exit("bench: unknown corpus '%s': use batch, big, huge, lpc, palette or collection" % unknown[0])
     corpora = [c for c in CORPORA if c.name in wanted]
     work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
     # Other work on the machine slows the many-thread runs most; the load shows how much there was.
@@ -395,14 +440,23 @@ def main():
                 medians[(corpus.name, "writer_ours")] = (writers["ours"], None)
             elif corpus is corpora[0]:
                 notes.append("PNG writers alone not measured: taskset is not installed (package util-linux)")
-        window = measure_window(build, os.path.join(corpus_dir, "batch"), max(reps * 3, 5), notes)
-        rows = table_rows(corpora, medians, skipped, labels, methods)
-        print_table(corpora, rows, reps, window, notes)
-        print()
-        sizes = size_rows(corpora, measured)
-        print_table(corpora, sizes, "sizes", None, [])
-        write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora, rows + [["sizes"]] + sizes,
-                  samples, window)
+        window = measure_window(build, os.path.join(corpus_dir, "batch"), max(reps * 3, 5), notes) if corpora else None
+        scaling = []
+        if COLLECTION.name in wanted:
+            scaling = scaling_rows(measure_scaling(build, os.path.join(corpus_dir, COLLECTION.name),
+                                                   os.path.join(work, "run"), reps))
+        if corpora:
+            rows = table_rows(corpora, medians, skipped, labels, methods)
+            print_table(corpora, rows, reps, window, notes)
+            print()
+            sizes = size_rows(corpora, measured)
+            print_table(corpora, sizes, "sizes", None, [])
+        if scaling:
+            print()
+            print_scaling(scaling, reps)
+        if corpora:
+            write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora,
+                      rows + [["sizes"]] + sizes + [["scaling"]] + scaling, samples, window)
     finally:
         if not args.workdir:
             shutil.rmtree(work, ignore_errors=True)

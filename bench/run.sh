@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds Tessarow and the benchmark programs in build-bench/ (Release) and runs the benchmark.
-#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge] [--csv FILE]
+#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection] [--csv FILE]
 #   bench/run.sh --memory [--skip-giant]
 # Prints the table of medians; the CSV lands in build-bench/ unless --csv says otherwise.
 # --memory prints the peak memory of big batches and of the largest sheets instead.

@@ -12,11 +12,12 @@ TEST(SheetCost, CountsEveryCopyOfTheSheetAndItsFile) {
     bool compact;
     uint64_t cost;
   } cases[] = {
-      // sheet, canvas and the filtered copy (a filter byte a row), and the file
-      {832, 1344, 100000, false, 3ull * 832 * 1344 * 4 + 1344 + 100000},
-      // the compact writer's trials hold three copies more
+      // the decoder's filtered rows (a filter byte a row) and pixels, or the sheet and
+      // canvas, and the file
+      {832, 1344, 100000, false, 2ull * 832 * 1344 * 4 + 1344 + 100000},
+      // the compact writer holds a filtered copy and three trial copies more
       {832, 1344, 100000, true, 6ull * 832 * 1344 * 4 + 1344 + 100000},
-      {16384, 16384, 0, false, 3ull * 16384 * 16384 * 4 + 16384},
+      {16384, 16384, 0, false, 2ull * 16384 * 16384 * 4 + 16384},
       {0, 0, 10, false, 10},
       {-5, 7, 0, false, 7},  // a size that cannot be costs nothing but its rows' count
   };

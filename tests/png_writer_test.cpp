@@ -145,6 +145,19 @@ TEST(PngWriter, WritesStbsBytesOnTheSampleSheetAndTheFuzzSeeds) {
   EXPECT_GE(decoded, 20);
 }
 
+// Rows are filtered into a ring of a few MiB that the compressor reads round and round:
+// images larger than it, of short rows and of rows so long that the ring holds only a few.
+TEST(PngWriter, WritesStbsBytesOnImagesLargerThanItsRing) {
+  const std::vector<Image> images = {
+      Make("pixel art", 1100, 1200, Art),
+      Make("noise, stored", 1100, 1200, [](int x, int y) { return Noise(uint64_t(x + 1100 * y)); }),
+      Make("rows repeating further back than a piece", 1000, 1300,
+           [](int x, int y) { return (y / 9) % 40 == 0 ? Noise(uint64_t(x + 1000 * (y % 9))) : Art(x, y); }),
+      Make("rows of 1.2 MB", 300000, 7, [](int x, int y) { return Art(x, y) ^ uint32_t(x % 5 == y); }),
+  };
+  for (const Image& image : images) ExpectStbBytes(image);
+}
+
 // stb sums a row's filter scores in an int; on a row of more than 16 MiB the sums wrap, and
 // its choice follows the wrapped values: here the unfiltered row (every byte 0x80, which
 // scores 128 a byte) wraps negative and wins over the filters that score 0.

@@ -184,7 +184,7 @@ TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
     args.push_back(name);
   }
   // A header announcing 16000 x 16000 pixels, with bytes enough behind it to be believed:
-  // 2.9 GiB in flight, more than a process limited to 1 GiB of address space can have.
+  // 1.9 GiB in flight, more than a process limited to 1 GiB of address space can have.
   std::string huge = Png(PatternSheet(2, 2));
   huge.replace(16, 8, std::string("\0\0\x3e\x80\0\0\x3e\x80", 8));
   huge.insert(33, std::string("\0\x02\0\0IDAT", 8) + std::string(0x20000, 'x') + "crc!");
@@ -195,7 +195,7 @@ TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_TRUE(std::regex_match(run.err, std::regex("tessarow: cannot read 'huge.png': too large for the memory "
-                                                   "budget \\(16000 x 16000 pixels needs 2930 MiB, budget 1 MiB\\)\n")))
+                                                   "budget \\(16000 x 16000 pixels needs 1954 MiB, budget 1 MiB\\)\n")))
       << run.err;
   for (int k = 0; k < 6; ++k)
     EXPECT_EQ(ReadImage(dir / (Numbered("s", k))), FromSwne(PatternSheet(8 + 20 * k, 32))) << k;

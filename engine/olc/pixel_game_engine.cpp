@@ -102,10 +102,10 @@ vi2d PixelGameEngine::GetWindowSize() const {
 
 rcode PixelGameEngine::Start() {
   if (!constructed_) return FAIL;
-  const bool created = platform_->CreateWindow(sAppName, GetWindowSize());
-  if (window_required_ && !(created && platform_->HasWindow())) return FAIL;
-  if (!created) platform_ = MakeHeadlessPlatform();
-  had_window_ = platform_->HasWindow();
+  // A required window is had before any hook runs; any other opens while they run, since
+  // finding the display and opening a window take tens of milliseconds.
+  if (window_required_ && !OpenWindow()) return FAIL;
+  window_opening_ = !window_required_;
   running_ = true;
   std::thread worker;
   try {
@@ -114,12 +114,17 @@ rcode PixelGameEngine::Start() {
       WatchWindowClose();
     });
   } catch (const std::system_error&) {
-    // No thread to spare: the hooks run here, and the window sees no events meanwhile.
+    // No thread to spare: the hooks run here, and a required window sees no events meanwhile.
+    window_opening_ = false;
     EngineThread();
     platform_->DestroyWindow();
     return OK;
   }
-  platform_->RunEventLoop(running_, screen_handoff_, key_events_);
+  // Hooks already done need no window.
+  if (!window_required_ && running_) OpenWindow();
+  window_opening_ = false;
+  if (had_window_) platform_->RunEventLoop(running_, screen_handoff_, key_events_);
+  else running_.wait(true);
   // A closed window ends the frames; a hook still running is let finish.
   platform_->DestroyWindow();
   {
@@ -129,6 +134,11 @@ rcode PixelGameEngine::Start() {
   closing_.notify_all();
   worker.join();
   return OK;
+}
+
+bool PixelGameEngine::OpenWindow() {
+  had_window_ = platform_->CreateWindow(sAppName, GetWindowSize()) && platform_->HasWindow();
+  return had_window_;
 }
 
 void PixelGameEngine::SelectHeadlessPlatform() { platform_ = MakeHeadlessPlatform(); }
@@ -168,7 +178,8 @@ bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {
 }
 
 void PixelGameEngine::PresentScreen() {
-  if (HasWindow() && screen_) screen_handoff_.Publish(*screen_);
+  // A picture published while the window opens is its first.
+  if ((HasWindow() || window_opening_) && screen_) screen_handoff_.Publish(*screen_);
 }
 
 void PixelGameEngine::Clear(Pixel p) {

@@ -1,8 +1,8 @@
 // The application base: configure a screen, start, and get called back on a worker thread.
 //
-// An application derives from PixelGameEngine and overrides its hooks. Start() opens the
-// window (or none, headless), runs OnUserCreate() once on the engine's worker thread while
-// the calling thread handles window events, then OnUserUpdate() once per frame until a hook
+// An application derives from PixelGameEngine and overrides its hooks. Start() runs
+// OnUserCreate() once on the engine's worker thread while the calling thread opens the
+// window (or none, headless) and handles its events, then OnUserUpdate() once per frame until a hook
 // returns false or the window is closed, and returns after everything has shut down. Once
 // the hooks are done the window has half a second to close; past that it is cut off its
 // display, so that a display that stopped answering cannot hold Start() for ever.
@@ -124,6 +124,9 @@ class PixelGameEngine {
   // Whether Start() has a real window open: false when headless or not started, and from
   // the moment the window is closed or its display goes away. Any thread.
   bool HasWindow() const { return platform_ && platform_->HasWindow(); }
+  // Whether Start() is still opening the window, which then shows what PresentScreen() was
+  // given meanwhile. Any thread.
+  bool WindowOpening() const { return window_opening_; }
   // Whether Start() opened a window that has gone since. Any thread, once started.
   bool WindowGone() const { return had_window_ && !HasWindow(); }
 
@@ -131,6 +134,8 @@ class PixelGameEngine {
 
  private:
   void EngineThread();
+  // On the main thread: opens the window; false when none can be had.
+  bool OpenWindow();
   // On the engine thread, once the hooks are done: cuts the window off its display when
   // the main thread has not closed it in time.
   void WatchWindowClose();
@@ -151,7 +156,8 @@ class PixelGameEngine {
   Pixel::Mode pixel_mode_ = Pixel::NORMAL;
   std::unique_ptr<Platform> platform_;
   bool window_required_ = false;
-  bool had_window_ = false;
+  std::atomic<bool> had_window_{false};
+  std::atomic<bool> window_opening_{false};
   std::atomic<bool> running_{false};
   // Set by the main thread once the window is closed, for the engine thread to wait for.
   std::mutex closing_mutex_;

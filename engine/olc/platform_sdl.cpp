@@ -270,8 +270,8 @@ class SdlPlatform final : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;
   std::atomic<bool> open_{false};
-  // Set once, while the engine has no other thread; -1 when none.
-  int x_socket_ = -1;
+  // Set once, while the window is created; -1 when none.
+  std::atomic<int> x_socket_{-1};
 };
 
 }  // namespace

@@ -12,8 +12,7 @@
 
 // The largest decoded sheet accepted, in bytes of RGBA pixels: 1 GiB, e.g. 16384 x 16384.
 // stb's decoder and PNG writer count bytes in int, so nothing above 2 GiB could be read or
-// written at all, and a run holds each sheet twice (the sheet and its reordered canvas) plus
-// the encoder's filtered copy of it.
+// written at all, and a run holds each sheet twice (the sheet and its reordered canvas).
 constexpr uint64_t kMaxSheetBytes = uint64_t(1) << 30;
 
 // The largest file an image of this many pixels could come in.

@@ -2,7 +2,8 @@
 // its defaults (compression level 8, each row's filter chosen by the writer): same chunks,
 // same filter for every row, same zlib stream. Only faster: the filters are scored with SIMD,
 // and on large images rows are filtered on other threads while the one zlib stream is
-// compressed on the calling thread.
+// compressed on the calling thread. The filtered rows go round a ring of a few MiB: beside
+// the image, the writer holds little more than the file it makes.
 #ifndef TESSAROW_PNG_WRITER_H
 #define TESSAROW_PNG_WRITER_H
 

@@ -125,17 +125,17 @@ struct Match {
 
 // The longest match for the bytes at `here` (position i) among a bucket's positions no
 // further back than kMaxDistance, at least `shortest` long; the latest of equally long ones.
-Match LongestMatch(const uint8_t* data, const uint32_t* bucket, unsigned entries, uint32_t i, unsigned limit,
+Match LongestMatch(const uint8_t* here, const uint32_t* bucket, unsigned entries, uint32_t i, unsigned limit,
                    unsigned shortest) {
-  const uint8_t* here = data + i;
   const uint32_t oldest = i > kMaxDistance ? i - kMaxDistance : 0;
   Match best{shortest, 0, false};
   for (unsigned j = 0; j < entries; ++j) {
     const uint32_t at = bucket[j];
     // A match shorter than the best so far would change nothing, and one as long needs the
     // byte at length - 1 to agree.
-    if (at < oldest || data[at + best.length - 1] != here[best.length - 1]) continue;
-    unsigned length = MatchLength(data + at, here, limit);
+    const uint8_t* there = here - (i - at);
+    if (at < oldest || there[best.length - 1] != here[best.length - 1]) continue;
+    unsigned length = MatchLength(there, here, limit);
     if (length >= best.length) best = {length, at, true};
   }
   return best;
@@ -148,9 +148,8 @@ size_t ZlibBound(size_t size) {
   return 2 + (9 * size + 10 + 7) / 8 + 4;
 }
 
-ZlibWriter::ZlibWriter(const uint8_t* data, size_t size, uint8_t* out)
-    : data_(data),
-      size_(uint32_t(size)),
+ZlibWriter::ZlibWriter(size_t size, uint8_t* out)
+    : size_(uint32_t(size)),
       out_(out),
       next_(out),
       buckets_(new uint32_t[kBuckets * kBucketCapacity]),
@@ -232,14 +231,14 @@ uint32_t Adler32Combine(uint32_t first, uint32_t second, size_t secondSize) {
   return uint32_t(high << 16 | low);
 }
 
-void ZlibWriter::Compress(size_t ready) {
-  if (ready > kLookahead) Run(std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
+void ZlibWriter::Compress(const uint8_t* window, size_t start, size_t ready) {
+  static_assert(kZlibKeep == kMaxDistance + kLookahead);
+  if (ready > kLookahead) Run(window, uint32_t(start), std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
 }
 
 // One step per position up to `end`: a literal, or a match that jumps ahead. Only the
 // positions steps start at go into the buckets.
-void ZlibWriter::Run(uint32_t end) {
-  const uint8_t* data = data_;
+void ZlibWriter::Run(const uint8_t* window, uint32_t start, uint32_t end) {
   uint32_t* buckets = buckets_.get();
   uint8_t* bucketSizes = bucketSizes_.get();
   uint32_t i = pos_;
@@ -249,11 +248,11 @@ void ZlibWriter::Run(uint32_t end) {
   uint32_t nextHash = 0;
   bool nextSearched = false;
   while (i < end) {
-    const uint8_t* here = data + i;
+    const uint8_t* here = window + (ptrdiff_t(i) - ptrdiff_t(start));
     const uint32_t hash = nextSearched ? nextHash : Hash(here);
     uint32_t* bucket = buckets + hash * kBucketCapacity;
     unsigned entries = bucketSizes[hash];
-    Match match = nextSearched ? next : LongestMatch(data, bucket, entries, i, std::min(kMaxMatch, size_ - i), kMinMatch);
+    Match match = nextSearched ? next : LongestMatch(here, bucket, entries, i, std::min(kMaxMatch, size_ - i), kMinMatch);
     nextSearched = false;
     if (entries == kBucketCapacity) {
       std::memmove(bucket, bucket + kKeptOnHalving, kKeptOnHalving * sizeof *bucket);
@@ -268,7 +267,7 @@ void ZlibWriter::Run(uint32_t end) {
     const unsigned nextLimit = std::min(kMaxMatch, size_ - i - 1);
     if (match.found && match.length < nextLimit) {
       nextHash = Hash(here + 1);
-      next = LongestMatch(data, buckets + nextHash * kBucketCapacity, bucketSizes[nextHash], i + 1, nextLimit,
+      next = LongestMatch(here + 1, buckets + nextHash * kBucketCapacity, bucketSizes[nextHash], i + 1, nextLimit,
                           match.length + 1);
       if (next.found) {
         match.found = false;
@@ -293,28 +292,40 @@ void ZlibWriter::Run(uint32_t end) {
   pos_ = i;
 }
 
-size_t ZlibWriter::Finish(uint32_t adler) {
-  if (size_ > 3) Run(size_ - 3);
+bool ZlibWriter::Finish(const uint8_t* window, size_t start) {
+  if (size_ > 3) Run(window, uint32_t(start), size_ - 3);
   // The last three bytes are always literals.
-  for (; pos_ < size_; ++pos_) PutLiteral(data_[pos_]);
+  for (; pos_ < size_; ++pos_) PutLiteral(window[ptrdiff_t(pos_) - ptrdiff_t(start)]);
   PutBits(FixedCode(256).bits, FixedCode(256).count);  // the end of the block
   FlushBits();
 
   const uint64_t storedSize = uint64_t(size_) + 2 + (uint64_t(size_) + kStoredBlock - 1) / kStoredBlock * 5;
-  if (uint64_t(next_ - out_) > storedSize) {
-    next_ = out_ + 2;
-    for (uint32_t done = 0; done < size_;) {
-      const uint32_t length = std::min(size_ - done, kStoredBlock);
-      *next_++ = done + length == size_;  // the last block, not compressed
+  if (uint64_t(next_ - out_) <= storedSize) return true;
+  next_ = out_ + 2;
+  return false;
+}
+
+void ZlibWriter::Store(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (stored_ % kStoredBlock == 0) {
+      const uint32_t length = std::min(size_ - stored_, kStoredBlock);
+      *next_++ = stored_ + length == size_;  // the last block, not compressed
       next_[0] = uint8_t(length);
       next_[1] = uint8_t(length >> 8);
       next_[2] = uint8_t(~length);
       next_[3] = uint8_t(~length >> 8);
-      std::memcpy(next_ + 4, data_ + done, length);
-      next_ += 4 + length;
-      done += length;
+      next_ += 4;
     }
+    const uint32_t part = uint32_t(std::min<size_t>(count, kStoredBlock - stored_ % kStoredBlock));
+    std::memcpy(next_, bytes, part);
+    next_ += part;
+    bytes += part;
+    count -= part;
+    stored_ += part;
   }
+}
+
+size_t ZlibWriter::End(uint32_t adler) {
   for (int shift = 24; shift >= 0; shift -= 8) *next_++ = uint8_t(adler >> shift);
   return size_t(next_ - out_);
 }

@@ -4,9 +4,9 @@
 
 uint64_t SheetCost(int width, int height, uint64_t file_bytes, bool compact) {
   const uint64_t pixels = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
-  // The filtered copy has a filter byte in front of every row. The compact writer tries
-  // three filterings of a large image at once, each in a copy of its own.
-  const uint64_t copies = compact ? 6 : 3;
+  // The decoder's filtered rows have a filter byte in front of every row. The compact
+  // writer tries three filterings of a large image at once, each in a copy of its own.
+  const uint64_t copies = compact ? 6 : 2;
   return copies * pixels * 4 + uint64_t(std::max(height, 0)) + file_bytes;
 }
 

@@ -10,10 +10,11 @@
 #include "pass/memory_limits.h"
 
 // What a sheet of `width` x `height` pixels read from `file_bytes` bytes costs while it is
-// in flight: its decoded pixels, the canvas it is drawn into, the encoder's filtered copy
-// of that (with `compact`, the trial copies of the compact writer too), and the file's
-// bytes. The decoder's own buffer is gone before the canvas is made, and the sheet before
-// the encoder starts, so this is its peak with room to spare.
+// in flight: two copies of its pixels (the decoder's filtered rows and its pixels, then the
+// sheet and the canvas it is drawn into; with `compact`, the trial copies of the compact
+// writer too), and the file's bytes. The sheet is gone before the encoder starts, which
+// holds the canvas and the new file (counted as the size of the one read), and filters
+// into a ring of a few MiB.
 uint64_t SheetCost(int width, int height, uint64_t file_bytes, bool compact);
 
 // "512 MiB": a size in whole MiB, rounded up.

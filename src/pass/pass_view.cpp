@@ -91,7 +91,7 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const
 
 void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file,
                     size_t done, size_t failed, size_t total) {
-  if (!engine.HasWindow()) {
+  if (!engine.HasWindow() && !engine.WindowOpening()) {
     if (engine.WindowGone() && !lossSaid_ && notices_) {
       progress_->Clear();
       std::cerr << "tessarow: the window was closed or lost its display; the run goes on without it"
