@@ -49,11 +49,11 @@ TEST(Completions, ZshDescribesEveryOptionAsTheParserReadsIt) {
   for (const OptionSpec& option : OptionTable()) {
     // _arguments' forms: "-o+" and "--output-dir=" take a value attached or next.
     const std::string name = std::string("--") + option.name + (option.value ? "=" : "");
-    const std::string spec = option.letter ? std::string("{-") + option.letter + (option.value ? "+," : ",") + name + "}"
+    const std::string form = option.letter ? std::string("{-") + option.letter + (option.value ? "+," : ",") + name + "}"
                                            : name + "[";
-    EXPECT_NE(script.find(spec), std::string::npos) << spec;
+    EXPECT_NE(script.find(form), std::string::npos) << form;
   }
-  // No option the program does not have, in the specs or their descriptions.
+  // No option the program does not have, in the forms or their descriptions.
   const std::regex long_option("--[a-z][a-z-]*");
   for (std::sregex_iterator it(script.begin(), script.end(), long_option), end; it != end; ++it)
     EXPECT_TRUE(FindLongOption(it->str().substr(2))) << it->str();
