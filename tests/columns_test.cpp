@@ -169,34 +169,35 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
       runOptions.keepTail = keep_tail;
       runOptions.blockNames = {"walk", "slash", "extra"};
       runOptions.blockAxis = BlockAxis::kRows;
-      const SheetFrames by_rows = FramesOfSheet(rows, runOptions);
+      const std::vector<Animation> by_rows = AnimationsOf({rows.width, rows.height}, FramesOfSheet(rows, runOptions), runOptions);
       runOptions.blockAxis = BlockAxis::kColumns;
-      const SheetFrames by_columns = FramesOfSheet(columns, runOptions);
+      const SheetFrames column_frames = FramesOfSheet(columns, runOptions);
+      const std::vector<Animation> by_columns = AnimationsOf({columns.width, columns.height}, column_frames, runOptions);
       // The dry run's reckoning is what the written output holds.
       Example app;
       app.SetPixelMode(copy_alpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
       olc::Sprite output(columns.width, columns.height);
       app.ReorderSheet(columns, &output, BlockAxis::kColumns, keep_tail);
-      const SheetFrames written = FramesOfOutput(output, runOptions);
+      const std::vector<Animation> written = AnimationsOf({output.width, output.height}, FramesOfOutput(output, runOptions), runOptions);
       runOptions = RunOptions();
 
-      EXPECT_TRUE(by_columns.partialCell);
-      ASSERT_EQ(by_columns.animations.size(), by_rows.animations.size());
-      ASSERT_EQ(written.animations.size(), by_rows.animations.size());
-      EXPECT_GT(by_rows.animations.size(), 4u);
-      for (size_t a = 0; a < by_rows.animations.size(); ++a) {
-        const Animation& row = by_rows.animations[a];
-        const Animation& column = by_columns.animations[a];
+      EXPECT_TRUE(column_frames.partialCell);
+      ASSERT_EQ(by_columns.size(), by_rows.size());
+      ASSERT_EQ(written.size(), by_rows.size());
+      EXPECT_GT(by_rows.size(), 4u);
+      for (size_t a = 0; a < by_rows.size(); ++a) {
+        const Animation& row = by_rows[a];
+        const Animation& column = by_columns[a];
         EXPECT_EQ(column.name, row.name);
-        EXPECT_EQ(written.animations[a].name, row.name);
+        EXPECT_EQ(written[a].name, row.name);
         ASSERT_EQ(column.frames.size(), row.frames.size()) << row.name;
-        ASSERT_EQ(written.animations[a].frames.size(), row.frames.size()) << row.name;
+        ASSERT_EQ(written[a].frames.size(), row.frames.size()) << row.name;
         for (size_t f = 0; f < row.frames.size(); ++f) {
           const FrameRect& r = row.frames[f];
           const FrameRect& c = column.frames[f];
           EXPECT_TRUE(c.x == r.y && c.y == r.x && c.w == 4 && c.h == 4) << row.name << " " << f;
-          EXPECT_EQ(written.animations[a].frames[f].x, c.x);
-          EXPECT_EQ(written.animations[a].frames[f].y, c.y);
+          EXPECT_EQ(written[a].frames[f].x, c.x);
+          EXPECT_EQ(written[a].frames[f].y, c.y);
         }
       }
     }

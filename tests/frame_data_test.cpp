@@ -150,8 +150,8 @@ TEST(FrameData, DryRunSaysWhatTheFileWillHold) {
       frames += size_t(count);
     }
     const std::string json = ReadBytes(dir / "s.json");
-    EXPECT_EQ(Count(json, "\"direction\": \"forward\""), animations) << shown;
-    EXPECT_EQ(Count(json, "\"frame\": {"), frames) << shown;
+    EXPECT_EQ(Count(json, "\"direction\":\"forward\""), animations) << shown;
+    EXPECT_EQ(Count(json, "\"frame\":{"), frames) << shown;
     std::string flat = dryRun.err;
     for (size_t at; (at = flat.find("\n  ")) != std::string::npos;) flat.replace(at, 3, 1, ' ');
     std::ostringstream summary;
@@ -172,7 +172,7 @@ TEST(FrameData, WrittenBesideTheOutputAndReportedWhenItCannotBe) {
   EXPECT_EQ(run.err, "");  // -q: not even the partial frame's warning
   EXPECT_EQ(ListFolder(dir / "out" / "art"), (std::vector<std::string>{"hero.v2.bmp", "hero.v2.json"}));
   EXPECT_EQ(ListFolder(dir / "art"), std::vector<std::string>{"hero.v2.bmp"});
-  EXPECT_NE(ReadBytes(dir / "out" / "art" / "hero.v2.json").find("\"image\": \"hero.v2.bmp\""), std::string::npos);
+  EXPECT_NE(ReadBytes(dir / "out" / "art" / "hero.v2.json").find("\"image\":\"hero.v2.bmp\""), std::string::npos);
 
   // A folder where the data goes: the sheet is written, the data is not, and the run fails.
   WritePng(dir / "a.png", FrameSheet());
@@ -202,7 +202,7 @@ TEST(FrameData, WrittenWhenTheSheetsWriteSaysSomething) {
     RunResult run = RunTool(dir.path(), c.args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << c.args[0];
+    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\":\"a.png\""), std::string::npos) << c.args[0];
   }
 }
 
@@ -233,7 +233,7 @@ TEST(FrameData, NotWrittenOverASheetOrAnotherSheetsData) {
       const olc::Sprite sheet = ReadImage(dir / "b.json");
       EXPECT_EQ(sheet.width, 22) << shown;
       if (!dryRun && c.sheets[0][0] == 'a') {
-        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << shown;
+        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\":\"a.png\""), std::string::npos) << shown;
       }
     }
   }
@@ -243,7 +243,10 @@ TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());
   const std::string blocks = " for --blocks must be names separated by commas, none empty and each given once, "
-                             "e.g. spellcast,thrust,walk,slash,shoot\n";
+                             "each with its frame count after a colon if need be, "
+                             "e.g. spellcast:7,thrust:8,walk:9,slash:6,shoot:13\n";
+  const std::string frameMs = " for --frame-ms must be a whole number of milliseconds, at least 1\n";
+  const std::string sheetSize = " for --sheet-size must be a width and a height in pixels, e.g. 832x1344\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -256,6 +259,17 @@ TEST(FrameData, OptionErrors) {
       {{"--blocks", "a,,b", "SWNE", "4x4", "a.png"}, "tessarow: block names 'a,,b'" + blocks},
       {{"--blocks", "walk,walk", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,walk'" + blocks},
       {{"--blocks=walk,", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,'" + blocks},
+      {{"--blocks=walk:0", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:0'" + blocks},
+      {{"--blocks=walk:9,slash:", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:9,slash:'" + blocks},
+      {{"--blocks=walk:9,walk:6", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:9,walk:6'" + blocks},
+      {{"--blocks=:3", "SWNE", "4x4", "a.png"}, "tessarow: block names ':3'" + blocks},
+      {{"--blocks=walk:-2", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:-2'" + blocks},
+      {{"--frame-ms", "0", "SWNE", "4x4", "a.png"}, "tessarow: frame time '0'" + frameMs},
+      {{"--frame-ms=1.5", "SWNE", "4x4", "a.png"}, "tessarow: frame time '1.5'" + frameMs},
+      {{"--frame-ms=1000000000", "SWNE", "4x4", "a.png"}, "tessarow: frame time '1000000000'" + frameMs},
+      {{"--sheet-size", "64", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '64'" + sheetSize},
+      {{"--sheet-size", "0x4", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '0x4'" + sheetSize},
+      {{"--sheet-size", "22x 38", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '22x 38'" + sheetSize},
       {{"--blocks=", "SWNE", "4x4", "a.png"},
        "tessarow: option '--blocks' needs block names\nTessarow <NESW> <WxH> [filenames...]\n"},
   };

@@ -9,26 +9,35 @@
 #include "pass/run_config.h"
 #include "pass/text_fit.h"
 
-std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
-                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
-                       const PngChunks& chunks, const RunOptions& options) {
+DryRunText DryRunParts(size_t i, const olc::Sprite& sheet, const std::string& output, const SheetLoss& loss,
+                       const std::optional<std::string>& replaced_output, const PngChunks& chunks,
+                       const RunOptions& options) {
   const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.blockAxis);
-  std::string line = "tessarow: dry run: " + QuotedName(sheetFiles[i]) + " -> " + QuotedName(output) + ": " +
-                     std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
-                     std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+  DryRunText text;
+  text.width = sheet.width;
+  text.height = sheet.height;
+  text.head = "tessarow: dry run: " + QuotedName(sheetFiles[i]) + " -> " + QuotedName(output) + ": " +
+              std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " + std::to_string(blocks) +
+              (blocks == 1 ? " block" : " blocks");
   if (options.compactOutput)
-    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.blockAxis, options.copyAlpha, options.keepTail);
-  if (options.frameData) {
-    const SheetFrames frames = FramesOfSheet(sheet, options);
-    line += "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(frames);
-    if (frames.partialCell)
-      line += options.blockAxis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
-                                                    : ", the partial frame at the end of each column left out";
-  }
-  if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) line += "; " + *misfit;
-  for (const std::string& text : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.blockAxis), options.blockAxis)) line += "; " + text;
-  if (replaced_output) line += "; " + *replaced_output;
-  return FitColumns(line);
+    text.head += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.blockAxis, options.copyAlpha,
+                                                        options.keepTail);
+  if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) text.tail += "; " + *misfit;
+  for (const std::string& lost : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.blockAxis), options.blockAxis))
+    text.tail += "; " + lost;
+  if (replaced_output) text.tail += "; " + *replaced_output;
+  return text;
+}
+
+std::string DryRunLine(const DryRunText& text, const std::string& data) { return FitColumns(text.head + data + text.tail); }
+
+std::string DryRunDataText(const std::string& output, const std::vector<Animation>& animations, bool partial_cell,
+                           BlockAxis axis) {
+  std::string text = "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(animations);
+  if (partial_cell)
+    text += axis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
+                                     : ", the partial frame at the end of each column left out";
+  return text;
 }
 
 std::string DryRunLargestLine(size_t sheet, uint64_t cost, uint64_t budget) {

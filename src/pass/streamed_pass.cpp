@@ -18,6 +18,7 @@
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
 #include "pass/frame_data.h"
+#include "pass/frame_tables.h"
 #include "pass/grid_check.h"
 #include "pass/frame_grid.h"
 #include "pass/interrupt.h"
@@ -83,6 +84,7 @@ PassResult StreamedPass::Run() {
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, options_.blockAxis, &*progress_, notices_);
   ProcessAll();
+  FinishFrameData();
   // The renames last through a crash before the run says it is done or stopped.
   folderSyncs_.Sync();
   progress_->Clear();
@@ -214,15 +216,20 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   lock.unlock();
   sheet.reset();
   Message message = Write(work);
-  // The sheet's own lines (-v, a replaced stranger) come first; its data is written all the same.
+  // Its data is written once every sheet of its size is drawn; a clash is said with the
+  // sheet's own lines (-v, a replaced stranger).
+  std::optional<SheetFrames> frames;
   if (options_.frameData && !message.failed) {
-    Message data = WriteData(work);
-    if (!data.text.empty()) message.text += (message.text.empty() ? "" : "\n") + data.text;
-    message.failed = data.failed;
+    frames = FramesOfOutput(*work.canvas, options_);
+    if (std::optional<std::string> clash = DataClashText(i)) {
+      message.text += (message.text.empty() ? "" : "\n") + *clash;
+      message.failed = true;
+    }
   }
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   lock.lock();
+  state_[i].frames = std::move(frames);
   Finish(i, std::move(message));
 }
 
@@ -254,6 +261,13 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
   if (WholeBlocks(size, options_.blockAxis) == 0 && FoundInFolder(options_, i)) {
     work.read.Release();
     Skip(i, LinesOf(size, options_.blockAxis));
+    return false;
+  }
+  if (options_.sheetSize.x > 0 && size != options_.sheetSize) {
+    work.read.Release();
+    if (options_.checkGrid) OtherSizeMisfit(i, size);
+    else if (FoundInFolder(options_, i)) SkipOtherSize(i, size);
+    else Refuse(i, OtherSizeError(sheetFiles[i], size, options_.sheetSize));
     return false;
   }
   if (!options_.checkGrid && WholeBlocks(size, options_.blockAxis) == 0) {
@@ -298,8 +312,12 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
 
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
-  std::string line = DryRunLine(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  DryRunText text = DryRunParts(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  std::optional<SheetFrames> frames;
+  if (options_.frameData) frames = FramesOfSheet(*work.sheet, options_);
   std::optional<std::string> clash = DataClashText(i);
+  // With --data the line waits for the data, which every sheet of its size shares.
+  std::string line = frames ? "" : DryRunLine(text, "");
   if (clash) line += "\n" + *clash;
   work.sheet.reset();
   budget_.Give(work.cost);
@@ -310,6 +328,10 @@ void StreamedPass::Report(SheetWork& work) {
   }
   MarkReady(i, nullptr);
   result_.checked.push_back(i);
+  if (frames) {
+    state_[i].frames = std::move(frames);
+    state_[i].dryRunText = std::move(text);
+  }
   Finish(i, {std::move(line), clash.has_value()});
 }
 
@@ -387,14 +409,12 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   return {said, false};
 }
 
-StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
-  const size_t i = work.index;
+StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animation>& animations) {
   const std::string& output = outputs_[i];
   const std::string path = FrameDataPath(output);
-  if (std::optional<std::string> clash = DataClashText(i)) return {std::move(*clash), true};
-  const SheetFrames frames = FramesOfOutput(*work.canvas, options_);
-  const std::string json = FrameDataJson(frames, LastNamePart(output), work.canvas->width, work.canvas->height);
-  // Beside the sheet, in the folder it was just written in.
+  const WrittenSheet& sheet = *state_[i].written;
+  const std::string json = FrameDataJson(animations, LastNamePart(output), sheet.width, sheet.height, options_.frameMs);
+  // Beside the sheet, in the folder it was written in.
   FileDescriptor folder;
   if (!options_.outputDir.empty())
     if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
@@ -402,9 +422,45 @@ StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
   if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
     return {SheetError("write", path, failure->reason), true};
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (frames.partialCell && partialSheets_++ == 0) firstPartial_ = i;
   return {};
+}
+
+void StreamedPass::FinishFrameData() {
+  if (!options_.frameData || options_.checkGrid) return;
+  // Of the sheets that share an output, the last one written is the one its data is of.
+  FrameTables tables(options_);
+  std::set<std::string> outputsTaken;
+  for (size_t i = count_; i-- > 0;) {
+    const SheetState& sheet = state_[i];
+    if (!sheet.frames) continue;
+    if (options_.dryRun) {
+      tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames);
+    } else if (sheet.written && outputsTaken.insert(plan_.outputKey[i]).second) {
+      tables.Add(i, {sheet.written->width, sheet.written->height}, *sheet.frames);
+    }
+  }
+  const std::vector<size_t> sheets = tables.Sheets();
+  std::vector<Message> messages(sheets.size());
+  if (options_.dryRun) {
+    for (size_t k = 0; k < sheets.size(); ++k) {
+      SheetState& sheet = state_[sheets[k]];
+      sheet.message->text = DryRunLine(*sheet.dryRunText, DryRunDataText(outputs_[sheets[k]], tables.AnimationsOf(sheets[k]),
+                                                                        sheet.frames->partialCell, options_.blockAxis)) +
+                            sheet.message->text;
+    }
+    for (SheetState& sheet : state_) sheet.dryRunText.reset();
+    PrintDue();
+  } else {
+    ForEachIndex(sheets.size(), jobs_, [&](size_t k) {
+      if (!DataClashText(sheets[k])) messages[k] = WriteData(sheets[k], tables.AnimationsOf(sheets[k]));
+    });
+    progress_->Clear();
+    for (const Message& message : messages) {
+      if (!message.text.empty()) std::cerr << message.text << std::endl;
+      if (message.failed) result_.anySheetFailed = true;
+    }
+  }
+  if (!options_.quiet) frameWarnings_ = tables.Warnings(sheetFiles, !options_.dryRun);
 }
 
 void StreamedPass::Refuse(size_t i, std::string text) {
@@ -422,6 +478,22 @@ void StreamedPass::Skip(size_t i, int32_t lines) {
   Finish(i, stopSignal_ || !options_.verbose || options_.quiet
                 ? Message{}
                 : Message{SkippedLine(sheetFiles[i], lines, options_.blockAxis), false});
+}
+
+void StreamedPass::SkipOtherSize(size_t i, olc::vi2d size) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  MarkReady(i, nullptr);
+  skippedOtherSize_.push_back(i);
+  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
+                ? Message{}
+                : Message{SkippedOtherSizeLine(sheetFiles[i], size, options_.sheetSize), false});
+}
+
+void StreamedPass::OtherSizeMisfit(size_t i, olc::vi2d size) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  ++misfits_;
+  MarkReady(i, nullptr);
+  Finish(i, {OtherSizeCheckLine(sheetFiles[i], size, options_.sheetSize), true});
 }
 
 void StreamedPass::Fail(SheetWork& work, std::string text) {
@@ -457,17 +529,21 @@ void StreamedPass::Finish(size_t i, Message message) {
   state_[i].message = std::move(message);
   ++finishedCount_;
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
-  for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
+  PrintDue();
+  progress_->Step();
+  // Its budget is free for the next sheet; at the end every worker leaves.
+  if (finishedCount_ == count_) changed_.notify_all();
+  else changed_.notify_one();
+}
+
+void StreamedPass::PrintDue() {
+  for (; nextMessage_ < count_ && state_[nextMessage_].message && !state_[nextMessage_].dryRunText; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
     if (next.text.empty()) continue;
     progress_->Clear();
     std::cerr << next.text << std::endl;
     if (next.failed) result_.anySheetFailed = true;
   }
-  progress_->Step();
-  // Its budget is free for the next sheet; at the end every worker leaves.
-  if (finishedCount_ == count_) changed_.notify_all();
-  else changed_.notify_one();
 }
 
 bool StreamedPass::DrawNext(size_t i) {
@@ -543,15 +619,17 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 void StreamedPass::PrintEnd() {
   if (options_.checkGrid) {
     // The images a walk skipped are no sheets of this frame size: their own line counts them.
-    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
+    if (!stopSignal_)
+      std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
   } else if (options_.dryRun) {
+    for (const std::string& line : frameWarnings_) std::cerr << line << std::endl;
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.
     std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_, options_.blockAxis)) std::cerr << line << std::endl;
-    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_, options_.blockAxis) << std::endl;
+    for (const std::string& line : frameWarnings_) std::cerr << line << std::endl;
     if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(misfitsWritten_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
@@ -559,6 +637,12 @@ void StreamedPass::PrintEnd() {
   if (!skipped_.empty() && !options_.quiet) {
     std::sort(skipped_.begin(), skipped_.end());
     std::cerr << SkippedSummary(skipped_.size(), options_.blockAxis, sheetFiles[skipped_.front()]) << std::endl;
+  }
+  if (!skippedOtherSize_.empty() && !options_.quiet) {
+    std::sort(skippedOtherSize_.begin(), skippedOtherSize_.end());
+    std::cerr << SkippedOtherSizeSummary(skippedOtherSize_.size(), sheetFiles[skippedOtherSize_.front()],
+                                         options_.sheetSize)
+              << std::endl;
   }
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;

@@ -29,6 +29,8 @@
 #include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
+#include "pass/dry_run_report.h"
+#include "pass/frame_data.h"
 #include "pass/memory_budget.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
@@ -85,6 +87,10 @@ class StreamedPass {
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
     std::optional<WrittenSheet> written;
+    // With --data: the frames its output holds; in a dry run also its line, which waits for
+    // the data of every sheet of its size.
+    std::optional<SheetFrames> frames;
+    std::optional<DryRunText> dryRunText;
   };
 
   // The workers, the thread they are started from and the watch for signals.
@@ -120,8 +126,10 @@ class StreamedPass {
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
-  // With --data, after the write: the frame data beside the output.
-  Message WriteData(SheetWork& work);
+  // With --data, once every sheet is drawn: sheet i's frame data beside its output.
+  Message WriteData(size_t i, const std::vector<Animation>& animations);
+  // With --data, after the last sheet: every data file written, or in a dry run said.
+  void FinishFrameData();
   // The reason sheet i's --data file is not written, if it clashes with another file of the run.
   std::optional<std::string> DataClashText(size_t i) const;
   // With --check, the last step of every sheet: whether it fits the grid.
@@ -132,6 +140,11 @@ class StreamedPass {
   // Ends sheet i, found by a folder walk and with fewer than one block's `lines`, as
   // skipped: no error.
   void Skip(size_t i, int32_t lines);
+  // Ends sheet i, found by a folder walk and of another pixel size than --sheet-size, as
+  // skipped: no error.
+  void SkipOtherSize(size_t i, olc::vi2d size);
+  // Ends sheet i of a --check as not fitting, being of another size than --sheet-size.
+  void OtherSizeMisfit(size_t i, olc::vi2d size);
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
@@ -148,6 +161,8 @@ class StreamedPass {
   // Marks sheet i finished, printing every message whose earlier sheets are all finished.
   // With `mutex_` held.
   void Finish(size_t i, Message message);
+  // Prints the messages of the sheets finished in turn. With `mutex_` held.
+  void PrintDue();
   void Stop(int signal_number);
   // The line that ends a stopped run; sheets `from` on were not written.
   std::string StopText(int signal_number, size_t from) const;
@@ -207,17 +222,16 @@ class StreamedPass {
   LossSummary losses_;
   // Of the sheets written, those that are not a whole number of frames wide or high.
   size_t misfitsWritten_ = 0;
-  // The sheets skipped, in the order they were.
-  std::vector<size_t> skipped_;
+  // The sheets skipped, in the order they were: lower than a block, of another size.
+  std::vector<size_t> skipped_, skippedOtherSize_;
   // Each output folder is synced once, when the pass ends.
   FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
   size_t largest_ = 0;
   uint64_t largestCost_ = 0;
-  // With --data: the sheets whose data leave a partial frame out, and the first of them.
-  size_t partialSheets_ = 0;
-  size_t firstPartial_ = 0;
+  // With --data: what the end of the run says about the data files.
+  std::vector<std::string> frameWarnings_;
   // With --check: the sheets that fit the grid, and those that do not.
   size_t fitting_ = 0, misfits_ = 0;
 };
