@@ -131,25 +131,25 @@ TEST(Columns, MessagesSpeakOfColumns) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarow: 'narrow.png' is 15 pixels wide, less than one block of four 4-pixel columns; not written\n"
-            "tessarow: 1 of 1 sheet lost 2 non-blank pixel columns right of their blocks\n"
-            "  (--keep-tail or --lossless keeps them)\n"
-            "tessarow: note: 1 sheet is not a whole number of 4 x 8 frames wide or high; -n\n"
-            "  shows which\n");
+            "tessarow: 1 of 1 sheet lost 2 non-blank pixel columns right of their blocks "
+            "(--keep-tail or --lossless keeps them)\n"
+            "tessarow: note: 1 sheet is not a whole number of 4 x 8 frames wide or high; -n "
+            "shows which\n");
   run = RunTool(dir.path(), {"--columns", "-n", "--memory=1G", "SWNE", "4x8", "tail.png"});
   EXPECT_EQ(run.err,
-            "tessarow: dry run: 'tail.png' -> 'tail.png': 18 x 8, 1 block; not a whole number\n"
-            "  of 4 x 8 frames wide; columns 16-17 are not in a whole block and left blank\n"
-            "  (--keep-tail copies them)\n"
+            "tessarow: dry run: 'tail.png' -> 'tail.png': 18 x 8, 1 block; not a whole number "
+            "of 4 x 8 frames wide; columns 16-17 are not in a whole block and left blank "
+            "(--keep-tail copies them)\n"
             "tessarow: dry run: the largest sheet, 'tail.png', needs 1 MiB (budget 1024 MiB)\n")
       << run.err;
   run = RunTool(dir.path(), {"--columns", "--check", "SWNE", "4x8", "narrow.png", "tail.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tessarow: check: 'narrow.png' (15 x 8) does not fit 4x8 frames: 15 pixels wide,\n"
-            "  less than one block of four 4-pixel columns; 15 pixels wide, not a whole\n"
-            "  number of 4-pixel frames\n"
-            "tessarow: check: 'tail.png' (18 x 8) does not fit 4x8 frames: 18 pixels wide,\n"
-            "  not a whole number of 4-pixel frames\n"
+            "tessarow: check: 'narrow.png' (15 x 8) does not fit 4x8 frames: 15 pixels wide, "
+            "less than one block of four 4-pixel columns; 15 pixels wide, not a whole "
+            "number of 4-pixel frames\n"
+            "tessarow: check: 'tail.png' (18 x 8) does not fit 4x8 frames: 18 pixels wide, "
+            "not a whole number of 4-pixel frames\n"
             "tessarow: check: 0 of 2 sheets fit 4x8 frames; 2 do not\n");
 }
 

@@ -3,11 +3,13 @@
 # and read its man page, and with --test also those its tests and benchmarks need
 # (tools/run-tests.sh asks for them), among them Pixi from npm, at the versions
 # tests/pixi/package-lock.json pins, in build/node: the test reader of --data files.
+# With --test also Phaser 3, Pixi 8 and puppeteer-core from npm, as tests/engines/package-lock.json
+# pins them, in build/engines, with Debian's chromium: the browser readers of --data files.
 #   install-deps.sh [--test]
 set -eu
 packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev libx11-dev libxau-dev man-db"
 test_packages="libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base valgrind clang-14
-  libclang-rt-14-dev acl attr libpng-dev openbox twm zsh"
+  libclang-rt-14-dev acl attr libpng-dev openbox twm zsh chromium"
 case "${1:-}" in
   --test) packages="$packages $test_packages" ;;
   "") ;;
@@ -37,4 +39,11 @@ if [ "${1:-}" = --test ] && ! cmp -s "$root/tests/pixi/package-lock.json" "$pixi
   cp "$root/tests/pixi/package.json" "$root/tests/pixi/package-lock.json" "$pixi/"
   npm ci --prefix "$pixi" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
     { rm -f "$pixi/package-lock.json"; echo "install-deps.sh: cannot install pixi.js from npm; the --data reader test will skip" >&2; }
+fi
+engines="$root/build/engines"
+if [ "${1:-}" = --test ] && ! cmp -s "$root/tests/engines/package-lock.json" "$engines/package-lock.json" 2>/dev/null; then
+  mkdir -p "$engines"
+  cp "$root/tests/engines/package.json" "$root/tests/engines/package-lock.json" "$engines/"
+  npm ci --prefix "$engines" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
+    { rm -f "$engines/package-lock.json"; echo "install-deps.sh: cannot install Phaser and Pixi 8 from npm; the browser test of --data will skip" >&2; }
 fi

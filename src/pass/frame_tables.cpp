@@ -49,9 +49,9 @@ std::vector<std::string> FrameTables::Warnings(const std::vector<std::string>& s
     std::string names;
     for (size_t k = places; k < options_.blockNames.size(); ++k)
       names += (k > places ? ", " : "") + QuotedName(options_.blockNames[k]);
-    lines.push_back(FitColumns("tessarow: warning: " + QuotedName(sheet_files[firstUnnamed]) + " has " +
-                               Plural(places, "block or row kept", "blocks and rows kept") +
-                               ", fewer than --blocks names: " + names + " name nothing in its --data" +
+    lines.push_back(FitColumns("tessarow: warning: " + QuotedName(sheet_files[firstUnnamed]) + " has room for " +
+                               Plural(places, "name", "names") + " (its blocks and the rows kept below them), " +
+                               "fewer than --blocks gives: " + names + " name nothing in its --data" +
                                (unnamed > 1 ? " (nor in " + Plural(unnamed - 1, "other sheet", "other sheets") + ")" : "")));
   }
   if (cut > 0)

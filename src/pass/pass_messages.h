@@ -1,5 +1,5 @@
 // The wording of the lines the pass prints about sheets: what could not be read or written
-// and why, and what a stopped run left undone. Each is one line, fitted to 80 columns
+// and why, and what a stopped run left undone. Each is one line, fitted to the terminal
 // where it is long.
 #ifndef TESSAROW_PASS_MESSAGES_H
 #define TESSAROW_PASS_MESSAGES_H
