@@ -225,6 +225,44 @@ TEST(FrameData, LayersOfOneSizeShareTheirAnimations) {
   }
 }
 
+// The dry run says what each layer's file will hold, the table of its size shared.
+TEST(FrameData, DryRunOfLayersSaysTheSharedTable) {
+  TempDir dir;
+  for (const Layer& layer : kLayers) WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
+  std::vector<std::string> dry = kLayerRun;
+  dry.insert(dry.begin(), "-n");
+  RunResult dryRun = RunTool(dir.path(), dry);
+  EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+  ASSERT_EQ(RunLayers(dir.path()).status, 0);
+  for (const auto& [name, animations] : ExpectedLayers(dir.path())) {
+    int frames = 0;
+    for (const ExpectedAnimation& animation : animations) frames += animation.frames;
+    const std::string said = "; --data '" + name + ".json': " + std::to_string(animations.size()) + " animations, " +
+                             std::to_string(frames) + " frames";
+    EXPECT_NE(dryRun.err.find(said), std::string::npos) << said << "\n" << dryRun.err;
+  }
+  // Each line in command-line order, the warnings after them.
+  EXPECT_LT(dryRun.err.find("'body.png' ->"), dryRun.err.find("'hair.png' ->"));
+  EXPECT_LT(dryRun.err.find("'cape.png' ->"), dryRun.err.find("tessarow: warning: 'cape.png' has room"));
+}
+
+// A count beyond a line's cells gives as many frames as there are, and is said once.
+TEST(FrameData, CountsBeyondTheCellsAreCut) {
+  TempDir dir;
+  WritePng(dir / "a.png", FrameSheet());
+  WritePng(dir / "b.png", FrameSheet());
+  RunResult run = RunTool(dir.path(), {"--data", "--blocks", "walk:9,slash:2", "SWNE", "4x4", "a.png", "b.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("tessarow: warning: 'a.png' has 5 frames a line, fewer than --blocks gives 9; its --data "
+                         "has no more (nor that of 1 other sheet)\n"),
+            std::string::npos)
+      << run.err;
+  const std::string json = ReadBytes(dir / "b.json");
+  // walk's four animations have 5 frames, slash's 2, whatever their pixels: 28 in all.
+  EXPECT_EQ(Count(json, "\"frame\":{"), 28u);
+  EXPECT_NE(json.find("{\"name\":\"slash_west\",\"from\":26,\"to\":27,"), std::string::npos) << json;
+}
+
 // Phaser 3 (load.aseprite with createFromAseprite, and load.atlas) and Pixi 8 (Assets.load,
 // sheet.animations) in headless Chromium, each loading every layer with no code of ours
 // between the file and the engine.
