@@ -29,21 +29,21 @@ if [ -n "$missing" ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
-# Pixi, exactly as locked (npm ci checks every package against the lock's hashes), with
-# no install scripts run. Without a way to npm's registry the --data reader test skips,
-# saying so.
+# The test readers of --data files from npm, exactly as locked (npm ci checks every package
+# against the lock's hashes), with no install scripts run: Pixi 7 in build/node, and Phaser 3,
+# Pixi 8 and puppeteer-core in build/engines. Without a way to npm's registry their tests
+# skip, saying so.
 root="$(cd "$(dirname "$0")/.." && pwd)"
-pixi="$root/build/node"
-if [ "${1:-}" = --test ] && ! cmp -s "$root/tests/pixi/package-lock.json" "$pixi/package-lock.json" 2>/dev/null; then
-  mkdir -p "$pixi"
-  cp "$root/tests/pixi/package.json" "$root/tests/pixi/package-lock.json" "$pixi/"
-  npm ci --prefix "$pixi" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
-    { rm -f "$pixi/package-lock.json"; echo "install-deps.sh: cannot install pixi.js from npm; the --data reader test will skip" >&2; }
-fi
-engines="$root/build/engines"
-if [ "${1:-}" = --test ] && ! cmp -s "$root/tests/engines/package-lock.json" "$engines/package-lock.json" 2>/dev/null; then
-  mkdir -p "$engines"
-  cp "$root/tests/engines/package.json" "$root/tests/engines/package-lock.json" "$engines/"
-  npm ci --prefix "$engines" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
-    { rm -f "$engines/package-lock.json"; echo "install-deps.sh: cannot install Phaser and Pixi 8 from npm; the browser test of --data will skip" >&2; }
+# install_locked FROM TO WHAT: the packages tests/FROM locks, into build/TO.
+install_locked() {
+  from="$root/tests/$1" to="$root/build/$2"
+  cmp -s "$from/package-lock.json" "$to/package-lock.json" 2>/dev/null && return
+  mkdir -p "$to"
+  cp "$from/package.json" "$from/package-lock.json" "$to/"
+  npm ci --prefix "$to" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null ||
+    { rm -f "$to/package-lock.json"; echo "install-deps.sh: cannot install $3 from npm; its test of --data files will skip" >&2; }
+}
+if [ "${1:-}" = --test ]; then
+  install_locked pixi node "pixi.js 7"
+  install_locked engines engines "Phaser and Pixi 8"
 fi

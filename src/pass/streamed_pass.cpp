@@ -260,13 +260,14 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
   const olc::vi2d size{work.read.width(), work.read.height()};
   if (WholeBlocks(size, options_.blockAxis) == 0 && FoundInFolder(options_, i)) {
     work.read.Release();
-    Skip(i, LinesOf(size, options_.blockAxis));
+    Skip(i, skipped_, SkippedLine(sheetFiles[i], LinesOf(size, options_.blockAxis), options_.blockAxis));
     return false;
   }
   if (options_.sheetSize.x > 0 && size != options_.sheetSize) {
     work.read.Release();
     if (options_.checkGrid) OtherSizeMisfit(i, size);
-    else if (FoundInFolder(options_, i)) SkipOtherSize(i, size);
+    else if (FoundInFolder(options_, i))
+      Skip(i, skippedOtherSize_, SkippedOtherSizeLine(sheetFiles[i], size, options_.sheetSize));
     else Refuse(i, OtherSizeError(sheetFiles[i], size, options_.sheetSize));
     return false;
   }
@@ -471,22 +472,11 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
-void StreamedPass::Skip(size_t i, int32_t lines) {
+void StreamedPass::Skip(size_t i, std::vector<size_t>& skipped, const std::string& line) {
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
-  skipped_.push_back(i);
-  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
-                ? Message{}
-                : Message{SkippedLine(sheetFiles[i], lines, options_.blockAxis), false});
-}
-
-void StreamedPass::SkipOtherSize(size_t i, olc::vi2d size) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  MarkReady(i, nullptr);
-  skippedOtherSize_.push_back(i);
-  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
-                ? Message{}
-                : Message{SkippedOtherSizeLine(sheetFiles[i], size, options_.sheetSize), false});
+  skipped.push_back(i);
+  Finish(i, stopSignal_ || !options_.verbose || options_.quiet ? Message{} : Message{line, false});
 }
 
 void StreamedPass::OtherSizeMisfit(size_t i, olc::vi2d size) {

@@ -137,12 +137,10 @@ class StreamedPass {
 
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
-  // Ends sheet i, found by a folder walk and with fewer than one block's `lines`, as
-  // skipped: no error.
-  void Skip(size_t i, int32_t lines);
-  // Ends sheet i, found by a folder walk and of another pixel size than --sheet-size, as
-  // skipped: no error.
-  void SkipOtherSize(size_t i, olc::vi2d size);
+  // Ends sheet i, found by a folder walk and no sheet of this run (lower than one block, of
+  // another size than --sheet-size), as skipped: no error; added to `skipped`, and with -v
+  // `line` said.
+  void Skip(size_t i, std::vector<size_t>& skipped, const std::string& line);
   // Ends sheet i of a --check as not fitting, being of another size than --sheet-size.
   void OtherSizeMisfit(size_t i, olc::vi2d size);
   // Ends an admitted sheet with `text`, giving its cost back.
