@@ -609,8 +609,7 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 void StreamedPass::PrintEnd() {
   if (options_.checkGrid) {
     // The images a walk skipped are no sheets of this frame size: their own line counts them.
-    if (!stopSignal_)
-      std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
+    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
   } else if (options_.dryRun) {
     for (const std::string& line : frameWarnings_) std::cerr << line << std::endl;
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
