@@ -20,8 +20,14 @@ constexpr std::chrono::microseconds kFrameInterval{33333};
 // hold the process for ever. Closing takes a few milliseconds otherwise.
 constexpr std::chrono::milliseconds kCloseTimeout{500};
 
-uint8_t Blend(uint8_t over, uint8_t under, uint8_t alpha) {
-  return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+// Straight alpha, the over operation: each colour weighted by how much of it shows, the
+// result's alpha how much of both does. A pixel with alpha 0 leaves the one below as it is.
+Pixel Over(Pixel over, Pixel under) {
+  if (over.a == 0) return under;
+  // Both weights and their sum are alphas times 255, so nothing is rounded before the end.
+  const uint32_t top = uint32_t(over.a) * 255, bottom = uint32_t(under.a) * (255 - over.a), total = top + bottom;
+  const auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((a * top + b * bottom + total / 2) / total); };
+  return Pixel(mix(over.r, under.r), mix(over.g, under.g), mix(over.b, under.b), uint8_t((total + 127) / 255));
 }
 
 // The columns of a partial draw `width` across, from column `from` of the sprite to column
@@ -170,9 +176,7 @@ bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {
   if (!draw_target_ || (pixel_mode_ == Pixel::MASK && p.a != 255)) return false;
   if (pixel_mode_ == Pixel::ALPHA) {
     if (x < 0 || y < 0 || x >= draw_target_->width || y >= draw_target_->height) return false;
-    Pixel under = draw_target_->GetPixel(x, y);
-    p = Pixel(Blend(p.r, under.r, p.a), Blend(p.g, under.g, p.a), Blend(p.b, under.b, p.a),
-              uint8_t(p.a + under.a * (255 - p.a) / 255));
+    p = Over(p, draw_target_->GetPixel(x, y));
   }
   return draw_target_->SetPixel(x, y, p);
 }
@@ -237,8 +241,14 @@ bool PixelGameEngine::CanCopyRows(const Sprite& sprite) {
 }
 
 void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
-                                        const vi2d& sourcepos, const vi2d& size) {
+                                        const vi2d& sourcepos, const vi2d& size, Sprite::Flip flip) {
   if (!sprite || !draw_target_) return;
+  if (flip == Sprite::HORIZ) {
+    for (int32_t y = 0; y < size.y; ++y)
+      for (int32_t x = 0; x < size.x; ++x)
+        Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + (size.x - 1 - x), sourcepos.y + y));
+    return;
+  }
   if (CanCopyRows(*sprite)) {
     CopyPartialSprite(pos, *sprite, sourcepos, size, false);
     return;

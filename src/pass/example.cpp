@@ -10,6 +10,7 @@
 #include "pass/pass_preview.h"
 #include "pass/block_plan.h"
 #include "pass/run_config.h"
+#include "pass/stack_pass.h"
 #include "pass/streamed_pass.h"
 
 Example::Example() { sAppName = "Example"; }
@@ -17,7 +18,9 @@ Example::Example() { sAppName = "Example"; }
 bool Example::OnUserCreate() {
   const RunOptions& options = runOptions;
   SetPixelMode(options.copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
-  passResult = StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run();
+  passResult = options.stackFile.empty() || options.checkGrid
+                   ? StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run()
+                   : StackPass(*this, options).Run();
   SetDrawTarget(nullptr);
   if (passResult.stopSignal) return false;
   std::cout << "Done!" << std::endl;
@@ -38,6 +41,14 @@ olc::Sprite Example::ReorderedInput(size_t i) {
   if (read.Start(sheetFiles[i], true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
     return {};
   read.Release();
+  if (runOptions.layout.Any()) {
+    std::string ignored;
+    const std::optional<LayoutPlan> plan = PlanLayout({sheet.width, sheet.height}, runOptions, &ignored);
+    if (!plan) return {};
+    olc::Sprite canvas(plan->size.x, plan->size.y);
+    DrawLayout(sheet, &canvas, *plan);
+    return canvas;
+  }
   olc::Sprite canvas(sheet.width, sheet.height);
   ReorderSheet(sheet, &canvas, runOptions.blockAxis, runOptions.keepTail);
   return canvas;
@@ -99,5 +110,13 @@ void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockA
         spans.push_back({stroke.from.x, stroke.to.pos.x, stroke.to.size.x, stroke.kind == Stroke::kClearAndDraw});
     DrawRowSpans(&sheet, 0, 0, size.y, spans);
   }
+  SetDrawTarget(nullptr);
+}
+
+void Example::DrawLayout(const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan) {
+  SetDrawTarget(canvas);
+  Clear(olc::BLANK);
+  for (const CellCopy& copy : plan.copies)
+    DrawPartialSprite(copy.to, &sheet, copy.from, copy.size, copy.flip ? olc::Sprite::HORIZ : olc::Sprite::NONE);
   SetDrawTarget(nullptr);
 }

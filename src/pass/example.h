@@ -7,6 +7,7 @@
 
 #include "olc/pixel_game_engine.h"
 #include "pass/block_plan.h"
+#include "pass/layout_plan.h"
 
 class Example : public olc::PixelGameEngine {
  public:
@@ -26,6 +27,9 @@ class Example : public olc::PixelGameEngine {
   // and with `keep_tail` the lines after them where they were; every other pixel becomes
   // blank. Uses the draw target, so call it on one thread at a time.
   void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockAxis axis, bool keep_tail);
+  // Draws into `canvas`, of the plan's size, the copies of `plan` under the current pixel
+  // mode, onto blank. Uses the draw target, as ReorderSheet() does.
+  void DrawLayout(const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan);
 
  private:
   // sheetFiles[i] read again and reordered as the pass would, for the preview of a dry

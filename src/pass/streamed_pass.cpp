@@ -14,6 +14,7 @@
 #include "files/link_walk.h"
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
+#include "files/output_name.h"
 #include "pass/block_plan.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
@@ -25,6 +26,7 @@
 #include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
 #include "pass/sheet_warnings.h"
+#include "pass/strip_split.h"
 #include "pass/text_fit.h"
 
 namespace {
@@ -47,7 +49,7 @@ std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& ch
 // Where each output's --data file goes; none without --data.
 std::vector<std::string> DataPaths(const RunOptions& options) {
   std::vector<std::string> paths;
-  if (options.frameData && !options.checkGrid)
+  if (options.frameData && !options.checkGrid && !options.split)
     for (const std::string& output : options.outputFiles) paths.push_back(FrameDataPath(output));
   return paths;
 }
@@ -69,6 +71,8 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
       state_(count_) {
   for (size_t i = 0; i < count_; ++i)
     if (plan_.earlierSameOutput[i]) laterSameOutput_[*plan_.earlierSameOutput[i]] = i;
+  if (options.split)
+    for (const std::string& file : sheetFiles) inputKeys_.insert(SameFileKey(file));
 }
 
 PassResult StreamedPass::Run() {
@@ -80,7 +84,9 @@ PassResult StreamedPass::Run() {
   sheets.resize(count_);
   TakeEarlyInputs();
   if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(outputs_, plan_, options_.outputDir.empty());
-  else if (notices_ && !options_.checkGrid) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
+  // --split writes strips beside the outputs, never the outputs themselves.
+  else if (notices_ && !options_.checkGrid && !options_.split)
+    PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, options_.blockAxis, &*progress_, notices_);
   ProcessAll();
@@ -219,8 +225,8 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
-  if (options_.frameData && !message.failed) {
-    frames = FramesOfOutput(*work.canvas, options_);
+  if (options_.frameData && !options_.split && !message.failed) {
+    frames = FramesOfOutput(*work.canvas, options_, work.layout ? &work.layout->lines : nullptr);
     if (std::optional<std::string> clash = DataClashText(i)) {
       message.text += (message.text.empty() ? "" : "\n") + *clash;
       message.failed = true;
@@ -229,6 +235,7 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   lock.lock();
+  if (work.layout) state_[i].lines = work.layout->lines;
   state_[i].frames = std::move(frames);
   Finish(i, std::move(message));
 }
@@ -275,13 +282,25 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Refuse(i, NoBlockError(sheetFiles[i], LinesOf(size, options_.blockAxis), options_.blockAxis));
     return false;
   }
-  return true;
+  return PlanOutput(work, size);
+}
+
+bool StreamedPass::PlanOutput(SheetWork& work, olc::vi2d size) {
+  if (options_.checkGrid || !options_.layout.Any()) return true;
+  std::string reason;
+  work.layout = PlanLayout(size, options_, &reason);
+  if (work.layout) return true;
+  work.read.Release();
+  Refuse(work.index, LayoutError(sheetFiles[work.index], reason));
+  return false;
 }
 
 bool StreamedPass::Admit(SheetWork& work) {
   const int32_t width = work.read.width(), height = work.read.height();
   const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
-  work.wanted = SheetCost(width, height, fileBytes, options_.compactOutput);
+  // The canvas takes the output's size, which a layout choice may make larger.
+  const olc::vi2d output = work.layout ? work.layout->size : olc::vi2d{width, height};
+  work.wanted = SheetCost(std::max(width, output.x), std::max(height, output.y), fileBytes, options_.compactOutput);
   if (work.wanted > available_) {
     Refuse(work.index, TooLargeError(sheetFiles[work.index], width, height, work.wanted,
                                      std::min(budget_.budget(), available_)));
@@ -307,15 +326,28 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
     Fail(work, SheetError("read", file, failure->reason));
     return false;
   }
-  work.loss = CountLoss(*work.sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
+  // The header said the size the plan was made for; the decoded sheet has the last word.
+  if (work.layout) {
+    std::string reason;
+    work.layout = PlanLayout({work.sheet->width, work.sheet->height}, options_, &reason);
+    if (!work.layout) {
+      Fail(work, LayoutError(file, reason));
+      return false;
+    }
+  }
+  work.loss = work.layout ? CountLayoutLoss(*work.sheet, *work.layout, options_)
+                          : CountLoss(*work.sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
   return true;
 }
 
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
-  DryRunText text = DryRunParts(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  const LayoutPlan* layout = work.layout ? &*work.layout : nullptr;
+  DryRunText text =
+      DryRunParts(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_, layout);
   std::optional<SheetFrames> frames;
-  if (options_.frameData) frames = FramesOfSheet(*work.sheet, options_);
+  // --split says its strips' data in the line itself.
+  if (options_.frameData && !options_.split) frames = FramesOfSheet(*work.sheet, options_, layout);
   std::optional<std::string> clash = DataClashText(i);
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
@@ -330,7 +362,8 @@ void StreamedPass::Report(SheetWork& work) {
   MarkReady(i, nullptr);
   result_.checked.push_back(i);
   if (frames) {
-    state_[i].frames = std::move(frames);
+    if (work.layout) state_[i].lines = work.layout->lines;
+  state_[i].frames = std::move(frames);
     state_[i].dryRunText = std::move(text);
   }
   Finish(i, {std::move(line), clash.has_value()});
@@ -357,7 +390,8 @@ void StreamedPass::CheckGrid(SheetWork& work) {
 
 bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   try {
-    work.canvas = store.Take(work.sheet->width, work.sheet->height);
+    const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
+    work.canvas = store.Take(size.x, size.y);
   } catch (const std::bad_alloc&) {
     Fail(work, SheetError("reorder", sheetFiles[work.index], "not enough memory"));
     return false;
@@ -380,6 +414,7 @@ void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
 }
 
 StreamedPass::Message StreamedPass::Write(SheetWork& work) {
+  if (options_.split) return WriteStrips(work);
   const size_t i = work.index;
   const std::string& output = outputs_[i];
   // Under -o the file is written in the folder just checked, whatever its path leads to later.
@@ -410,6 +445,50 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   return {said, false};
 }
 
+StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
+  const size_t i = work.index;
+  const std::string& output = outputs_[i];
+  FileDescriptor folder;
+  if (!options_.outputDir.empty())
+    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
+      return {SheetError("write", output, failure->reason), true};
+  const olc::vi2d size{work.canvas->width, work.canvas->height};
+  std::string said;
+  uint64_t bytes = 0;
+  const std::vector<Strip> strips =
+      StripsOf(output, size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
+  // A strip takes a name of its own, which may be another sheet's of the run: then none is written.
+  for (const Strip& strip : strips)
+    if (inputKeys_.count(SameFileKey(strip.path))) return {StripIsInputError(sheetFiles[i], strip.path), true};
+  for (const Strip& strip : strips) {
+    const olc::Sprite pixels = CutStrip(*work.canvas, strip.rect);
+    FileIdentity identity;
+    if (std::optional<Failure> failure =
+            WriteSheet(pixels, work.chunks, strip.path, nullptr, folder.get(), options_, jobs_, &identity))
+      return {WriteError(sheetFiles[i], strip.path, failure->reason), true};
+    bytes += uint64_t(identity.size);
+    if (options_.verbose && !options_.quiet) {
+      if (!said.empty()) said += '\n';
+      said += WrittenLine(sheetFiles[i], strip.path);
+    }
+    if (!options_.frameData) continue;
+    const std::vector<PlannedLine> line = {{strip.animation, 0, strip.place}};
+    const std::string path = FrameDataPath(strip.path);
+    const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
+    const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
+                                           LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
+    const auto* data = reinterpret_cast<const unsigned char*>(json.data());
+    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, folder.get()))
+      return {SheetError("write", path, failure->reason), true};
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  inputBytes_ += work.inputBytes;
+  outputBytes_ += bytes;
+  ++written_;
+  losses_.Add(work.loss);
+  return {said, false};
+}
+
 StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animation>& animations) {
   const std::string& output = outputs_[i];
   const std::string path = FrameDataPath(output);
@@ -435,9 +514,9 @@ void StreamedPass::FinishFrameData() {
     const SheetState& sheet = state_[i];
     if (!sheet.frames) continue;
     if (options_.dryRun) {
-      tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames);
+      tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames, sheet.lines);
     } else if (sheet.written && outputsTaken.insert(plan_.outputKey[i]).second) {
-      tables.Add(i, {sheet.written->width, sheet.written->height}, *sheet.frames);
+      tables.Add(i, {sheet.written->width, sheet.written->height}, *sheet.frames, sheet.lines);
     }
   }
   const std::vector<size_t> sheets = tables.Sheets();
@@ -550,11 +629,13 @@ bool StreamedPass::DrawNext(size_t i) {
     return false;
   }
   olc::Sprite* canvas = state_[i].canvas.get();
+  const LayoutPlan* layout = state_[i].work && state_[i].work->layout ? &*state_[i].work->layout : nullptr;
   const bool failed = state_[i].failed;
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.blockAxis, options_.keepTail);
+  if (canvas && layout) app_.DrawLayout(*sheets[i], canvas, *layout);
+  else if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.blockAxis, options_.keepTail);
   if (canvas || failed) view_->Show(app_, canvas, sheetFiles[i], drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
@@ -614,7 +695,8 @@ void StreamedPass::PrintEnd() {
     for (const std::string& line : frameWarnings_) std::cerr << line << std::endl;
     if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.
-    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
+    std::string reminder =
+        notices_ && options_.outputDir.empty() && !options_.split ? ReplacedInputWarning(outputs_, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
     for (const std::string& line : losses_.Lines(written_, options_.blockAxis)) std::cerr << line << std::endl;

@@ -31,6 +31,7 @@
 #include "pass/canvas_store.h"
 #include "pass/dry_run_report.h"
 #include "pass/frame_data.h"
+#include "pass/layout_plan.h"
 #include "pass/memory_budget.h"
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
@@ -76,6 +77,8 @@ class StreamedPass {
     SheetLoss loss;
     std::unique_ptr<olc::Sprite> canvas;
     std::optional<FileIdentity> expected;  // what the output replaces must still be
+    // With --only-blocks, --frames or --mirror: how the output is laid out.
+    std::optional<LayoutPlan> layout;
   };
 
   struct SheetState {
@@ -91,6 +94,8 @@ class StreamedPass {
     // the data of every sheet of its size.
     std::optional<SheetFrames> frames;
     std::optional<DryRunText> dryRunText;
+    // With a layout choice that names its lines (--only-blocks): the lines of its output.
+    std::vector<PlannedLine> lines;
   };
 
   // The workers, the thread they are started from and the watch for signals.
@@ -119,6 +124,8 @@ class StreamedPass {
   bool ReadHeader(SheetWork& work);
   // Sets what the sheet wants of the budget, or refuses a sheet too large for the memory.
   bool Admit(SheetWork& work);
+  // With a layout choice, plans the sheet's output from its size, or refuses the sheet.
+  bool PlanOutput(SheetWork& work, olc::vi2d size);
   bool ReadAndDecode(SheetWork& work);
   bool MakeCanvas(SheetWork& work, CanvasStore& store);
   // Leaves the decoded sheet and its canvas to the draw.
@@ -126,6 +133,8 @@ class StreamedPass {
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
+  // With --split, in place of the write: each animation's strip, and with --data its data.
+  Message WriteStrips(SheetWork& work);
   // With --data, once every sheet is drawn: sheet i's frame data beside its output.
   Message WriteData(size_t i, const std::vector<Animation>& animations);
   // With --data, after the last sheet: every data file written, or in a dry run said.
@@ -230,6 +239,8 @@ class StreamedPass {
   uint64_t largestCost_ = 0;
   // With --data: what the end of the run says about the data files.
   std::vector<std::string> frameWarnings_;
+  // With --split: every input, as SameFileKey names it, which no strip may replace.
+  std::set<std::string> inputKeys_;
   // With --check: the sheets that fit the grid, and those that do not.
   size_t fitting_ = 0, misfits_ = 0;
 };
