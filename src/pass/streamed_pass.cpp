@@ -46,6 +46,16 @@ std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& ch
              : SaveSheet(canvas, output, unchanged, folder, written);
 }
 
+// Under -o a file beside `output` is written in its folder, opened and checked here,
+// whatever the path leads to later; the error names `written`, the file it was for.
+std::optional<std::string> OpenFolderOf(const RunOptions& options, const std::string& output,
+                                        const std::string& written, FileDescriptor* folder) {
+  if (options.outputDir.empty()) return std::nullopt;
+  if (std::optional<Failure> failure = OpenOutputFolder(options.outputDir, output, folder))
+    return SheetError("write", written, failure->reason);
+  return std::nullopt;
+}
+
 // Where each output's --data file goes; none without --data.
 std::vector<std::string> DataPaths(const RunOptions& options) {
   std::vector<std::string> paths;
@@ -417,11 +427,8 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   if (options_.split) return WriteStrips(work);
   const size_t i = work.index;
   const std::string& output = outputs_[i];
-  // Under -o the file is written in the folder just checked, whatever its path leads to later.
   FileDescriptor folder;
-  if (!options_.outputDir.empty())
-    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
-      return {SheetError("write", output, failure->reason), true};
+  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   FileIdentity identity;
   if (std::optional<Failure> failure =
@@ -449,9 +456,7 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
   FileDescriptor folder;
-  if (!options_.outputDir.empty())
-    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
-      return {SheetError("write", output, failure->reason), true};
+  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
   const olc::vi2d size{work.canvas->width, work.canvas->height};
   std::string said;
   uint64_t bytes = 0;
@@ -496,9 +501,7 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
   const std::string json = FrameDataJson(animations, LastNamePart(output), sheet.width, sheet.height, options_.frameMs);
   // Beside the sheet, in the folder it was written in.
   FileDescriptor folder;
-  if (!options_.outputDir.empty())
-    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output, &folder))
-      return {SheetError("write", path, failure->reason), true};
+  if (std::optional<std::string> failed = OpenFolderOf(options_, output, path, &folder)) return {*failed, true};
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
   if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
     return {SheetError("write", path, failure->reason), true};
