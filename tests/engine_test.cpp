@@ -177,6 +177,21 @@ class DrawRecorder : public olc::PixelGameEngine {
   std::vector<Call> calls;
 };
 
+TEST(Drawing, FlippedPartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  DrawRecorder engine;
+  engine.SetPixelMode(olc::Pixel::MASK);
+  olc::Sprite target(12, 10);
+  engine.SetDrawTarget(&target);
+  const olc::vi2d pos{-1, 4}, sourcepos{2, 3}, size{10, 7};
+  engine.DrawPartialSprite(pos, &source, sourcepos, size, olc::Sprite::HORIZ);
+  std::vector<DrawRecorder::Call> expected;
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x)
+      expected.push_back({pos.x + x, pos.y + y, source.GetPixel(sourcepos.x + size.x - 1 - x, sourcepos.y + y)});
+  EXPECT_EQ(engine.calls, expected);
+}
+
 TEST(Drawing, PartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
   const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
   for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK}) {

@@ -69,6 +69,26 @@ void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, boo
   if (blank_outside && c.x1 > c.s1) FillPixels(to + inside, size_t(c.x1 - c.s1), BLANK, code);
 }
 
+// A flipped partial draw onto `target`, another sprite than `sprite`, row by row under the
+// normal or mask mode: the pixels of drawing each one through Draw(), without the call.
+void CopyFlippedSprite(Sprite& target, const Sprite& sprite, const vi2d& pos, const vi2d& sourcepos,
+                       const vi2d& size, bool mask) {
+  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
+  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
+  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
+  const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t sy = int64_t(sourcepos.y) + y;
+    const Pixel* from = sy >= 0 && sy < sprite.height ? sprite.GetData() + sy * sprite.width : nullptr;
+    Pixel* to = target.GetData() + (pos.y + y) * int64_t(target.width);
+    for (int64_t x = x0; x < x1; ++x) {
+      const int64_t sx = int64_t(sourcepos.x) + (size.x - 1 - x);
+      const Pixel p = from && sx >= 0 && sx < sprite.width ? from[sx] : BLANK;
+      if (!mask || p.a == 255) to[pos.x + x] = p;
+    }
+  }
+}
+
 }  // namespace
 
 PixelGameEngine::PixelGameEngine() {
@@ -244,6 +264,7 @@ void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
                                         const vi2d& sourcepos, const vi2d& size, Sprite::Flip flip) {
   if (!sprite || !draw_target_) return;
   if (flip == Sprite::HORIZ) {
+    if (CanCopyRows(*sprite)) return CopyFlippedSprite(*draw_target_, *sprite, pos, sourcepos, size, pixel_mode_ == Pixel::MASK);
     for (int32_t y = 0; y < size.y; ++y)
       for (int32_t x = 0; x < size.x; ++x)
         Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + (size.x - 1 - x), sourcepos.y + y));
