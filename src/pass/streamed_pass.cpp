@@ -1,6 +1,9 @@
 #include "pass/streamed_pass.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -10,12 +13,15 @@
 #include "base/thread_pool.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
+#include "files/file_failures.h"
 #include "files/file_replace.h"
 #include "files/link_walk.h"
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
 #include "files/output_name.h"
+#include "files/rename_gate.h"
 #include "pass/block_plan.h"
+#include "pass/data_file_check.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
 #include "pass/frame_data.h"
@@ -218,6 +224,9 @@ void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
   if (!ReadAndDecode(*work)) return;
   if (options_.checkGrid) return CheckGrid(*work);
   if (options_.dryRun) return Report(*work);
+  // A data file that is another file of the run is refused on its own, after the sheet's write.
+  if (options_.frameData && !options_.split && !DataClashText(work->index))
+    if (std::optional<std::string> refused = DataRefusalText(*work)) return Fail(*work, std::move(*refused));
   if (!MakeCanvas(*work, store)) return;
   HandToDraw(std::move(work));
 }
@@ -359,6 +368,11 @@ void StreamedPass::Report(SheetWork& work) {
   // --split says its strips' data in the line itself.
   if (options_.frameData && !options_.split) frames = FramesOfSheet(*work.sheet, options_, layout);
   std::optional<std::string> clash = DataClashText(i);
+  if (!clash && options_.frameData && !options_.split) {
+    clash = DataRefusalText(work);
+    // Not written, the sheet takes no part in the data of its size.
+    if (clash) frames.reset();
+  }
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
   if (clash) line += "\n" + *clash;
@@ -377,6 +391,17 @@ void StreamedPass::Report(SheetWork& work) {
     state_[i].dryRunText = std::move(text);
   }
   Finish(i, {std::move(line), clash.has_value()});
+}
+
+std::optional<std::string> StreamedPass::DataRefusalText(const SheetWork& work) const {
+  const size_t i = work.index;
+  const std::string path = FrameDataPath(outputs_[i]);
+  const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
+  if (std::optional<std::string> name = SharedAnimationName(size, options_, work.layout ? &work.layout->lines : nullptr))
+    return SharedNameError(outputs_[i], *name);
+  if (std::optional<Failure> refused = DataFileRefusal(path, -1))
+    return DataFileError(outputs_[i], path, refused->reason);
+  return std::nullopt;
 }
 
 std::optional<std::string> StreamedPass::DataClashText(size_t i) const {
@@ -431,6 +456,11 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   FileIdentity identity;
+  // Told before a second signal's line can be written, so that the line counts this sheet.
+  const RenameWatch watch([this, i] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[i].renamed = true;
+  });
   if (std::optional<Failure> failure =
           WriteSheet(*work.canvas, work.chunks, output, unchanged, folder.get(), options_, jobs_, &identity)) {
     if (failure->kind == Failure::Kind::kChangedSinceRead) return {ChangedError(output, failure->reason), true};
@@ -460,6 +490,11 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
   const olc::vi2d size{work.canvas->width, work.canvas->height};
   std::string said;
   uint64_t bytes = 0;
+  // A sheet with a strip in place counts as written after a second signal.
+  const RenameWatch watch([this, i] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[i].renamed = true;
+  });
   const std::vector<Strip> strips =
       StripsOf(output, size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
   // A strip takes a name of its own, which may be another sheet's of the run: then none is written.
@@ -482,8 +517,18 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
     const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
     const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
                                            LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
+    // As for a sheet's data file: its name in the folder, never through a link, never over
+    // another tool's file.
+    FileDescriptor inPlace;
+    if (folder.get() < 0) {
+      inPlace = FileDescriptor(open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (inPlace.get() < 0) return {SheetError("write", path, SystemFailure(errno).reason), true};
+    }
+    const int dataFolder = folder.get() >= 0 ? folder.get() : inPlace.get();
+    if (std::optional<Failure> refused = DataFileRefusal(path, dataFolder))
+      return {SheetError("write", path, "it " + refused->reason), true};
     const auto* data = reinterpret_cast<const unsigned char*>(json.data());
-    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, folder.get()))
+    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, dataFolder))
       return {SheetError("write", path, failure->reason), true};
   }
   std::lock_guard<std::mutex> lock(mutex_);
@@ -499,9 +544,17 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
   const std::string path = FrameDataPath(output);
   const WrittenSheet& sheet = *state_[i].written;
   const std::string json = FrameDataJson(animations, LastNamePart(output), sheet.width, sheet.height, options_.frameMs);
-  // Beside the sheet, in the folder it was written in.
+  // Beside the sheet, in the folder it was written in; in place too, the data file is its
+  // name in that folder, never where a link there leads.
   FileDescriptor folder;
   if (std::optional<std::string> failed = OpenFolderOf(options_, output, path, &folder)) return {*failed, true};
+  if (options_.outputDir.empty()) {
+    folder = FileDescriptor(open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return {SheetError("write", path, SystemFailure(errno).reason), true};
+  }
+  // Decided before the sheet was written; looked at again in the very folder written in.
+  if (std::optional<Failure> refused = DataFileRefusal(path, folder.get()))
+    return {SheetError("write", path, "it " + refused->reason), true};
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
   if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
     return {SheetError("write", path, failure->reason), true};
@@ -729,14 +782,20 @@ std::string StreamedPass::StopText(int signal_number, size_t from) const {
 }
 
 std::string StreamedPass::LastWords(int signal_number) {
+  // No output is put in place from here on, and those put in place so far are all counted.
+  StopRenames();
   folderSyncs_.Sync();
   std::lock_guard<std::mutex> lock(mutex_);
-  // The first sheet not finished is not written now either; the range is named only when
-  // no sheet after it was written.
+  // Every sheet from the first one not finished on is named, but those whose outputs are in
+  // place: the writes run out of order on several threads.
   size_t from = stoppedAt_.value_or(count_);
   for (size_t i = 0; i < from; ++i)
     if (!state_[i].message) from = i;
-  const bool laterWritten = std::any_of(state_.begin() + std::ptrdiff_t(from), state_.end(),
-                                        [](const SheetState& s) { return s.written.has_value(); });
-  return StopText(signal_number, laterWritten ? count_ : from);
+  std::vector<size_t> notWritten;
+  size_t written = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    if (state_[i].renamed) ++written;
+    else if (i >= from) notWritten.push_back(i);
+  }
+  return HardStopLine(SignalName(signal_number), written, count_, notWritten, sheetFiles);
 }
