@@ -1,11 +1,13 @@
 // Decoding alone: the loader's decode of each file against stb's, on files read into
 // memory beforehand.
 //
-//   png_decode_bench [--all-cores] [--stb] FILE...   prints the seconds the decode took
+//   png_decode_bench [--all-cores | --on-worker] [--stb] FILE...   prints the seconds the decode took
 //   png_decode_bench --compare FILE...                 checks that both give the same sheet
 //
 // One file after another on one thread; with --all-cores, one file per thread on as many
-// threads as there are cores. --stb decodes with stb alone.
+// threads as there are cores; with --on-worker, one after another on one thread that is not
+// the main one, as in a run (glibc's malloc serves other threads from other arenas, which
+// give memory back differently). --stb decodes with stb alone.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,11 +49,12 @@ bool SameSheet(const std::string& name, const std::vector<unsigned char>& file, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool allCores = false, stbOnly = false, compare = false;
+  bool allCores = false, onWorker = false, stbOnly = false, compare = false;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; ++first) {
     std::string flag = argv[first];
     if (flag == "--all-cores") allCores = true;
+    else if (flag == "--on-worker") onWorker = true;
     else if (flag == "--stb") stbOnly = true;
     else if (flag == "--compare") compare = true;
     else {
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: png_decode_bench [--all-cores] [--stb | --compare] FILE...\n");
+    std::fprintf(stderr, "usage: png_decode_bench [--all-cores | --on-worker] [--stb | --compare] FILE...\n");
     return 2;
   }
   std::vector<std::string> names(argv + first, argv + argc);
@@ -76,13 +79,17 @@ int main(int argc, char** argv) {
   }
   const unsigned threads = allCores ? std::max(std::thread::hardware_concurrency(), 1u) : 1u;
   std::atomic<bool> ok{true};
+  const auto decodeAll = [&] {
+    ForEachIndex(files.size(), threads, [&](size_t i) {
+      olc::Sprite sheet;
+      const auto& file = files[i];
+      if (stbOnly ? DecodeSheetWithStb(file.data(), file.size(), &sheet) : DecodeSheet(file.data(), file.size(), &sheet))
+        ok = false;
+    });
+  };
   const auto start = std::chrono::steady_clock::now();
-  ForEachIndex(files.size(), threads, [&](size_t i) {
-    olc::Sprite sheet;
-    const auto& file = files[i];
-    if (stbOnly ? DecodeSheetWithStb(file.data(), file.size(), &sheet) : DecodeSheet(file.data(), file.size(), &sheet))
-      ok = false;
-  });
+  if (onWorker) std::thread(decodeAll).join();
+  else decodeAll();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f s\n", took.count());
   return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -239,38 +240,69 @@ void SampleColours(const PngLayout& png, unsigned char (*colours)[4]) {
   }
 }
 
-// One unfiltered row of the file into RGBA pixels.
-void WidenRow(const PngLayout& png, const unsigned char (*colours)[4], const unsigned char* in, unsigned char* out) {
-  const size_t w = png.width;
-  switch (png.colour) {
-    case kRgba: std::memcpy(out, in, w * 4); return;
-    case kRgb:
-      for (size_t x = 0; x < w; ++x, in += 3, out += 4) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = png.hasKey && in[0] == png.key[0] && in[1] == png.key[1] && in[2] == png.key[2] ? 0 : 255;
-      }
-      return;
-    case kGreyAlpha:
-      for (size_t x = 0; x < w; ++x, in += 2, out += 4) {
-        out[0] = out[1] = out[2] = in[0];
-        out[3] = in[1];
-      }
-      return;
-    default: break;
+// The pixels of each value of a byte of samples of `Depth` bits (the first in its high
+// bits), one after another: widening a row is then one copy per byte.
+template <unsigned Depth>
+struct ByteColours {
+  static constexpr unsigned kPerByte = 8 / Depth;
+  unsigned char pixels[256][kPerByte * 4];
+  explicit ByteColours(const unsigned char (*colours)[4]) {
+    for (unsigned byte = 0; byte < 256; ++byte)
+      for (unsigned k = 0; k < kPerByte; ++k)
+        std::memcpy(pixels[byte] + 4 * k, colours[(byte >> (8 - Depth * (k + 1))) & ((1u << Depth) - 1)], 4);
   }
-  if (png.depth == 8) {
-    for (size_t x = 0; x < w; ++x, out += 4) std::memcpy(out, colours[in[x]], 4);
-    return;
+  void Widen(const unsigned char* in, size_t width, unsigned char* out) const {
+    const size_t whole = width / kPerByte;
+    for (size_t i = 0; i < whole; ++i, out += sizeof pixels[0]) std::memcpy(out, pixels[in[i]], sizeof pixels[0]);
+    // The last byte's samples beyond the width are padding.
+    if (width % kPerByte) std::memcpy(out, pixels[in[whole]], (width % kPerByte) * 4);
   }
-  // Samples of 1, 2 or 4 bits, the first in the high bits of each byte.
-  const unsigned depth = png.depth, perByte = 8 / depth, mask = (1u << depth) - 1;
-  for (size_t x = 0; x < w; ++x, out += 4) {
-    const unsigned shift = 8 - depth * (1 + unsigned(x % perByte));
-    std::memcpy(out, colours[(in[x / perByte] >> shift) & mask], 4);
+};
+
+// Rows of the file into RGBA pixels, with whatever each form needs made once per image.
+class RowWidener {
+ public:
+  explicit RowWidener(const PngLayout& png) : png_(png) {
+    SampleColours(png, colours_);
+    if (png.colour != kGrey && png.colour != kPalette) return;
+    if (png.depth == 1) one_.emplace(colours_);
+    if (png.depth == 2) two_.emplace(colours_);
+    if (png.depth == 4) four_.emplace(colours_);
   }
-}
+  void Widen(const unsigned char* in, unsigned char* out) const {
+    const size_t w = png_.width;
+    if (one_) return one_->Widen(in, w, out);
+    if (two_) return two_->Widen(in, w, out);
+    if (four_) return four_->Widen(in, w, out);
+    switch (png_.colour) {
+      case kRgba: std::memcpy(out, in, w * 4); return;
+      case kRgb:
+        for (size_t x = 0; x < w; ++x, in += 3, out += 4) {
+          out[0] = in[0];
+          out[1] = in[1];
+          out[2] = in[2];
+          out[3] = png_.hasKey && in[0] == png_.key[0] && in[1] == png_.key[1] && in[2] == png_.key[2] ? 0 : 255;
+        }
+        return;
+      case kGreyAlpha:
+        for (size_t x = 0; x < w; ++x, in += 2, out += 4) {
+          out[0] = out[1] = out[2] = in[0];
+          out[3] = in[1];
+        }
+        return;
+      default:  // 8-bit grey or palette
+        for (size_t x = 0; x < w; ++x, out += 4) std::memcpy(out, colours_[in[x]], 4);
+        return;
+    }
+  }
+
+ private:
+  const PngLayout& png_;
+  unsigned char colours_[256][4] = {};
+  std::optional<ByteColours<1>> one_;
+  std::optional<ByteColours<2>> two_;
+  std::optional<ByteColours<4>> four_;
+};
 
 }  // namespace
 
@@ -317,8 +349,7 @@ bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr) {
   } catch (const std::bad_alloc&) {
     return kLeftToStb;
   }
-  unsigned char colours[256][4] = {};
-  SampleColours(png, colours);
+  const RowWidener widener(png);
   const unsigned bpp = png.depth < 8 ? 1 : png.channels;
   const unsigned char* prior = nullptr;
   for (size_t y = 0; y < png.height; ++y) {
@@ -326,7 +357,7 @@ bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr) {
     const unsigned filter = row[0];
     if (filter > 4) return kLeftToStb;
     UnfilterRow(bpp, filter, row + 1, prior, rowBytes);
-    WidenRow(png, colours, row + 1, reinterpret_cast<unsigned char*>(pixels.data() + y * png.width));
+    widener.Widen(row + 1, reinterpret_cast<unsigned char*>(pixels.data() + y * png.width));
     prior = row + 1;
   }
   spr->pColData = std::move(pixels);
