@@ -129,10 +129,11 @@ bool ReadChunks(const unsigned char* file, size_t size, PngLayout* png) {
 
 // A buffer each thread keeps from one file to the next, so that a decode finds its pages
 // already mapped instead of having the system map and clear fresh ones every time. One
-// larger than kKeptBytes is given back once used.
+// larger than kKeptBytes (more than the rows of an LPC sheet of 4-bit palette take) is
+// given back once used: the memory a run may take counts the sheets, not these.
 class ScratchBuffer {
  public:
-  static constexpr size_t kKeptBytes = size_t(8) << 20;
+  static constexpr size_t kKeptBytes = size_t(1) << 20;
   unsigned char* Get(size_t bytes) {
     if (bytes > capacity_) {
       memory_.reset();
