@@ -141,14 +141,17 @@ FolderSyncs::~FolderSyncs() {
   Sync();
 }
 
-void FolderSyncs::Sync() {
+std::optional<Failure> FolderSyncs::Sync() {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::optional<Failure> failed;
   // A file system's sync takes in its folders.
-  for (auto& [dev, folder] : fileSystems_) syncfs(folder.get());
+  for (auto& [dev, folder] : fileSystems_)
+    if (syncfs(folder.get()) != 0 && !failed) failed = SystemFailure(errno);
   for (auto& [identity, folder] : pending_)
     if (!fileSystems_.count(identity.first)) fsync(folder.get());
   pending_.clear();
   fileSystems_.clear();
+  return failed;
 }
 
 void FolderSyncs::HoldFileSystem(dev_t dev, int dir) {

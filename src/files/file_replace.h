@@ -53,8 +53,10 @@ class FolderSyncs {
   FolderSyncs(const FolderSyncs&) = delete;
   FolderSyncs& operator=(const FolderSyncs&) = delete;
 
-  // Makes every file written and renamed since the last call last through a crash.
-  void Sync();
+  // Makes every file written and renamed since the last call last through a crash. Fails
+  // when a file system's sync does (a disk error): its new files may then be lost in a
+  // crash. A folder's failed sync is no failure: it can only undo a rename.
+  std::optional<Failure> Sync();
   // Takes the sync of the open folder `dir` on.
   void Defer(int dir);
   // Takes on the sync of the file system of the open folder `dir`, for a new file in it.
