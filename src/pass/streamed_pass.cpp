@@ -82,7 +82,8 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
-      lookahead_(size_t(std::max(jobs, 1u))),
+      lookahead_(2 * size_t(std::max(jobs, 1u))),
+      feedDraw_(std::max<size_t>(2, jobs / 2)),
       laterSameOutput_(count_),
       state_(count_) {
   for (size_t i = 0; i < count_; ++i)
@@ -167,16 +168,25 @@ void StreamedPass::Work(CanvasStore& store) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (finishedCount_ < count_) {
     std::unique_ptr<SheetWork> work;
-    if (!writable_.empty()) {
+    // Writes first, which frees memory, unless the draw is about to run out of sheets.
+    const bool writeFirst = drawInline_ || DrawIsFed();
+    bool decode = false;
+    if (writable_.empty() || !writeFirst) {
+      decode = AdmitNext(lock, &work);
+      if (decode && !work) continue;
+    }
+    // Whatever else there is to do goes to another worker.
+    if (!writable_.empty() || (nextHeader_ < count_ && headerRead_.size() + readingHeaders_ < jobs_))
+      changed_.notify_one();
+    if (decode) {
+      lock.unlock();
+      Decode(std::move(work), store);
+    } else if (!writable_.empty()) {
       const size_t i = *writable_.begin();
       writable_.erase(writable_.begin());
       work = std::move(state_[i].work);
       lock.unlock();
       WriteDrawn(*work, store);
-    } else if (AdmitNext(lock, &work)) {
-      if (!work) continue;
-      lock.unlock();
-      Decode(std::move(work), store);
     } else {
       changed_.wait(lock);
       continue;
@@ -187,38 +197,54 @@ void StreamedPass::Work(CanvasStore& store) {
 }
 
 bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted) {
-  if (waiting_) {
+  // The next sheet in order, once its header is read: admitted when the budget allows.
+  for (auto next = headerRead_.find(nextAdmit_); next != headerRead_.end(); next = headerRead_.find(nextAdmit_)) {
+    std::unique_ptr<SheetWork>& work = next->second;
+    if (!work) {  // ended with its header
+      headerRead_.erase(next);
+      ++nextAdmit_;
+      continue;
+    }
+    const size_t i = work->index;
     if (stopSignal_) {
-      const size_t i = waiting_->index;
-      waiting_.reset();
+      headerRead_.erase(next);
+      ++nextAdmit_;
       MarkReady(i, nullptr);
       Finish(i, {});
       return true;
     }
-    if (!budget_.TryTake(waiting_->wanted)) return false;
+    // Drawn inline, every sheet before it is finished.
+    if (!drawInline_ && admittedInFlight_ >= lookahead_) break;
+    if (!budget_.TryTake(work->wanted)) break;
     // From here on the sheet holds its cost of the budget until it is finished.
-    waiting_->cost = waiting_->wanted;
-    *admitted = std::move(waiting_);
+    work->cost = work->wanted;
+    state_[i].admitted = true;
+    ++undrawnAdmitted_;
+    ++admittedInFlight_;
+    *admitted = std::move(work);
+    headerRead_.erase(next);
+    ++nextAdmit_;
     return true;
   }
-  if (admitting_ || nextAdmit_ == count_) return false;
-  const size_t i = nextAdmit_;
+  if (nextHeader_ == count_) return false;
+  const size_t i = nextHeader_;
   if (stopSignal_) {
-    ++nextAdmit_;
+    ++nextHeader_;
+    headerRead_.emplace(i, nullptr);
     MarkReady(i, nullptr);
     Finish(i, {});
     return true;
   }
-  // Drawn inline, every sheet before it is finished.
-  if (!drawInline_ && i >= drawnCount_ + lookahead_) return false;
-  ++nextAdmit_;
-  admitting_ = true;
+  // Read headers hold their files open: no more of them than there are workers.
+  if (!drawInline_ && headerRead_.size() + readingHeaders_ >= jobs_) return false;
+  ++nextHeader_;
+  ++readingHeaders_;
   lock.unlock();
   auto work = std::make_unique<SheetWork>(i);
   const bool admissible = ReadHeader(*work) && Admit(*work);
   lock.lock();
-  admitting_ = false;
-  if (admissible) waiting_ = std::move(work);
+  --readingHeaders_;
+  headerRead_.emplace(i, admissible ? std::move(work) : nullptr);
   changed_.notify_one();
   return true;
 }
@@ -446,8 +472,8 @@ void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
   // Stopped before its draw: not written.
   if (stoppedAt_ && *stoppedAt_ <= i) return Drop(i);
   if (drawInline_) {
-    lock.unlock();
-    DrawNext(i);
+    drawReady_.erase(i);
+    DrawReady(i, lock);
   }
 }
 
@@ -648,6 +674,7 @@ std::optional<FileIdentity> StreamedPass::ExpectedIdentity(size_t i) {
 void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
   state_[i].canvas = std::move(canvas);
   state_[i].ready = true;
+  drawReady_.insert(i);
   drawable_.notify_one();
 }
 
@@ -656,6 +683,7 @@ void StreamedPass::Finish(size_t i, Message message) {
   if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
   ++finishedCount_;
+  if (state_[i].admitted) --admittedInFlight_;
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
   PrintDue();
   progress_->Step();
@@ -674,19 +702,33 @@ void StreamedPass::PrintDue() {
   }
 }
 
-bool StreamedPass::DrawNext(size_t i) {
+bool StreamedPass::DrawNext() {
   std::unique_lock<std::mutex> lock(mutex_);
-  drawable_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
-  // Once stopped, sheets decoded already are still drawn and written; the first one that
-  // is not ends the draw.
-  if (stopSignal_ && !state_[i].canvas) {
-    if (!stoppedAt_) stoppedAt_ = i;
-    // Sheets decoded later are dropped as they are handed over.
-    for (size_t j = i; j < count_; ++j)
-      if (state_[j].work) Drop(j);
-    changed_.notify_all();
-    return false;
+  drawable_.wait(lock, [&] { return !drawReady_.empty() || stopSignal_; });
+  size_t i = drawReady_.empty() ? firstUndrawn_ : *drawReady_.begin();
+  // Once stopped, sheets decoded already are still drawn and written in order; the first
+  // one that is not ends the draw.
+  if (stopSignal_) {
+    i = firstUndrawn_;
+    if (!state_[i].canvas) {
+      if (!stoppedAt_) stoppedAt_ = i;
+      // Later sheets are not written, not even those drawn already unless their write has
+      // started; sheets decoded later are dropped as they are handed over.
+      for (size_t j = i; j < count_; ++j) {
+        if (!state_[j].work) continue;
+        writable_.erase(j);
+        Drop(j);
+      }
+      changed_.notify_all();
+      return false;
+    }
   }
+  drawReady_.erase(i);
+  DrawReady(i, lock);
+  return true;
+}
+
+void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
   olc::Sprite* canvas = state_[i].canvas.get();
   const LayoutPlan* layout = state_[i].work && state_[i].work->layout ? &*state_[i].work->layout : nullptr;
   const bool failed = state_[i].failed;
@@ -699,10 +741,11 @@ bool StreamedPass::DrawNext(size_t i) {
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
+  while (firstUndrawn_ < count_ && state_[firstUndrawn_].drawn) ++firstUndrawn_;
+  if (state_[i].admitted) --undrawnAdmitted_;
   WriteWhenDue(i);
   // One more sheet may be admitted.
   changed_.notify_one();
-  return true;
 }
 
 void StreamedPass::WriteWhenDue(size_t i) {
@@ -723,8 +766,8 @@ void StreamedPass::Drop(size_t i) {
 }
 
 void StreamedPass::DrawAll() {
-  for (size_t i = 0; i < count_; ++i)
-    if (!DrawNext(i)) return;
+  for (size_t drawn = 0; drawn < count_; ++drawn)
+    if (!DrawNext()) return;
 }
 
 void StreamedPass::Stop(int signal_number) {
@@ -780,8 +823,11 @@ void StreamedPass::PrintEnd() {
 }
 
 std::string StreamedPass::StopText(int signal_number, size_t from) const {
-  return StopLine(SignalName(signal_number), written_, count_, from, from < count_ ? sheetFiles[from] : "",
-                  count_ ? sheetFiles.back() : "");
+  // A later sheet drawn out of order may have been written before the stop: it is not named.
+  std::vector<size_t> notWritten;
+  for (size_t i = from; i < count_; ++i)
+    if (!state_[i].written) notWritten.push_back(i);
+  return HardStopLine(SignalName(signal_number), written_, count_, notWritten, sheetFiles);
 }
 
 std::string StreamedPass::LastWords(int signal_number) {
