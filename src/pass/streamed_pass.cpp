@@ -197,40 +197,34 @@ void StreamedPass::Work(CanvasStore& store) {
 }
 
 bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted) {
-  // The next sheet in order, once its header is read: admitted when the budget allows.
-  for (auto next = headerRead_.find(nextAdmit_); next != headerRead_.end(); next = headerRead_.find(nextAdmit_)) {
-    std::unique_ptr<SheetWork>& work = next->second;
-    if (!work) {  // ended with its header
-      headerRead_.erase(next);
-      ++nextAdmit_;
-      continue;
-    }
-    const size_t i = work->index;
+  // The first sheet whose header is read, admitted when the budget allows: a sheet still
+  // being read holds back none after it, one that waits for room all of them.
+  if (!headerRead_.empty()) {
+    auto first = headerRead_.begin();
+    const size_t i = first->first;
     if (stopSignal_) {
-      headerRead_.erase(next);
-      ++nextAdmit_;
+      headerRead_.erase(first);
       MarkReady(i, nullptr);
       Finish(i, {});
       return true;
     }
+    std::unique_ptr<SheetWork>& work = first->second;
     // Drawn inline, every sheet before it is finished.
-    if (!drawInline_ && admittedInFlight_ >= lookahead_) break;
-    if (!budget_.TryTake(work->wanted)) break;
-    // From here on the sheet holds its cost of the budget until it is finished.
-    work->cost = work->wanted;
-    state_[i].admitted = true;
-    ++undrawnAdmitted_;
-    ++admittedInFlight_;
-    *admitted = std::move(work);
-    headerRead_.erase(next);
-    ++nextAdmit_;
-    return true;
+    if ((drawInline_ || admittedInFlight_ < lookahead_) && budget_.TryTake(work->wanted)) {
+      // From here on the sheet holds its cost of the budget until it is finished.
+      work->cost = work->wanted;
+      state_[i].admitted = true;
+      ++undrawnAdmitted_;
+      ++admittedInFlight_;
+      *admitted = std::move(work);
+      headerRead_.erase(first);
+      return true;
+    }
   }
   if (nextHeader_ == count_) return false;
   const size_t i = nextHeader_;
   if (stopSignal_) {
     ++nextHeader_;
-    headerRead_.emplace(i, nullptr);
     MarkReady(i, nullptr);
     Finish(i, {});
     return true;
@@ -244,7 +238,7 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
   const bool admissible = ReadHeader(*work) && Admit(*work);
   lock.lock();
   --readingHeaders_;
-  headerRead_.emplace(i, admissible ? std::move(work) : nullptr);
+  if (admissible) headerRead_.emplace(i, std::move(work));
   changed_.notify_one();
   return true;
 }

@@ -4,12 +4,13 @@
 // on `jobs` worker threads.
 //
 // A sheet's life is two tasks for the workers with its draw between them: read its header
-// (several workers at once), admit it to the budget (in command-line order), read and
-// decode it and make its canvas; then, once drawn, write it. The engine's thread draws
-// whichever sheet is ready first, lowest first, so a slow sheet holds back neither the
-// draw nor the workers; decoding runs a few sheets a worker ahead of the draw, and workers
-// decode before they write while the draw has too few sheets coming. Messages come out in
-// command-line order, and a sheet is written after an earlier sheet with the same output.
+// (several workers at once), admit it to the budget (in command-line order among the
+// sheets whose header is read), read and decode it and make its canvas; then, once drawn,
+// write it. The engine's thread draws whichever sheet is ready first, lowest first, so a
+// slow sheet holds back neither the draw nor the workers; decoding runs a few sheets a
+// worker ahead of the draw, and workers decode before they write while the draw has too
+// few sheets coming. Messages come out in command-line order, and a sheet is written
+// after an earlier sheet with the same output.
 #ifndef TESSAROW_STREAMED_PASS_H
 #define TESSAROW_STREAMED_PASS_H
 
@@ -116,10 +117,10 @@ class StreamedPass {
   // One worker: writes drawn sheets first, then admits and decodes further ones, until
   // every sheet is finished. `store` keeps its canvas from sheet to sheet.
   void Work(CanvasStore& store);
-  // Admits the next sheet in command-line order whose header is read, when the budget and
-  // the sheets waiting for the draw allow, giving it to decode; or else reads a further
-  // sheet's header, which several workers may do at once. False when there was nothing to
-  // do. With `mutex_` held, which it lets go while it reads.
+  // Admits the first sheet whose header is read, when the budget and the sheets in flight
+  // allow, giving it to decode; or else reads a further sheet's header, which several
+  // workers may do at once. False when there was nothing to do. With `mutex_` held, which
+  // it lets go while it reads.
   bool AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted);
   // Whether the draw has enough sheets admitted before it that a worker may write first.
   bool DrawIsFed() const { return undrawnAdmitted_ >= feedDraw_; }
@@ -236,12 +237,10 @@ class StreamedPass {
   // Sheets drawn or given up in turn that failed, for the window's count.
   size_t failedCount_ = 0;
   // The next sheet whose header is to be read; how many headers workers are reading; the
-  // sheets whose header is read (none for one that ended there), which wait to be admitted
-  // in order; the next sheet to admit.
+  // sheets whose header is read, which wait to be admitted in order.
   size_t nextHeader_ = 0;
   size_t readingHeaders_ = 0;
   std::map<size_t, std::unique_ptr<SheetWork>> headerRead_;
-  size_t nextAdmit_ = 0;
   // Sheets drawn and due to be written, taken lowest first.
   std::set<size_t> writable_;
   size_t written_ = 0;
