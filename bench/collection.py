@@ -18,28 +18,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 
-CORES = os.cpu_count() or 1
+from run import CORES, headless_env, measure, print_markdown
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def measure(cmd, cwd):
-    """(wall s, user s, system s, peak RSS MiB) of cmd and its children."""
-    start = time.perf_counter()
-    child = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, env=headless_env())
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit("bench: %s failed (status %d)" % (cmd[0], status))
-    return wall, usage.ru_utime, usage.ru_stime, usage.ru_maxrss / 1024
-
-
-def headless_env():
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
 
 
 def folder_bytes(folder):
@@ -61,11 +43,11 @@ def main():
     out = os.path.join(args.work, "out")
 
     methods = []
-    for build in builds:
+    for name, build in zip(args.build, builds):
         tessarow = os.path.join(build, "src", "tessarow")
         for label, extra in [("-j %d" % CORES, ["-j", str(CORES)]), ("-j 4", ["-j", "4"]),
                              ("--compact -j %d" % CORES, ["-j", str(CORES), "--compact"])]:
-            methods.append(("%s %s" % (build, label),
+            methods.append(("%s %s" % (name, label),
                             [tessarow, "-q", "--lossless", "-o", out] + extra + ["NWSE", "64x64"] + names))
     methods.append(("Pillow pool, palettes kept, %d processes" % CORES,
                     [sys.executable, os.path.join(HERE, "pillow_reorder.py"), "--processes", str(CORES),
@@ -80,7 +62,8 @@ def main():
             shutil.rmtree(out, ignore_errors=True)
             os.makedirs(out)
             subprocess.run(["sync"], check=True)
-            samples[label].append(measure(cmd, corpus))
+            seconds, peak_kib, user, system = measure(cmd, corpus, headless_env())
+            samples[label].append((seconds, user, system, peak_kib / 1024))
             sizes[label] = folder_bytes(out)
         loads.append(os.getloadavg()[0])
     shutil.rmtree(out, ignore_errors=True)
@@ -94,12 +77,7 @@ def main():
         rows.append([label, "%.2f" % wall, "%.2f" % user, "%.2f" % system, "%.2f" % (user / CORES),
                      "%.2f" % (wall / (user / CORES)), "%.0f %%" % (100 * system / (user + system)),
                      "%.0f" % rss, str(sizes[label])])
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
-    line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
-    print(line(header))
-    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    for r in rows:
-        print(line(r))
+    print_markdown(header, rows)
     print("%d cores; load average %s at the start and after each repetition"
           % (CORES, ", ".join("%.1f" % l for l in loads)))
 

@@ -279,15 +279,19 @@ def scaling_rows(scaling):
     return rows
 
 
-def print_scaling(rows, reps):
-    header = ["%s, median of %d" % (COLLECTION.label(), reps), "wall (s)", "user (s)", "system (s)",
-              "system / CPU", "speed-up over -j 1"]
+def print_markdown(header, rows):
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
+
+
+def print_scaling(rows, reps):
+    header = ["%s, median of %d" % (COLLECTION.label(), reps), "wall (s)", "user (s)", "system (s)",
+              "system / CPU", "speed-up over -j 1"]
+    print_markdown(header, rows)
     print("%d cores, load average %.1f at the end" % (CORES, os.getloadavg()[0]))
 
 
