@@ -210,12 +210,14 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
     }
     std::unique_ptr<SheetWork>& work = first->second;
     // Drawn inline, every sheet before it is finished.
-    if ((drawInline_ || admittedInFlight_ < lookahead_) && budget_.TryTake(work->wanted)) {
+    if ((drawInline_ || RoomInFlight(work->wanted)) && budget_.TryTake(work->wanted)) {
       // From here on the sheet holds its cost of the budget until it is finished.
       work->cost = work->wanted;
       state_[i].admitted = true;
+      state_[i].cost = work->cost;
       ++undrawnAdmitted_;
       ++admittedInFlight_;
+      costInFlight_ += work->cost;
       *admitted = std::move(work);
       headerRead_.erase(first);
       return true;
@@ -241,6 +243,13 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
   if (admissible) headerRead_.emplace(i, std::move(work));
   changed_.notify_one();
   return true;
+}
+
+bool StreamedPass::RoomInFlight(uint64_t wanted) const {
+  // Beyond one sheet a worker, the look-ahead that keeps the draw fed: a few hundred MiB.
+  constexpr uint64_t kLookaheadBytes = uint64_t(256) << 20;
+  if (admittedInFlight_ < jobs_) return true;
+  return admittedInFlight_ < lookahead_ && costInFlight_ + wanted <= kLookaheadBytes;
 }
 
 void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
@@ -677,7 +686,10 @@ void StreamedPass::Finish(size_t i, Message message) {
   if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
   ++finishedCount_;
-  if (state_[i].admitted) --admittedInFlight_;
+  if (state_[i].admitted) {
+    --admittedInFlight_;
+    costInFlight_ -= state_[i].cost;
+  }
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
   PrintDue();
   progress_->Step();

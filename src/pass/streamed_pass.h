@@ -90,6 +90,7 @@ class StreamedPass {
     std::unique_ptr<olc::Sprite> canvas;
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool admitted = false;  // took its cost of the budget
+    uint64_t cost = 0;
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
@@ -218,6 +219,9 @@ class StreamedPass {
   // it fed: below that, workers decode before they write.
   const size_t lookahead_;
   const size_t feedDraw_;
+  // Whether sheet cost `wanted` may join the sheets in flight: one a worker always, more up
+  // to `lookahead_` while their costs stay small, so that large sheets keep memory low.
+  bool RoomInFlight(uint64_t wanted) const;
   // For each sheet, the next one written to the same output, if any.
   std::vector<std::optional<size_t>> laterSameOutput_;
 
@@ -234,6 +238,7 @@ class StreamedPass {
   size_t firstUndrawn_ = 0;
   size_t undrawnAdmitted_ = 0;
   size_t admittedInFlight_ = 0;
+  uint64_t costInFlight_ = 0;
   // Sheets drawn or given up in turn that failed, for the window's count.
   size_t failedCount_ = 0;
   // The next sheet whose header is to be read; how many headers workers are reading; the
