@@ -210,14 +210,15 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
     }
     std::unique_ptr<SheetWork>& work = first->second;
     // Drawn inline, every sheet before it is finished.
-    if ((drawInline_ || RoomInFlight(work->wanted)) && budget_.TryTake(work->wanted)) {
+    const uint64_t held = HeldBytes(*work);
+    if ((drawInline_ || RoomInFlight(held)) && budget_.TryTake(work->wanted)) {
       // From here on the sheet holds its cost of the budget until it is finished.
       work->cost = work->wanted;
       state_[i].admitted = true;
-      state_[i].cost = work->cost;
+      state_[i].held = held;
       ++undrawnAdmitted_;
       ++admittedInFlight_;
-      costInFlight_ += work->cost;
+      heldInFlight_ += held;
       *admitted = std::move(work);
       headerRead_.erase(first);
       return true;
@@ -245,11 +246,16 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
   return true;
 }
 
-bool StreamedPass::RoomInFlight(uint64_t wanted) const {
-  // Beyond one sheet a worker, the look-ahead that keeps the draw fed: a few hundred MiB.
-  constexpr uint64_t kLookaheadBytes = uint64_t(256) << 20;
+uint64_t StreamedPass::HeldBytes(const SheetWork& work) {
+  return 2 * uint64_t(std::max(work.read.width(), 0)) * uint64_t(std::max(work.read.height(), 0)) * 4;
+}
+
+bool StreamedPass::RoomInFlight(uint64_t held) const {
+  // Beyond one sheet a worker, the look-ahead that keeps the draw fed: 192 MiB of sheets
+  // and canvases keeps workers busy on sheets of the usual sizes.
+  constexpr uint64_t kLookaheadBytes = uint64_t(192) << 20;
   if (admittedInFlight_ < jobs_) return true;
-  return admittedInFlight_ < lookahead_ && costInFlight_ + wanted <= kLookaheadBytes;
+  return admittedInFlight_ < lookahead_ && heldInFlight_ + held <= kLookaheadBytes;
 }
 
 void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
@@ -688,7 +694,7 @@ void StreamedPass::Finish(size_t i, Message message) {
   ++finishedCount_;
   if (state_[i].admitted) {
     --admittedInFlight_;
-    costInFlight_ -= state_[i].cost;
+    heldInFlight_ -= state_[i].held;
   }
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
   PrintDue();

@@ -90,7 +90,7 @@ class StreamedPass {
     std::unique_ptr<olc::Sprite> canvas;
     bool ready = false;  // decoded (canvas set) or given up (no canvas)
     bool admitted = false;  // took its cost of the budget
-    uint64_t cost = 0;
+    uint64_t held = 0;      // while admitted: the bytes of its pixels and its canvas
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
@@ -219,9 +219,12 @@ class StreamedPass {
   // it fed: below that, workers decode before they write.
   const size_t lookahead_;
   const size_t feedDraw_;
-  // Whether sheet cost `wanted` may join the sheets in flight: one a worker always, more up
-  // to `lookahead_` while their costs stay small, so that large sheets keep memory low.
-  bool RoomInFlight(uint64_t wanted) const;
+  // What a sheet holds between its decode and its write: its pixels and its canvas.
+  static uint64_t HeldBytes(const SheetWork& work);
+  // Whether a sheet holding `held` bytes may join the sheets in flight: one a worker always,
+  // more up to `lookahead_` while what they hold stays small, so that large sheets keep
+  // memory low.
+  bool RoomInFlight(uint64_t held) const;
   // For each sheet, the next one written to the same output, if any.
   std::vector<std::optional<size_t>> laterSameOutput_;
 
@@ -238,7 +241,7 @@ class StreamedPass {
   size_t firstUndrawn_ = 0;
   size_t undrawnAdmitted_ = 0;
   size_t admittedInFlight_ = 0;
-  uint64_t costInFlight_ = 0;
+  uint64_t heldInFlight_ = 0;
   // Sheets drawn or given up in turn that failed, for the window's count.
   size_t failedCount_ = 0;
   // The next sheet whose header is to be read; how many headers workers are reading; the
