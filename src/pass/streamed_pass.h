@@ -115,8 +115,9 @@ class StreamedPass {
   void TakeEarlyInputs();
   // Runs every sheet on the workers, drawing on this thread unless none could be started.
   void ProcessAll();
-  // One worker: writes drawn sheets first, then admits and decodes further ones, until
-  // every sheet is finished. `store` keeps its canvas from sheet to sheet.
+  // One worker: writes drawn sheets first, unless the draw runs short, then admits and
+  // decodes further ones, until every sheet is finished. `store` keeps its canvas from
+  // sheet to sheet.
   void Work(CanvasStore& store);
   // Admits the first sheet whose header is read, when the budget and the sheets in flight
   // allow, giving it to decode; or else reads a further sheet's header, which several
@@ -236,7 +237,7 @@ class StreamedPass {
   size_t finishedCount_ = 0;
   size_t drawnCount_ = 0;
   // Sheets ready and not drawn, taken lowest first; the first sheet not drawn; admitted
-  // sheets not drawn, and not finished.
+  // sheets not drawn, and not finished, and what the latter hold.
   std::set<size_t> drawReady_;
   size_t firstUndrawn_ = 0;
   size_t undrawnAdmitted_ = 0;
