@@ -441,7 +441,8 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
       rest += "-10 ('" + args[2 + size_t(from)] + "' to 's9.png') were not";
       EXPECT_NE(err.find(rest), std::string::npos) << err;
     } else if (from < 9) {
-      EXPECT_EQ(err.find("were not"), std::string::npos) << err;
+      // Not a range: the line lists the sheets not written, from the first of them.
+      EXPECT_NE(err.find(" ('" + args[2 + size_t(from)] + "'"), std::string::npos) << err;
     }
     for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
   }
@@ -589,8 +590,8 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
   const Case cases[] = {
       {"in the pass, writer held", {"-j", "1", "a.png", "f.png", "c.png"}, true,
        "tessarow: stopped by SIGINT: 1 of 3 sheets written; sheets 2-3 ('f.png' to 'c.png') were not\n"},
-      {"in the pass, no writer", {"f.png", "c.png"}, false, "tessarow: stopped by SIGINT: 1 of 2 sheets written\n",
-       true},
+      {"in the pass, no writer", {"f.png", "c.png"}, false,
+       "tessarow: stopped by SIGINT: 1 of 2 sheets written; sheet 1 ('f.png') was not\n", true},
       // x\f.png's output would replace f.png, which is opened ahead of the pass and read in
       // its turn; the pipe is no file to replace.
       {"opened ahead, writer held", {"x\\f.png", "f.png"}, true,
