@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "cli/help_text.h"
+#include "cli/name_list.h"
 #include "cli/option_table.h"
 #include "cli/option_values.h"
 #include "cli/sheet_list.h"
 #include "cli/standard_streams.h"
+#include "cli/update_check.h"
 #include "files/output_folder.h"
+#include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "pass/example.h"
 #include "pass/run_config.h"
@@ -131,6 +134,16 @@ bool CheckSplit(const RunOptions& options, std::string* err) {
   return false;
 }
 
+// --update keeps its record in the output folder, and has nothing to leave out of a check,
+// which reads every sheet.
+bool CheckUpdate(const RunOptions& options, std::string* err) {
+  if (!options.update) return true;
+  if (options.outputDir.empty()) *err = "--update needs -o: its record of what is up to date is kept in the output folder";
+  else if (options.checkGrid) *err = "--update cannot be used with --check, which reads every sheet";
+  else return true;
+  return false;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv) {
@@ -140,7 +153,8 @@ int RunCommandLine(int argc, const char* const* argv) {
   options.jobCount = std::max(std::thread::hardware_concurrency(), 1u);
   std::vector<std::string> operands;
   if (std::optional<int> status = ReadArguments(args, &options, &operands)) return *status;
-  if (operands.size() < 3) {
+  // With --files-from, the sheets may all come from the lists.
+  if (operands.size() < (options.nameLists.empty() ? 3u : 2u)) {
     std::cout << "Not enough arguments!" << std::endl;
     std::cout << kUsage << std::endl;
     return -1;
@@ -158,13 +172,27 @@ int RunCommandLine(int argc, const char* const* argv) {
   const bool writes = !options.dryRun && !options.checkGrid;
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
       !CheckFrameWidth(options, operands[1], &err) || !ResolveBlockNames(&options, &err) ||
-      !CheckSplit(options, &err) || (writes && !options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
+      !CheckSplit(options, &err) || !CheckUpdate(options, &err) ||
+      (writes && !options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }
-  const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, &options);
+  std::vector<std::string> listed;
+  for (const std::string& list : options.nameLists) {
+    if (std::optional<std::string> failure = ReadNameList(list, options.nullSeparated, &listed)) {
+      std::cerr << "tessarow: " << *failure << std::endl;
+      return -1;
+    }
+  }
+  const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, listed, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
   if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.outputFiles)) return -1;
+  const std::string recipe = options.update ? OutputRecipe(options) : "";
+  if (options.update) {
+    const size_t count = sheetFiles.size();
+    const size_t upToDate = LeaveOutUpToDate(ReadRecord(options.outputDir), recipe, &options);
+    if (!options.quiet) std::cerr << UpToDateLine(upToDate, count, options.outputDir) << std::endl;
+  }
   runOptions = std::move(options);
   passResult = PassResult();
 
@@ -177,7 +205,16 @@ int RunCommandLine(int argc, const char* const* argv) {
               << (runOptions.noWindow ? " (--no-window)" : " (no display)") << std::endl;
     return -1;
   }
+  // Written before a stop too: what was written is as up to date as in a whole run.
+  bool recorded = true;
+  if (runOptions.update && !runOptions.dryRun && !passResult.written.empty()) {
+    if (std::optional<Failure> failure = RecordWritten(runOptions, recipe, passResult.written)) {
+      std::cerr << "tessarow: cannot write " << QuotedName(JoinPath(runOptions.outputDir, kRecordName)) << ": "
+                << failure->reason << std::endl;
+      recorded = false;
+    }
+  }
   if (passResult.stopSignal) return 128 + passResult.stopSignal;
-  const int status = passResult.anySheetFailed || !allFound ? 1 : 0;
+  const int status = passResult.anySheetFailed || !allFound || !recorded ? 1 : 0;
   return runOptions.dryRun || runOptions.checkGrid ? FinishStandardError(status) : status;
 }

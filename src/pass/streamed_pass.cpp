@@ -506,7 +506,9 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   writtenIdentity_[plan_.outputKey[i]] = identity;
-  state_[i].written = WrittenSheet{output, identity, work.canvas->width, work.canvas->height};
+  auto read = readIdentity_.find(plan_.inputFile[i]);
+  state_[i].written = WrittenSheet{output, identity, work.canvas->width, work.canvas->height,
+                                   read != readIdentity_.end() ? std::optional(read->second) : std::nullopt, {}};
   inputBytes_ += work.inputBytes;
   outputBytes_ += uint64_t(identity.size);
   ++written_;
@@ -594,8 +596,11 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
   if (std::optional<Failure> refused = DataFileRefusal(path, folder.get()))
     return {SheetError("write", path, "it " + refused->reason), true};
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
-  if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
+  FileIdentity identity;
+  if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get(), &identity))
     return {SheetError("write", path, failure->reason), true};
+  std::lock_guard<std::mutex> lock(mutex_);
+  state_[i].written->data = identity;
   return {};
 }
 

@@ -1,0 +1,95 @@
+#include "cli/update_check.h"
+
+#include <sys/stat.h>
+
+#include <map>
+
+#include "base/fnv_hash.h"
+#include "cli/help_text.h"
+#include "files/output_name.h"
+#include "files/quoted_name.h"
+#include "pass/frame_data.h"
+
+namespace {
+
+// The regular file `path` leads to, as it is now.
+std::optional<FileIdentity> RegularFile(const std::string& path) {
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return IdentityOf(info);
+}
+
+bool IsNow(const std::string& path, const FileIdentity& recorded) {
+  const std::optional<FileIdentity> now = RegularFile(path);
+  return now && *now == recorded;
+}
+
+}  // namespace
+
+std::string OutputRecipe(const RunOptions& options) {
+  std::string recipe = VersionText();
+  for (const int32_t offset : rowOffsets) recipe += std::to_string(offset) + ',';
+  recipe += std::to_string(frameWidth) + 'x' + std::to_string(frameHeight) + ' ' + options.outputOrder;
+  recipe += options.blockAxis == BlockAxis::kColumns ? " columns" : " rows";
+  for (const bool flag : {options.copyAlpha, options.keepTail, options.compactOutput, options.frameData})
+    recipe += flag ? " 1" : " 0";
+  for (const std::string& name : options.blockNames) recipe += ' ' + std::to_string(name.size()) + ':' + name;
+  return FnvHashText(recipe);
+}
+
+bool UpToDate(const UpdateRecord& record, const std::string& recipe, const RunOptions& options,
+              const std::string& sheet_file, const std::string& output) {
+  auto found = record.find(RecordKey(options.outputDir, output));
+  if (found == record.end()) return false;
+  const RecordEntry& entry = found->second;
+  // The input is known by its file, whatever name it is given by.
+  if (entry.recipe != recipe) return false;
+  if (!IsNow(sheet_file, entry.inputFile) || !IsNow(output, entry.outputFile)) return false;
+  if (!options.frameData) return true;
+  return entry.dataFile && IsNow(FrameDataPath(output), *entry.dataFile);
+}
+
+size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options) {
+  size_t kept = 0;
+  for (size_t i = 0; i < sheetFiles.size(); ++i) {
+    if (UpToDate(record, recipe, *options, sheetFiles[i], options->outputFiles[i])) continue;
+    if (kept != i) {
+      sheetFiles[kept] = std::move(sheetFiles[i]);
+      options->outputFiles[kept] = std::move(options->outputFiles[i]);
+      options->sheetFound[kept] = options->sheetFound[i];
+    }
+    ++kept;
+  }
+  const size_t upToDate = sheetFiles.size() - kept;
+  sheetFiles.resize(kept);
+  options->outputFiles.resize(kept);
+  options->sheetFound.resize(kept);
+  return upToDate;
+}
+
+std::string UpToDateLine(size_t up_to_date, size_t count, const std::string& output_dir) {
+  return "tessarow: " + std::to_string(up_to_date) + " of " + std::to_string(count) +
+         (count == 1 ? " sheet" : " sheets") + " up to date in " + QuotedName(output_dir) + ", not read";
+}
+
+std::optional<Failure> RecordWritten(const RunOptions& options, const std::string& recipe,
+                                     const std::vector<WrittenSheet>& written) {
+  // Under -o no two sheets share an output.
+  std::map<std::string, size_t> sheetOf;
+  for (size_t i = 0; i < options.outputFiles.size(); ++i) sheetOf[options.outputFiles[i]] = i;
+  return ChangeRecord(options.outputDir, [&](UpdateRecord& record) {
+    // Outputs deleted since are forgotten, so that the record keeps to what the folder holds.
+    std::erase_if(record, [&](const auto& entry) { return !RegularFile(JoinPath(options.outputDir, entry.first)); });
+    for (const WrittenSheet& sheet : written) {
+      auto at = sheetOf.find(sheet.path);
+      if (at == sheetOf.end() || !sheet.input || (options.frameData && !sheet.data)) continue;
+      // Checked under the record's lock: a run that replaced the file since records it
+      // itself, before or after this one.
+      if (!IsNow(sheet.path, sheet.identity)) continue;
+      if (sheet.data && !IsNow(FrameDataPath(sheet.path), *sheet.data)) continue;
+      record.insert_or_assign(RecordKey(options.outputDir, sheet.path),
+                              RecordEntry{sheetFiles[at->second], *sheet.input, sheet.identity,
+                                          options.frameData ? sheet.data : std::nullopt, recipe});
+    }
+  });
+}
