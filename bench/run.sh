@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds Tessarow and the benchmark programs in build-bench/ (Release) and runs the benchmark.
-#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection] [--csv FILE]
+#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection,update] [--csv FILE]
 #   bench/run.sh --memory [--skip-giant]
 #   bench/run.sh --collection [--reps N] [--build OTHER_BUILD]...
 # Prints the table of medians; the CSV lands in build-bench/ unless --csv says otherwise.
