@@ -158,15 +158,21 @@ TEST(Update, DryRunSaysWhatWouldBeRedoneAndChangesNothing) {
   EXPECT_EQ(ReadBytes(dir / "out/b.png"), output);
 }
 
-TEST(Update, NeedsAnOutputFolderAndNoCheck) {
+TEST(Update, RefusedWhereItCannotKeepItsRecord) {
   TempDir dir;
   WritePng(dir / "a.png", PatternSheet(4, 16));
+  WritePng(dir / kRecordName, PatternSheet(4, 16));
   RunResult run = RunTool(dir.path(), {"-u", "WNES", "4x4", "a.png"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "tessarow: --update needs -o: its record of what is up to date is kept in the output folder\n");
   run = RunTool(dir.path(), {"-u", "--check", "-o", "out", "WNES", "4x4", "a.png"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "tessarow: --update cannot be used with --check, which reads every sheet\n");
+  run = RunTool(dir.path(), {"-u", "-o", "out", "WNES", "4x4", "a.png", kRecordName});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "tessarow: '.tessarow-record' would be written to 'out/.tessarow-record', where --update keeps "
+                     "its record\n");
+  EXPECT_FALSE(fs::exists(dir / "out/a.png"));
   EXPECT_EQ(ReadImage(dir / "a.png"), PatternSheet(4, 16));
 }
 

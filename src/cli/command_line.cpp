@@ -187,6 +187,7 @@ int RunCommandLine(int argc, const char* const* argv) {
   const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, listed, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
   if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.outputFiles)) return -1;
+  if (options.update && !OutputsClearOfRecord(options)) return -1;
   const std::string recipe = options.update ? OutputRecipe(options) : "";
   if (options.update) {
     const size_t count = sheetFiles.size();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <map>
 
 #include "base/fnv_hash.h"
@@ -47,6 +48,17 @@ bool UpToDate(const UpdateRecord& record, const std::string& recipe, const RunOp
   if (!IsNow(sheet_file, entry.inputFile) || !IsNow(output, entry.outputFile)) return false;
   if (!options.frameData) return true;
   return entry.dataFile && IsNow(FrameDataPath(output), *entry.dataFile);
+}
+
+bool OutputsClearOfRecord(const RunOptions& options) {
+  bool clear = true;
+  for (size_t i = 0; i < sheetFiles.size(); ++i) {
+    if (RecordKey(options.outputDir, options.outputFiles[i]) != kRecordName) continue;
+    std::cerr << "tessarow: " << QuotedName(sheetFiles[i]) << " would be written to "
+              << QuotedName(options.outputFiles[i]) << ", where --update keeps its record" << std::endl;
+    clear = false;
+  }
+  return clear;
 }
 
 size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options) {

@@ -20,6 +20,10 @@ std::string OutputRecipe(const RunOptions& options);
 bool UpToDate(const UpdateRecord& record, const std::string& recipe, const RunOptions& options,
               const std::string& sheet_file, const std::string& output);
 
+// Whether no sheet is to be written where the record is kept; prints, on standard error,
+// one line for each that is.
+bool OutputsClearOfRecord(const RunOptions& options);
+
 // Takes every sheet whose outputs are up to date out of sheetFiles and *options; returns
 // how many were.
 size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options);
