@@ -74,6 +74,14 @@ olc::Sprite FromSwne(const olc::Sprite& in) {
   return out;
 }
 
+olc::Sprite FromWnes(const olc::Sprite& in) {
+  olc::Sprite out = Blank(in.width, in.height);
+  const int slotOf[4] = {3, 0, 1, 2};  // where W, N, E and S go
+  for (int block = 0; block < in.height / 16; ++block)
+    for (int c = 0; c < 4; ++c) PasteRows(out, block * 16 + slotOf[c] * 4, in, block * 16 + c * 4, 4);
+  return out;
+}
+
 void WritePng(const fs::path& file, const olc::Sprite& sheet) {
   std::vector<unsigned char> png = EncodePng(sheet);
   WriteBytes(file, std::string(png.begin(), png.end()));

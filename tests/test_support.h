@@ -45,6 +45,9 @@ void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_ro
 // rule: the blocks' halves swapped, pixels that are not fully opaque blank, and so is any
 // tail below the last whole block.
 olc::Sprite FromSwne(const olc::Sprite& in);
+// The same for WNES, an order that is not its own inverse: the rows of each block moved
+// from W, N, E, S to N, E, S, W; every pixel kept (the sheets here are opaque).
+olc::Sprite FromWnes(const olc::Sprite& in);
 
 void WritePng(const fs::path& file, const olc::Sprite& sheet);
 // Decodes `file` as 8-bit RGBA; a 0 x 0 sprite when it cannot be read.

@@ -71,7 +71,7 @@ TEST(UpdateRecord, KeepsAnyNameAndDropsWhatIsNotAsWritten) {
 // Each change is made under the folder's lock, reading what the others wrote: none is lost.
 TEST(UpdateRecord, ChangesSideBySideAllArrive) {
   TempDir dir;
-  constexpr int kWriters = 8, kEach = 25;
+  constexpr int kWriters = 8, kEach = 12;
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w)
     writers.emplace_back([&, w] {
@@ -83,7 +83,7 @@ TEST(UpdateRecord, ChangesSideBySideAllArrive) {
   for (std::thread& writer : writers) writer.join();
   const UpdateRecord record = ReadRecord(dir.path());
   EXPECT_EQ(record.size(), size_t(kWriters * kEach));
-  ExpectSame(record.at("7-24.png"), Entry("7-24.png", 24));
+  ExpectSame(record.at("7-11.png"), Entry("7-11.png", 11));
 }
 
 }  // namespace

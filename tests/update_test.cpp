@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FromWnes;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
@@ -25,15 +26,6 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
 using Names = std::set<std::string>;
-
-// What WNES with frame height 4 makes of `in`: each block's rows put in N, E, S, W order.
-olc::Sprite FromWnes(const olc::Sprite& in) {
-  olc::Sprite out = testing_support::Blank(in.width, in.height);
-  const int slotOf[4] = {3, 0, 1, 2};  // W N E S
-  for (int block = 0; block < in.height / 16; ++block)
-    for (int c = 0; c < 4; ++c) testing_support::PasteRows(out, block * 16 + slotOf[c] * 4, in, block * 16 + c * 4, 4);
-  return out;
-}
 
 // The outputs a run wrote, by their names inside "out", from its -v lines.
 Names Written(const RunResult& run) {
