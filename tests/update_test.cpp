@@ -168,6 +168,19 @@ TEST(Update, RefusedWhereItCannotKeepItsRecord) {
   EXPECT_EQ(ReadImage(dir / "a.png"), PatternSheet(4, 16));
 }
 
+TEST(Update, ARecordThatCannotBeWrittenFailsTheRunAndMeansRedo) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  fs::create_directories(dir / "out" / kRecordName);  // in the record's way
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    const RunResult run = RunTool(dir.path(), {"-v", "-u", "-o", "out", "WNES", "4x4", "a.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Written(run), Names({"a.png"}));
+    EXPECT_NE(run.err.find("tessarow: cannot write 'out/.tessarow-record': "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(ReadImage(dir / "out/a.png"), FromWnes(PatternSheet(4, 16)));
+}
+
 // Shards as a CI matrix or xargs -P runs them: disjoint lists, one output folder, all at
 // once. They write the bytes of one run, and their records add up.
 TEST(Update, ShardsRunSideBySideAddUpToOneRun) {
