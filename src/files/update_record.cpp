@@ -64,7 +64,10 @@ bool ReadIdentity(const std::vector<std::string_view>& fields, size_t at, FileId
          ReadNumber(fields[at + 4], &file->modified.tv_nsec);
 }
 
-// key input <input file> <output file> <0|1> <data file> recipe checksum: one entry a line.
+// One entry a line, its fields apart by spaces: the key and the input's name; the input, the
+// output and the data file, each as device, inode, size, seconds and nanoseconds, the data
+// file after 1 (0: none, zeros); the recipe; the checksum of all before it, so that a line
+// changed in any way is not read.
 constexpr size_t kFields = 20;
 
 std::string EntryLine(const std::string& key, const RecordEntry& entry) {
