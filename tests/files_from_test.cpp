@@ -86,6 +86,15 @@ TEST(FilesFrom, ListedNamesFollowTheWalksRules) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("'art/icon.png' is 8 pixels high"), std::string::npos) << run.err;
 
+  // So is a sheet of another --sheet-size, which a list skips.
+  WritePng(dir / "art/wide.png", PatternSheet(8, 16));
+  WriteBytes(dir / "sized", "art/hero.png\nart/wide.png\n");
+  run = RunTool(dir.path(), {"-o", "out4", "--sheet-size", "4x16", "--files-from", "sized", "WNES", "4x4"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListFolder(dir / "out4/art"), std::vector<std::string>{"hero.png"});
+  run = RunTool(dir.path(), {"-o", "out4", "--sheet-size", "4x16", "WNES", "4x4", "art/wide.png"});
+  EXPECT_EQ(run.status, 1);
+
   // A folder in a list is one on the command line: walked with -r, refused without.
   WriteBytes(dir / "folders", "art\n");
   run = RunTool(dir.path(), {"-o", "out3", "--files-from", "folders", "WNES", "4x4"});

@@ -20,6 +20,9 @@ RecordEntry Entry(const std::string& input, int n) {
   entry.inputFile = {dev_t(n), ino_t(n + 1), off_t(n + 2), {n + 3, n + 4}};
   entry.outputFile = {dev_t(n + 5), ino_t(n + 6), off_t(n + 7), {-1, 999999999}};
   entry.recipe = "recipe " + std::to_string(n);
+  entry.width = n + 8;
+  entry.height = n + 9;
+  entry.group = n % 2 ? "" : "group";
   return entry;
 }
 
@@ -32,6 +35,9 @@ void ExpectSame(const RecordEntry& a, const RecordEntry& b) {
     EXPECT_TRUE(*a.dataFile == *b.dataFile);
   }
   EXPECT_EQ(a.recipe, b.recipe);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.group, b.group);
 }
 
 TEST(UpdateRecord, KeepsAnyNameAndDropsWhatIsNotAsWritten) {

@@ -181,6 +181,48 @@ TEST(Update, ARecordThatCannotBeWrittenFailsTheRunAndMeansRedo) {
   EXPECT_EQ(ReadImage(dir / "out/a.png"), FromWnes(PatternSheet(4, 16)));
 }
 
+// With --data the sheets of one size share their animations, so each data file is of every
+// sheet of its size in the run: such a group is redone as a whole, and whenever it is not
+// the group it was written with, until its files are those of one run.
+TEST(Update, SheetsOfOneSizeAreRedoneTogetherForTheirData) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  WritePng(dir / "b.png", testing_support::Blank(4, 16));  // its frames are a's too
+  WritePng(dir / "c.png", PatternSheet(5, 32));
+  auto run = [&](const std::string& out, std::vector<std::string> sheets, bool update = true) {
+    std::vector<std::string> args = {"-v", "--data", "-o", out, "WNES", "4x4"};
+    if (update) args.insert(args.begin(), "-u");
+    args.insert(args.end(), sheets.begin(), sheets.end());
+    const RunResult result = RunTool(dir.path(), args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return Written(result);
+  };
+  auto sameAsOneRun = [&](const std::string& out, const std::vector<std::string>& sheets) {
+    fs::remove_all(dir / "one");
+    run("one", sheets, false);
+    for (const std::string& sheet : sheets)
+      for (const std::string& file : {sheet, sheet.substr(0, sheet.size() - 4) + ".json"})
+        EXPECT_EQ(ReadBytes(dir / out / file), ReadBytes(dir / "one" / file)) << file;
+  };
+
+  // Shards of one size's group, then the whole list: the group is redone whole.
+  Names written = run("out", {"a.png"});
+  written.merge(run("out", {"b.png", "c.png"}));
+  EXPECT_EQ(written, Names({"a.png", "b.png", "c.png"}));
+  EXPECT_EQ(run("out", {"a.png", "b.png", "c.png"}), Names({"a.png", "b.png"}));
+  sameAsOneRun("out", {"a.png", "b.png", "c.png"});
+  EXPECT_EQ(run("out", {"a.png", "b.png", "c.png"}), Names());
+
+  // One sheet of the group changes: the group is redone, the other size is not.
+  WritePng(dir / "b.png", PatternSheet(4, 16));
+  EXPECT_EQ(run("out", {"a.png", "b.png", "c.png"}), Names({"a.png", "b.png"}));
+  sameAsOneRun("out", {"a.png", "b.png", "c.png"});
+
+  // A sheet leaves the list: what is left of its group is redone.
+  EXPECT_EQ(run("out", {"a.png", "c.png"}), Names({"a.png"}));
+  sameAsOneRun("out", {"a.png", "c.png"});
+}
+
 // Shards as a CI matrix or xargs -P runs them: disjoint lists, one output folder, all at
 // once. They write the bytes of one run, and their records add up.
 TEST(Update, ShardsRunSideBySideAddUpToOneRun) {

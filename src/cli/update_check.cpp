@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/fnv_hash.h"
+#include "cli/data_groups.h"
 #include "cli/help_text.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
@@ -35,6 +36,9 @@ std::string OutputRecipe(const RunOptions& options) {
   for (const bool flag : {options.copyAlpha, options.keepTail, options.compactOutput, options.frameData})
     recipe += flag ? " 1" : " 0";
   for (const std::string& name : options.blockNames) recipe += ' ' + std::to_string(name.size()) + ':' + name;
+  for (const int32_t count : options.blockFrameCounts) recipe += ' ' + std::to_string(count);
+  recipe += ' ' + std::to_string(options.frameMs) + ' ' + std::to_string(options.sheetSize.x) + 'x' +
+            std::to_string(options.sheetSize.y);
   return FnvHashText(recipe);
 }
 
@@ -62,9 +66,13 @@ bool OutputsClearOfRecord(const RunOptions& options) {
 }
 
 size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options) {
+  std::vector<bool> upToDate(sheetFiles.size());
+  for (size_t i = 0; i < sheetFiles.size(); ++i)
+    upToDate[i] = UpToDate(record, recipe, *options, sheetFiles[i], options->outputFiles[i]);
+  if (options->frameData) KeepGroupsWhole(record, *options, &upToDate);
   size_t kept = 0;
   for (size_t i = 0; i < sheetFiles.size(); ++i) {
-    if (UpToDate(record, recipe, *options, sheetFiles[i], options->outputFiles[i])) continue;
+    if (upToDate[i]) continue;
     if (kept != i) {
       sheetFiles[kept] = std::move(sheetFiles[i]);
       options->outputFiles[kept] = std::move(options->outputFiles[i]);
@@ -72,11 +80,11 @@ size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, R
     }
     ++kept;
   }
-  const size_t upToDate = sheetFiles.size() - kept;
+  const size_t left = sheetFiles.size() - kept;
   sheetFiles.resize(kept);
   options->outputFiles.resize(kept);
   options->sheetFound.resize(kept);
-  return upToDate;
+  return left;
 }
 
 std::string UpToDateLine(size_t up_to_date, size_t count, const std::string& output_dir) {
@@ -89,6 +97,13 @@ std::optional<Failure> RecordWritten(const RunOptions& options, const std::strin
   // Under -o no two sheets share an output.
   std::map<std::string, size_t> sheetOf;
   for (size_t i = 0; i < options.outputFiles.size(); ++i) sheetOf[options.outputFiles[i]] = i;
+  // With --data, each data file is of every output of its size written with it.
+  std::map<std::pair<int32_t, int32_t>, std::vector<std::string>> sameSize;
+  if (options.frameData)
+    for (const WrittenSheet& sheet : written)
+      sameSize[{sheet.width, sheet.height}].push_back(RecordKey(options.outputDir, sheet.path));
+  std::map<std::pair<int32_t, int32_t>, std::string> groups;
+  for (const auto& [size, keys] : sameSize) groups[size] = GroupFingerprint(keys);
   return ChangeRecord(options.outputDir, [&](UpdateRecord& record) {
     // Outputs deleted since are forgotten, so that the record keeps to what the folder holds.
     std::erase_if(record, [&](const auto& entry) { return !RegularFile(JoinPath(options.outputDir, entry.first)); });
@@ -101,7 +116,8 @@ std::optional<Failure> RecordWritten(const RunOptions& options, const std::strin
       if (sheet.data && !IsNow(FrameDataPath(sheet.path), *sheet.data)) continue;
       record.insert_or_assign(RecordKey(options.outputDir, sheet.path),
                               RecordEntry{sheetFiles[at->second], *sheet.input, sheet.identity,
-                                          options.frameData ? sheet.data : std::nullopt, recipe});
+                                          options.frameData ? sheet.data : std::nullopt, recipe, sheet.width,
+                                          sheet.height, groups[{sheet.width, sheet.height}]});
     }
   });
 }

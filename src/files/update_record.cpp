@@ -66,9 +66,9 @@ bool ReadIdentity(const std::vector<std::string_view>& fields, size_t at, FileId
 
 // One entry a line, its fields apart by spaces: the key and the input's name; the input, the
 // output and the data file, each as device, inode, size, seconds and nanoseconds, the data
-// file after 1 (0: none, zeros); the recipe; the checksum of all before it, so that a line
-// changed in any way is not read.
-constexpr size_t kFields = 20;
+// file after 1 (0: none, zeros); the recipe; the output's width and height; its group; the
+// checksum of all before it, so that a line changed in any way is not read.
+constexpr size_t kFields = 23;
 
 std::string EntryLine(const std::string& key, const RecordEntry& entry) {
   std::string line = Hex(key) + ' ' + Hex(entry.input);
@@ -76,7 +76,8 @@ std::string EntryLine(const std::string& key, const RecordEntry& entry) {
   AppendIdentity(entry.outputFile, &line);
   line += entry.dataFile ? " 1" : " 0";
   AppendIdentity(entry.dataFile.value_or(FileIdentity()), &line);
-  line += ' ' + Hex(entry.recipe);
+  line += ' ' + Hex(entry.recipe) + ' ' + std::to_string(entry.width) + ' ' + std::to_string(entry.height) + ' ' +
+          Hex(entry.group);
   line += ' ' + FnvHashText(line);
   return line;
 }
@@ -93,8 +94,10 @@ bool ReadEntry(std::string_view line, std::string* key, RecordEntry* entry) {
   if (fields.size() != kFields) return false;
   const size_t checked = line.size() - fields.back().size() - 1;
   if (fields.back() != FnvHashText(line.substr(0, checked))) return false;
-  std::optional<std::string> name = FromHex(fields[0]), input = FromHex(fields[1]), recipe = FromHex(fields[18]);
-  if (!name || !input || !recipe) return false;
+  std::optional<std::string> name = FromHex(fields[0]), input = FromHex(fields[1]), recipe = FromHex(fields[18]),
+                             group = FromHex(fields[21]);
+  if (!name || !input || !recipe || !group) return false;
+  if (!ReadNumber(fields[19], &entry->width) || !ReadNumber(fields[20], &entry->height)) return false;
   if (!ReadIdentity(fields, 2, &entry->inputFile) || !ReadIdentity(fields, 7, &entry->outputFile)) return false;
   FileIdentity data;
   if ((fields[12] != "0" && fields[12] != "1") || !ReadIdentity(fields, 13, &data)) return false;
@@ -103,6 +106,7 @@ bool ReadEntry(std::string_view line, std::string* key, RecordEntry* entry) {
   *key = std::move(*name);
   entry->input = std::move(*input);
   entry->recipe = std::move(*recipe);
+  entry->group = std::move(*group);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #ifndef TESSAROW_UPDATE_RECORD_H
 #define TESSAROW_UPDATE_RECORD_H
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,11 @@ struct RecordEntry {
   std::optional<FileIdentity> dataFile;  // the --data file beside it
   // Everything besides the input that shapes the output's bytes: options and version.
   std::string recipe;
+  // The output's size in pixels, and with --data a fingerprint of the outputs of that size
+  // written with it, whose frames its data file shares.
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string group;
 };
 
 // By the output's name inside the output folder.
