@@ -86,6 +86,7 @@ TEST(Update, RedoesExactlyTheSheetsWhoseOutputsAreNotUpToDate) {
       {"an output deleted", [](const fs::path& d) { fs::remove(d / "out/b.png"); }, {}, {"b.png"}},
       {"--to changed", [](const fs::path&) {}, {"--to", "ESWN"}, {"a.png", "b.png"}},
       {"--copy-alpha given", [](const fs::path&) {}, {"--copy-alpha"}, {"a.png", "b.png"}},
+      {"--mirror given", [](const fs::path&) {}, {"--mirror", "E=W"}, {"a.png", "b.png"}},
       {"--data given", [](const fs::path&) {}, {"--data"}, {"a.png", "b.png"}},
       {"a data file deleted", [](const fs::path& d) { ASSERT_TRUE(fs::remove(d / "out/a.json")); }, {"--data"}, {"a.png"},
        {"--data"}},
@@ -160,6 +161,13 @@ TEST(Update, RefusedWhereItCannotKeepItsRecord) {
   run = RunTool(dir.path(), {"-u", "--check", "-o", "out", "WNES", "4x4", "a.png"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "tessarow: --update cannot be used with --check, which reads every sheet\n");
+  for (const std::vector<std::string>& layout : {std::vector<std::string>{"--stack", "all.png"}, {"--split"}}) {
+    std::vector<std::string> args = {"-u", "-o", "out", "WNES", "4x4", "a.png"};
+    args.insert(args.begin(), layout.begin(), layout.end());
+    run = RunTool(dir.path(), args);
+    EXPECT_EQ(run.status, 255) << layout[0];
+    EXPECT_NE(run.err.find("tessarow: --update cannot be used with " + layout[0]), std::string::npos) << run.err;
+  }
   run = RunTool(dir.path(), {"-u", "-o", "out", "WNES", "4x4", "a.png", kRecordName});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "tessarow: '.tessarow-record' would be written to 'out/.tessarow-record', where --update keeps "

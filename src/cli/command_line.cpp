@@ -134,12 +134,17 @@ bool CheckSplit(const RunOptions& options, std::string* err) {
   return false;
 }
 
-// --update keeps its record in the output folder, and has nothing to leave out of a check,
-// which reads every sheet.
+// --update keeps its record in the output folder, has nothing to leave out of a check, which
+// reads every sheet, and knows each sheet's own output and data file, not one file of many
+// sheets nor a sheet's strips.
 bool CheckUpdate(const RunOptions& options, std::string* err) {
   if (!options.update) return true;
-  if (options.outputDir.empty()) *err = "--update needs -o: its record of what is up to date is kept in the output folder";
+  if (options.outputDir.empty())
+    *err = "--update needs -o: its record of what is up to date is kept in the output folder";
   else if (options.checkGrid) *err = "--update cannot be used with --check, which reads every sheet";
+  else if (!options.stackFile.empty())
+    *err = "--update cannot be used with --stack, whose one output is of every sheet";
+  else if (options.split) *err = "--update cannot be used with --split, whose strips it does not record";
   else return true;
   return false;
 }

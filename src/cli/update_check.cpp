@@ -39,6 +39,13 @@ std::string OutputRecipe(const RunOptions& options) {
   for (const int32_t count : options.blockFrameCounts) recipe += ' ' + std::to_string(count);
   recipe += ' ' + std::to_string(options.frameMs) + ' ' + std::to_string(options.sheetSize.x) + 'x' +
             std::to_string(options.sheetSize.y);
+  recipe += " blocks";
+  for (const BlockPick& pick : options.layout.blocks)
+    recipe += ' ' + std::to_string(int(pick.kind)) + ':' + std::to_string(pick.number);
+  recipe += " frames";
+  for (const int32_t frame : options.layout.frames) recipe += ' ' + std::to_string(frame);
+  recipe += " mirror";
+  for (const int8_t from : options.layout.mirrorOf) recipe += ' ' + std::to_string(from);
   return FnvHashText(recipe);
 }
 
