@@ -37,9 +37,9 @@ std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis
   return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, axis) + "; not written";
 }
 
-std::string StripIsInputError(const std::string& sheet_file, const std::string& strip) {
+std::string StripRefusedError(const std::string& sheet_file, const std::string& strip, const std::string& reason) {
   return FitColumns("tessarow: not writing " + QuotedName(strip) + " (a strip of " + QuotedName(sheet_file) +
-                    "): it is a sheet of this run");
+                    "): " + reason + "; none of its strips is written");
 }
 
 std::string LayoutError(const std::string& sheet_file, const std::string& reason) {

@@ -36,7 +36,9 @@ std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis
 
 // A --split strip whose name is a sheet of the run:
 //   tessarow: not writing 'hero_walk_north.png' (a strip of 'hero.png'): it is a sheet of this run
-std::string StripIsInputError(const std::string& sheet_file, const std::string& strip);
+// Why none of the strips of `sheet_file` is written: `strip` may not be, for `reason`
+// ("it is a symbolic link, ...").
+std::string StripRefusedError(const std::string& sheet_file, const std::string& strip, const std::string& reason);
 
 // A sheet that lacks what --only-blocks names, `reason` the plan's:
 //   tessarow: 'hero.png' has no block 5, only 4; not written

@@ -47,6 +47,12 @@ std::string StrangerReplacedLine(const std::string& output) {
   return FitColumns("tessarow: warning: " + StrangerText(output, "replaced "));
 }
 
+std::string StrangerStripsText(const std::vector<std::string>& replaced, const char* replaced_word) {
+  if (replaced.size() == 1) return StrangerText(replaced.front(), replaced_word);
+  return replaced_word + QuotedName(replaced.front()) + " and " + std::to_string(replaced.size() - 1) +
+         " more strips, which are not among the inputs";
+}
+
 std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,
                                                             const WritePlan& plan, bool in_place) {
   std::vector<std::optional<std::string>> texts = ReplacedOutputTexts(outputs, plan);

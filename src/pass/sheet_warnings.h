@@ -22,6 +22,10 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<st
 // Only where outputs replace inputs: under -o the folder is the outputs' own.
 std::string StrangerReplacedLine(const std::string& output);
 
+// The same for --split's strips that replace files already there (`replaced`, not empty),
+// said once per sheet; `replaced_word`: "replaced " or, in a dry run, "replaces ".
+std::string StrangerStripsText(const std::vector<std::string>& replaced, const char* replaced_word);
+
 // What the dry-run line of each sheet says its output replaces: the output of a later sheet
 // (ReplacedOutputTexts) and, `in_place`, someone else's file.
 std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,

@@ -19,6 +19,7 @@
 #include "files/open_file_limit.h"
 #include "files/output_folder.h"
 #include "files/output_name.h"
+#include "files/quoted_name.h"
 #include "files/rename_gate.h"
 #include "pass/block_plan.h"
 #include "pass/data_file_check.h"
@@ -265,6 +266,9 @@ void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
   // A data file that is another file of the run is refused on its own, after the sheet's write.
   if (options_.frameData && !options_.split && !DataClashText(work->index))
     if (std::optional<std::string> refused = DataRefusalText(*work)) return Fail(*work, std::move(*refused));
+  if (options_.split)
+    if (std::optional<std::string> refused = StripRefusalText(work->index, StripsOfWork(*work), -1))
+      return Fail(*work, std::move(*refused));
   if (!MakeCanvas(*work, store)) return;
   HandToDraw(std::move(work));
 }
@@ -411,6 +415,12 @@ void StreamedPass::Report(SheetWork& work) {
     // Not written, the sheet takes no part in the data of its size.
     if (clash) frames.reset();
   }
+  if (options_.split) {
+    const std::vector<Strip> strips = StripsOfWork(work);
+    clash = StripRefusalText(i, strips, -1);
+    const std::vector<std::string> replaced = ReplacedStrips(strips, -1);
+    if (!clash && !replaced.empty() && options_.outputDir.empty()) text.tail += "; " + StrangerStripsText(replaced, "replaces ");
+  }
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
   if (clash) line += "\n" + *clash;
@@ -522,61 +532,92 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   return {said, false};
 }
 
+std::vector<Strip> StreamedPass::StripsOfWork(const SheetWork& work) const {
+  const olc::vi2d size = work.canvas  ? olc::vi2d{work.canvas->width, work.canvas->height}
+                         : work.layout ? work.layout->size
+                                       : olc::vi2d{work.sheet->width, work.sheet->height};
+  return StripsOf(outputs_[work.index], size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
+}
+
+std::optional<std::string> StreamedPass::StripRefusalText(size_t i, const std::vector<Strip>& strips, int folder) {
+  std::vector<std::string> keys;
+  for (const Strip& strip : strips) {
+    keys.push_back(SameFileKey(strip.path));
+    if (inputKeys_.count(keys.back())) return StripRefusedError(sheetFiles[i], strip.path, "it is a sheet of this run");
+  }
+  if (std::optional<StripRefusal> refused = RefusedStrip(strips, folder, options_.frameData))
+    return StripRefusedError(sheetFiles[i], refused->strip, refused->reason);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t k = 0; k < strips.size(); ++k) {
+    auto owner = stripOwners_.find(keys[k]);
+    if (owner != stripOwners_.end() && owner->second != i)
+      return StripRefusedError(sheetFiles[i], strips[k].path,
+                               "it is a strip of " + QuotedName(sheetFiles[owner->second]) + " too");
+  }
+  for (const std::string& key : keys) stripOwners_.emplace(key, i);
+  return std::nullopt;
+}
+
 StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
+  // In place too, each strip is its name in the folder, never where a link there leads.
   FileDescriptor folder;
   if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
-  const olc::vi2d size{work.canvas->width, work.canvas->height};
-  std::string said;
+  if (options_.outputDir.empty()) {
+    folder = FileDescriptor(open(FolderOf(output).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return {SheetError("write", output, SystemFailure(errno).reason), true};
+  }
+  const std::vector<Strip> strips = StripsOfWork(work);
+  if (std::optional<std::string> refused = StripRefusalText(i, strips, folder.get())) return {*refused, true};
+  std::vector<std::string> said;
+  if (options_.outputDir.empty() && !options_.quiet)
+    if (const std::vector<std::string> replaced = ReplacedStrips(strips, folder.get()); !replaced.empty())
+      said.push_back(FitColumns("tessarow: warning: " + StrangerStripsText(replaced, "replaced ")));
+  bool failed = false;
   uint64_t bytes = 0;
   // A sheet with a strip in place counts as written after a second signal.
   const RenameWatch watch([this, i] {
     std::lock_guard<std::mutex> lock(mutex_);
     state_[i].renamed = true;
   });
-  const std::vector<Strip> strips =
-      StripsOf(output, size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
-  // A strip takes a name of its own, which may be another sheet's of the run: then none is written.
-  for (const Strip& strip : strips)
-    if (inputKeys_.count(SameFileKey(strip.path))) return {StripIsInputError(sheetFiles[i], strip.path), true};
+  // A strip that cannot be written is named, and the others are still written.
   for (const Strip& strip : strips) {
     const olc::Sprite pixels = CutStrip(*work.canvas, strip.rect);
     FileIdentity identity;
     if (std::optional<Failure> failure =
-            WriteSheet(pixels, work.chunks, strip.path, nullptr, folder.get(), options_, jobs_, &identity))
-      return {WriteError(sheetFiles[i], strip.path, failure->reason), true};
-    bytes += uint64_t(identity.size);
-    if (options_.verbose && !options_.quiet) {
-      if (!said.empty()) said += '\n';
-      said += WrittenLine(sheetFiles[i], strip.path);
+            WriteSheet(pixels, work.chunks, strip.path, nullptr, folder.get(), options_, jobs_, &identity)) {
+      said.push_back(WriteError(sheetFiles[i], strip.path, failure->reason));
+      failed = true;
+      continue;
     }
+    bytes += uint64_t(identity.size);
+    if (options_.verbose && !options_.quiet) said.push_back(WrittenLine(sheetFiles[i], strip.path));
     if (!options_.frameData) continue;
     const std::vector<PlannedLine> line = {{strip.animation, 0, strip.place}};
     const std::string path = FrameDataPath(strip.path);
     const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
     const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
                                            LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
-    // As for a sheet's data file: its name in the folder, never through a link, never over
-    // another tool's file.
-    FileDescriptor inPlace;
-    if (folder.get() < 0) {
-      inPlace = FileDescriptor(open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (inPlace.get() < 0) return {SheetError("write", path, SystemFailure(errno).reason), true};
-    }
-    const int dataFolder = folder.get() >= 0 ? folder.get() : inPlace.get();
-    if (std::optional<Failure> refused = DataFileRefusal(path, dataFolder))
-      return {SheetError("write", path, "it " + refused->reason), true};
     const auto* data = reinterpret_cast<const unsigned char*>(json.data());
-    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, dataFolder))
-      return {SheetError("write", path, failure->reason), true};
+    // Looked at again just before: as for a sheet's data file, never through a link, never
+    // over another tool's file.
+    std::optional<Failure> failure = DataFileRefusal(path, folder.get());
+    if (failure) failure->reason = "it " + failure->reason;
+    else failure = ReplaceFile(path, data, json.size(), nullptr, folder.get());
+    if (failure) {
+      said.push_back(SheetError("write", path, failure->reason));
+      failed = true;
+    }
   }
+  std::string text;
+  for (const std::string& line : said) text += (text.empty() ? "" : "\n") + line;
   std::lock_guard<std::mutex> lock(mutex_);
   inputBytes_ += work.inputBytes;
   outputBytes_ += bytes;
-  ++written_;
+  if (!failed) ++written_;
   losses_.Add(work.loss);
-  return {said, false};
+  return {text, failed};
 }
 
 StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animation>& animations) {

@@ -40,6 +40,7 @@
 #include "pass/progress_line.h"
 #include "pass/run_config.h"
 #include "pass/sheet_loss.h"
+#include "pass/strip_split.h"
 #include "pass/write_plan.h"
 
 class Example;
@@ -156,6 +157,13 @@ class StreamedPass {
   // before the sheet's write, so that a run made again once that is mended does not reorder
   // the sheet twice.
   std::optional<std::string> DataRefusalText(const SheetWork& work) const;
+  // With --split: the strips of the decoded sheet of `work`.
+  std::vector<Strip> StripsOfWork(const SheetWork& work) const;
+  // Why none of `strips`, sheet i's, is written: one would replace an input, another
+  // sheet's strip, a link, or a file its --data may not replace. Decided before the sheet is
+  // drawn and again in the folder written in (`folder`, or -1 to look paths up); the strips
+  // taken are sheet i's from then on.
+  std::optional<std::string> StripRefusalText(size_t i, const std::vector<Strip>& strips, int folder);
   // With --check, the last step of every sheet: whether it fits the grid.
   void CheckGrid(SheetWork& work);
 
@@ -277,6 +285,8 @@ class StreamedPass {
   std::vector<std::string> frameWarnings_;
   // With --split: every input, as SameFileKey names it, which no strip may replace.
   std::set<std::string> inputKeys_;
+  // With --split: the sheet each strip taken is of, as SameFileKey names the strip.
+  std::map<std::string, size_t> stripOwners_;
   // With --check: the sheets that fit the grid, and those that do not.
   size_t fitting_ = 0, misfits_ = 0;
 };

@@ -4,6 +4,7 @@
 #ifndef TESSAROW_STRIP_SPLIT_H
 #define TESSAROW_STRIP_SPLIT_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ struct Strip {
 // layout plan's; when empty, those the frame data names).
 std::vector<Strip> StripsOf(const std::string& output, olc::vi2d size, const RunOptions& options,
                             const std::vector<PlannedLine>& lines);
+
+// A strip's name comes from the pack and the run, not from the user: a strip whose path is
+// a symbolic link, or whose --data file may not be replaced (DataFileRefusal), is refused,
+// as are two strips of one name. The first such strip and why, worded to follow its name;
+// empty when every strip may be written. `folder`: the open folder the strips lie in, or -1
+// to look their paths up as they are.
+struct StripRefusal {
+  std::string strip;
+  std::string reason;
+};
+std::optional<StripRefusal> RefusedStrip(const std::vector<Strip>& strips, int folder, bool frame_data);
+
+// The strips that would replace a file already there.
+std::vector<std::string> ReplacedStrips(const std::vector<Strip>& strips, int folder);
 
 // The pixels of `rect` of `canvas`, as an image of their own.
 olc::Sprite CutStrip(const olc::Sprite& canvas, const PixelRect& rect);
