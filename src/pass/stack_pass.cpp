@@ -1,16 +1,22 @@
 #include "pass/stack_pass.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <iostream>
 
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
 #include "files/file_descriptor.h"
+#include "files/file_failures.h"
 #include "files/file_replace.h"
 #include "files/link_walk.h"
 #include "files/output_folder.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "pass/block_plan.h"
+#include "pass/data_file_check.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
 #include "pass/frame_data.h"
@@ -23,6 +29,45 @@ StackPass::StackPass(Example& app, const RunOptions& options)
 void StackPass::Fail(const std::string& line) {
   std::cerr << line << std::endl;
   result_.anySheetFailed = true;
+}
+
+bool StackPass::CheckOutput(FileDescriptor* folder) {
+  const std::string key = SameFileKey(output_);
+  for (const std::string& file : sheetFiles)
+    if (SameFileKey(file) == key) {
+      Fail(FitColumns("tessarow: cannot write " + QuotedName(output_) + " over the input " + QuotedName(file) +
+                      (options_.outputDir.empty() ? "; give --stack another name" : "; give -o another folder")));
+      return false;
+    }
+  // Like a strip's, the names are the run's: each is its name in the folder written in,
+  // never where a link there leads. A dry run makes no folder and looks the paths up.
+  if (!options_.dryRun) {
+    std::optional<Failure> failure;
+    if (!options_.outputDir.empty()) {
+      failure = OpenOutputFolder(options_.outputDir, output_, folder);
+    } else {
+      *folder = FileDescriptor(open(FolderOf(output_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (folder->get() < 0) failure = SystemFailure(errno);
+    }
+    if (failure) {
+      Fail(SheetError("write", output_, failure->reason));
+      return false;
+    }
+  }
+  const int at = folder->get() >= 0 ? folder->get() : AT_FDCWD;
+  const std::string name = folder->get() >= 0 ? LastNamePart(output_) : output_;
+  struct stat entry;
+  if (fstatat(at, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+    Fail(SheetError("write", output_, "it is a symbolic link, which is never followed for --stack"));
+    return false;
+  }
+  if (!options_.frameData) return true;
+  const std::string data = FrameDataPath(output_);
+  if (std::optional<Failure> refused = DataFileRefusal(data, folder->get())) {
+    Fail(DataFileError(output_, data, refused->reason));
+    return false;
+  }
+  return true;
 }
 
 bool StackPass::CheckLayers() {
@@ -60,7 +105,8 @@ olc::Sprite StackPass::DrawLayer(const olc::Sprite& sheet) {
 }
 
 PassResult StackPass::Run() {
-  if (!CheckLayers()) return std::move(result_);
+  FileDescriptor folder;
+  if (!CheckLayers() || !CheckOutput(&folder)) return std::move(result_);
   std::optional<olc::Sprite> stack;
   for (size_t i = 0; i < sheetFiles.size(); ++i) {
     olc::Sprite sheet;
@@ -97,19 +143,15 @@ PassResult StackPass::Run() {
               << std::endl;
     return std::move(result_);
   }
-  Write(*stack);
+  Write(*stack, folder.get());
   return std::move(result_);
 }
 
-void StackPass::Write(const olc::Sprite& stack) {
-  FileDescriptor folder;
-  if (!options_.outputDir.empty())
-    if (std::optional<Failure> failure = OpenOutputFolder(options_.outputDir, output_, &folder))
-      return Fail(SheetError("write", output_, failure->reason));
+void StackPass::Write(const olc::Sprite& stack, int folder) {
   FileIdentity identity;
   const std::optional<Failure> failure =
-      options_.compactOutput ? SaveCompactPng(stack, {}, output_, 3, nullptr, folder.get(), &identity)
-                             : SaveSheet(stack, output_, nullptr, folder.get(), &identity);
+      options_.compactOutput ? SaveCompactPng(stack, {}, output_, 3, nullptr, folder, &identity)
+                             : SaveSheet(stack, output_, nullptr, folder, &identity);
   if (failure) return Fail(SheetError("write", output_, failure->reason));
   result_.written.push_back({output_, identity, stack.width, stack.height, std::nullopt, std::nullopt});
   if (options_.verbose && !options_.quiet)
@@ -121,6 +163,8 @@ void StackPass::Write(const olc::Sprite& stack) {
   const std::string json = FrameDataJson(AnimationsOf({stack.width, stack.height}, frames, options_, lines),
                                          LastNamePart(output_), stack.width, stack.height, options_.frameMs);
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
-  if (std::optional<Failure> data = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
-    Fail(SheetError("write", path, data->reason));
+  std::optional<Failure> data = DataFileRefusal(path, folder);
+  if (data) data->reason = "it " + data->reason;
+  else data = ReplaceFile(path, bytes, json.size(), nullptr, folder);
+  if (data) Fail(SheetError("write", path, data->reason));
 }

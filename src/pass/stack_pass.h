@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/sheet_read.h"
+#include "files/file_descriptor.h"
 #include "olc/sprite.h"
 #include "pass/layout_plan.h"
 #include "pass/run_config.h"
@@ -28,9 +29,13 @@ class StackPass {
   // Reads every sheet's header and checks that all have the first one's size and hold
   // what the options choose; false after saying why when one does not.
   bool CheckLayers();
+  // Checks, before anything is read or written, that the output is no input and that
+  // neither it nor its --data file is a link or (the data) another tool's file; false after
+  // saying why. Outside a dry run *folder is then the folder to write in.
+  bool CheckOutput(FileDescriptor* folder);
   // A layer drawn as the run draws a sheet.
   olc::Sprite DrawLayer(const olc::Sprite& sheet);
-  void Write(const olc::Sprite& stack);
+  void Write(const olc::Sprite& stack, int folder);
   void Fail(const std::string& line);
 
   Example& app_;
