@@ -502,8 +502,8 @@ TEST(FrameData, NeverWrittenThroughALinkNorOverAnotherToolsFile) {
   fs::create_symlink(dir / "victim", dir / "c_block1_east.json");
   RunResult split = RunTool(dir.path(), {"-q", "--split", "--data", "NESW", "4x4", "c.png"});
   EXPECT_EQ(split.status, 1);
-  EXPECT_NE(split.err.find("tessarow: cannot write 'c_block1_east.json': it is a symbolic link"), std::string::npos)
-      << split.err;
+  EXPECT_NE(split.err.find("its --data file 'c_block1_east.json' is a symbolic link"), std::string::npos) << split.err;
+  EXPECT_FALSE(fs::exists(dir / "c_block1_north.png"));
   EXPECT_EQ(ReadBytes(dir / "victim"), "secret");
   // Written by an earlier version, with a space after each colon.
   WritePng(dir / "b.png", FrameSheet());

@@ -149,6 +149,12 @@ bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* 
       item.resize(colon);
     }
     valid = valid && !item.empty() && std::find(list.begin(), list.end(), item) == list.end();
+    // --split and --data put the names into file names, which must stay beside the sheet.
+    if (item.find('/') != std::string::npos || item == "." || item == "..") {
+      *err = "block name " + QuotedName(item) + " for --blocks cannot hold '/' or be '.' or '..': " +
+             "block names become parts of file names";
+      return false;
+    }
     list.push_back(std::move(item));
     counts.push_back(count);
     if (comma == std::string::npos) break;

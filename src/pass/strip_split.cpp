@@ -62,9 +62,14 @@ std::optional<StripRefusal> RefusedStrip(const std::vector<Strip>& strips, int f
                                       "other block or tail row has"};
     struct stat entry;
     int error = 0;
-    if (EntryOf(strip.path, folder, &entry, &error) && S_ISLNK(entry.st_mode))
-      return StripRefusal{strip.path, "it is a symbolic link, which is never followed for --split"};
-    if (error) return StripRefusal{strip.path, "it cannot be looked at: " + SystemReason(error)};
+    if (EntryOf(strip.path, folder, &entry, &error)) {
+      if (S_ISLNK(entry.st_mode))
+        return StripRefusal{strip.path, "it is a symbolic link, which is never followed for --split"};
+      if (!S_ISREG(entry.st_mode))
+        return StripRefusal{strip.path, S_ISDIR(entry.st_mode) ? "it is a folder" : "it is not a regular file"};
+    } else if (error) {
+      return StripRefusal{strip.path, "it cannot be looked at: " + SystemReason(error)};
+    }
     if (!frame_data) continue;
     const std::string data = FrameDataPath(strip.path);
     if (std::optional<Failure> refused = DataFileRefusal(data, folder))
