@@ -5,7 +5,8 @@
 #   preview_written_test.sh TESSAROW X_WINDOW SAMPLE.png REORDERED.png CASE
 # CASE: absolute (-r on an absolute folder, -o fixed), dotdot (-r ../pack -o ../fixed), backslash
 # (-r on a folder whose name holds one), fifo or swapped (the second output replaced by a
-# named pipe, or by a copy of the first sheet, once the pass is done).
+# named pipe, or by a copy of the first sheet, once the pass is done), split (--split: its
+# strips shown together, as the sheet they were cut from).
 set -eu
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 tool=$(absolute "$1")
@@ -25,6 +26,7 @@ case $case in
   absolute) written=fixed/pack/sub/walk.png; mkdir fixed; set -- -r -o fixed "$dir/pack" ;;
   dotdot) written=fixed/pack/sub/walk.png; mkdir fixed; where=run; set -- -r -o ../fixed ../pack ;;
   backslash) written='a\b/walk.png'; set -- -r 'a\b' ;;
+  split) written=pack/sub/walk_block1_north.png; set -- --split pack/sub/walk.png ;;
   fifo | swapped) written=pack/sub/walk.png; cp "$sample" pack/second.png
                   set -- pack/sub/walk.png pack/second.png ;;
 esac
@@ -33,7 +35,11 @@ pid=$!
 "$probe" wait-open Example || { echo "FAIL: no window titled Example appeared"; exit 1; }
 for _ in $(seq 1 400); do [ -s out ] && break; sleep 0.05; done
 [ "$(cat out)" = "Done!" ] || { echo "FAIL: standard output was: $(cat out)"; cat err; exit 1; }
-cmp -s "$written" "$expected" || { printf 'FAIL: %s is not the reordered sample\n' "$written"; exit 1; }
+if [ "$case" = split ]; then
+  [ -s "$written" ] || { printf 'FAIL: %s was not written\n' "$written"; exit 1; }
+else
+  cmp -s "$written" "$expected" || { printf 'FAIL: %s is not the reordered sample\n' "$written"; exit 1; }
+fi
 # until CONDITION...: whether it comes true within ten seconds.
 until_true() {
   for _ in $(seq 1 200); do

@@ -202,4 +202,30 @@ TEST(SplitStackFiles, StackRefusesOutputsItMayNotWrite) {
   }
 }
 
+// --split --data: layers of one size share their animations, strip by strip, as their
+// sheets' data files do; a strip blank in one layer still has the others' frames.
+TEST(SplitStackFiles, SplitDataSharesTheRunsAnimations) {
+  TempDir dir;
+  olc::Sprite low = Blank(32, 64), high = Blank(32, 64);
+  const olc::Pixel red(255, 0, 0), green(0, 255, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 32; ++x) {
+      if (x < 16) low.SetPixel(x, y, red);  // north: frames 0-1
+      high.SetPixel(x, y, green);           // north: frames 0-3
+      if (x >= 16 && x < 24) high.SetPixel(x, y + 8, green);  // east: frame 2 only
+    }
+  WritePng(dir / "la.png", low);
+  WritePng(dir / "lb.png", high);
+  const RunResult run = RunTool(dir.path(), {"-o", "out", "--data", "--split", "NESW", "8x8", "la.png", "lb.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* layer : {"la", "lb"}) {
+    const std::string north = ReadBytes(dir / "out" / (std::string(layer) + "_block1_north.json"));
+    const std::string east = ReadBytes(dir / "out" / (std::string(layer) + "_block1_east.json"));
+    EXPECT_NE(north.find("\"block1_north\":[\"0\",\"1\",\"2\",\"3\"]"), std::string::npos) << layer << north;
+    EXPECT_NE(east.find("\"block1_east\":[\"0\",\"1\",\"2\"]"), std::string::npos) << layer << east;
+    // Each frame where the strip holds it.
+    EXPECT_NE(east.find("\"2\":{\"frame\":{\"x\":16,\"y\":0,\"w\":8,\"h\":8}"), std::string::npos) << layer << east;
+  }
+}
+
 }  // namespace

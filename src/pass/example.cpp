@@ -26,7 +26,8 @@ bool Example::OnUserCreate() {
   std::cout << "Done!" << std::endl;
   if (!options.preview) return false;
   std::vector<PreviewSheet> shown;
-  if (options.dryRun) {
+  // The strips of --split are shown together, as the sheet they were cut from.
+  if (options.dryRun || options.split) {
     for (size_t i : passResult.checked) shown.push_back({sheetFiles[i], [this, i] { return ReorderedInput(i); }});
   } else {
     for (const WrittenSheet& written : passResult.written) shown.push_back(WrittenPreview(written));

@@ -116,7 +116,8 @@ struct PassResult {
   // The outputs written, each file once in the order of its first sheet, as its last sheet
   // left it.
   std::vector<WrittenSheet> written;
-  // With a dry run: the sheets read and decoded whole, by their place in sheetFiles, in order.
+  // With a dry run: the sheets read and decoded whole, by their place in sheetFiles, in order;
+  // with --split, the sheets whose strips were all written.
   std::vector<size_t> checked;
 };
 extern PassResult passResult;

@@ -286,7 +286,7 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
-  if (options_.frameData && !options_.split && !message.failed) {
+  if (options_.frameData && !message.failed) {
     frames = FramesOfOutput(*work.canvas, options_, work.layout ? &work.layout->lines : nullptr);
     if (std::optional<std::string> clash = DataClashText(i)) {
       message.text += (message.text.empty() ? "" : "\n") + *clash;
@@ -593,31 +593,25 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
     }
     bytes += uint64_t(identity.size);
     if (options_.verbose && !options_.quiet) said.push_back(WrittenLine(sheetFiles[i], strip.path));
-    if (!options_.frameData) continue;
-    const std::vector<PlannedLine> line = {{strip.animation, 0, strip.place}};
-    const std::string path = FrameDataPath(strip.path);
-    const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
-    const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
-                                           LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
-    const auto* data = reinterpret_cast<const unsigned char*>(json.data());
-    // Looked at again just before: as for a sheet's data file, never through a link, never
-    // over another tool's file.
-    std::optional<Failure> failure = DataFileRefusal(path, folder.get());
-    if (failure) failure->reason = "it " + failure->reason;
-    else failure = ReplaceFile(path, data, json.size(), nullptr, folder.get());
-    if (failure) {
-      said.push_back(SheetError("write", path, failure->reason));
-      failed = true;
-    }
   }
   std::string text;
-  for (const std::string& line : said) text += (text.empty() ? "" : "\n") + line;
+  for (const std::string& line : said) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   inputBytes_ += work.inputBytes;
   outputBytes_ += bytes;
-  if (!failed) ++written_;
   losses_.Add(work.loss);
-  return {text, failed};
+  if (failed) return {text, true};
+  ++written_;
+  // For --preview: the strips together are this sheet drawn.
+  result_.checked.push_back(i);
+  if (options_.frameData) {
+    state_[i].strips = strips;
+    state_[i].splitSize = {work.canvas->width, work.canvas->height};
+  }
+  return {text, false};
 }
 
 StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animation>& animations) {
@@ -645,6 +639,41 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
   return {};
 }
 
+StreamedPass::Message StreamedPass::WriteStripData(size_t i, const std::vector<Animation>& animations) {
+  const std::string& output = outputs_[i];
+  FileDescriptor folder;
+  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
+  if (options_.outputDir.empty()) {
+    folder = FileDescriptor(open(FolderOf(output).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) return {SheetError("write", output, SystemFailure(errno).reason), true};
+  }
+  Message message;
+  for (const Strip& strip : state_[i].strips) {
+    std::vector<Animation> own;
+    for (const Animation& animation : animations)
+      if (animation.name == strip.animation) own.push_back(animation);
+    for (Animation& animation : own)
+      for (FrameRect& frame : animation.frames) {
+        frame.x -= strip.rect.pos.x;
+        frame.y -= strip.rect.pos.y;
+      }
+    const std::string path = FrameDataPath(strip.path);
+    const std::string json = FrameDataJson(own, LastNamePart(strip.path), strip.rect.size.x, strip.rect.size.y,
+                                           options_.frameMs);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
+    // Decided before the strips were written; looked at again in the very folder written in.
+    std::optional<Failure> failure = DataFileRefusal(path, folder.get());
+    if (failure) failure->reason = "it " + failure->reason;
+    else failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get());
+    if (failure) {
+      if (!message.text.empty()) message.text += '\n';
+      message.text += SheetError("write", path, failure->reason);
+      message.failed = true;
+    }
+  }
+  return message;
+}
+
 void StreamedPass::FinishFrameData() {
   if (!options_.frameData || options_.checkGrid) return;
   // Of the sheets that share an output, the last one written is the one its data is of.
@@ -655,6 +684,8 @@ void StreamedPass::FinishFrameData() {
     if (!sheet.frames) continue;
     if (options_.dryRun) {
       tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames, sheet.lines);
+    } else if (!sheet.strips.empty()) {
+      tables.Add(i, sheet.splitSize, *sheet.frames, sheet.lines);
     } else if (sheet.written && outputsTaken.insert(plan_.outputKey[i]).second) {
       tables.Add(i, {sheet.written->width, sheet.written->height}, *sheet.frames, sheet.lines);
     }
@@ -672,7 +703,8 @@ void StreamedPass::FinishFrameData() {
     PrintDue();
   } else {
     ForEachIndex(sheets.size(), jobs_, [&](size_t k) {
-      if (!DataClashText(sheets[k])) messages[k] = WriteData(sheets[k], tables.AnimationsOf(sheets[k]));
+      if (options_.split) messages[k] = WriteStripData(sheets[k], tables.AnimationsOf(sheets[k]));
+      else if (!DataClashText(sheets[k])) messages[k] = WriteData(sheets[k], tables.AnimationsOf(sheets[k]));
     });
     progress_->Clear();
     for (const Message& message : messages) {

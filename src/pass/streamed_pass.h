@@ -103,6 +103,10 @@ class StreamedPass {
     // With a layout choice that names its lines (--only-blocks): the lines of its output.
     std::vector<PlannedLine> lines;
     bool renamed = false;  // its output is in place: set as the rename is made
+    // With --split --data: the strips written, whose data waits for the run's tables as a
+    // sheet's does, and the size of the output they were cut from.
+    std::vector<Strip> strips;
+    olc::vi2d splitSize{0, 0};
   };
 
   // The workers, the thread they are started from and the watch for signals.
@@ -148,6 +152,9 @@ class StreamedPass {
   Message WriteStrips(SheetWork& work);
   // With --data, once every sheet is drawn: sheet i's frame data beside its output.
   Message WriteData(size_t i, const std::vector<Animation>& animations);
+  // With --split --data, in its place: the data of each of sheet i's strips, its animation
+  // taken from `animations`, the output's.
+  Message WriteStripData(size_t i, const std::vector<Animation>& animations);
   // With --data, after the last sheet: every data file written, or in a dry run said.
   void FinishFrameData();
   // The reason sheet i's --data file is not written, if it clashes with another file of the run.
