@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 
@@ -15,16 +16,31 @@
 #include "files/output_folder.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
+#include "files/rename_gate.h"
 #include "pass/block_plan.h"
 #include "pass/data_file_check.h"
 #include "pass/dry_run_report.h"
 #include "pass/example.h"
 #include "pass/frame_data.h"
+#include "pass/interrupt.h"
+#include "pass/memory_budget.h"
+#include "pass/memory_limits.h"
 #include "pass/pass_messages.h"
 #include "pass/text_fit.h"
 
+namespace {
+
+// The engine's thread and the signal watch's.
+constexpr unsigned kThreads = 2;
+
+}  // namespace
+
 StackPass::StackPass(Example& app, const RunOptions& options)
     : app_(app), options_(options), output_(OutputPath(options.outputDir, options.stackFile)) {}
+
+uint64_t StackPass::Budget() const {
+  return options_.memoryBudget ? options_.memoryBudget : DefaultBudget(kThreads);
+}
 
 void StackPass::Fail(const std::string& line) {
   std::cerr << line << std::endl;
@@ -72,29 +88,89 @@ bool StackPass::CheckOutput(FileDescriptor* folder) {
 
 bool StackPass::CheckLayers() {
   reads_.resize(sheetFiles.size());
+  std::vector<size_t> otherSize;
   for (size_t i = 0; i < sheetFiles.size(); ++i) {
     const bool found = i < options_.sheetFound.size() && options_.sheetFound[i];
-    if (std::optional<Failure> failure = reads_[i].Start(sheetFiles[i], found))
+    if (std::optional<Failure> failure = reads_[i].Start(sheetFiles[i], found)) {
       Fail(SheetError("read", sheetFiles[i], failure->reason));
-  }
-  if (result_.anySheetFailed) return false;
-  const olc::vi2d size{reads_[0].width(), reads_[0].height()};
-  for (size_t i = 1; i < sheetFiles.size(); ++i)
-    if (reads_[i].width() != size.x || reads_[i].height() != size.y) {
-      Fail(FitColumns("tessarow: cannot stack " + QuotedName(sheetFiles[i]) + ", " + std::to_string(reads_[i].width()) +
-                      " x " + std::to_string(reads_[i].height()) + ", on " + QuotedName(sheetFiles[0]) + ", " +
-                      std::to_string(size.x) + " x " + std::to_string(size.y) + ": --stack takes sheets of one size"));
+      continue;
+    }
+    const olc::vi2d size{reads_[i].width(), reads_[i].height()};
+    largestFile_ = std::max<uint64_t>(largestFile_, reads_[i].fileSize());
+    // A regular file is opened again when its turn comes.
+    if (reads_[i].fileSize() > 0) reads_[i].Release();
+    if (options_.sheetSize.x > 0 && size != options_.sheetSize) {
+      if (found) {
+        otherSize.push_back(i);
+        if (options_.verbose && !options_.quiet)
+          std::cerr << SkippedOtherSizeLine(sheetFiles[i], size, options_.sheetSize) << std::endl;
+      } else {
+        Fail(OtherSizeError(sheetFiles[i], size, options_.sheetSize));
+      }
+      continue;
+    }
+    if (layers_.empty()) size_ = size;
+    layers_.push_back(i);
+    if (size != size_) {
+      Fail(FitColumns("tessarow: cannot stack " + QuotedName(sheetFiles[i]) + ", " + std::to_string(size.x) + " x " +
+                      std::to_string(size.y) + ", on " + QuotedName(sheetFiles[layers_[0]]) + ", " +
+                      std::to_string(size_.x) + " x " + std::to_string(size_.y) + ": --stack takes sheets of one size"));
       return false;
     }
-  if (WholeBlocks(size, options_.blockAxis) == 0) {
-    Fail(NoBlockError(sheetFiles[0], LinesOf(size, options_.blockAxis), options_.blockAxis));
+  }
+  if (!otherSize.empty() && !options_.quiet)
+    std::cerr << SkippedOtherSizeSummary(otherSize.size(), sheetFiles[otherSize[0]], options_.sheetSize) << std::endl;
+  if (result_.anySheetFailed) return false;
+  if (layers_.empty()) {
+    Fail("tessarow: nothing to stack: no image found is of the --sheet-size " + std::to_string(options_.sheetSize.x) +
+         "x" + std::to_string(options_.sheetSize.y));
+    return false;
+  }
+  if (WholeBlocks(size_, options_.blockAxis) == 0) {
+    Fail(NoBlockError(sheetFiles[layers_[0]], LinesOf(size_, options_.blockAxis), options_.blockAxis));
     return false;
   }
   if (!options_.layout.Any()) return true;
   std::string reason;
-  layout_ = PlanLayout(size, options_, &reason);
-  if (!layout_) Fail(LayoutError(sheetFiles[0], reason));
+  layout_ = PlanLayout(size_, options_, &reason);
+  if (!layout_) Fail(LayoutError(sheetFiles[layers_[0]], reason));
   return layout_.has_value();
+}
+
+uint64_t StackPass::MemoryNeed() const {
+  // A layer decoded and drawn as a sheet is, and the stack it is drawn over.
+  const olc::vi2d output = layout_ ? layout_->size : size_;
+  return SheetCost(std::max(size_.x, output.x), std::max(size_.y, output.y), largestFile_, options_.compactOutput) +
+         uint64_t(output.x) * uint64_t(output.y) * sizeof(olc::Pixel);
+}
+
+bool StackPass::CheckMemory() {
+  const uint64_t need = MemoryNeed(), available = AvailableMemory(kThreads);
+  if (need <= available) return true;
+  Fail(TooLargeError(sheetFiles[layers_[0]], size_.x, size_.y, need, std::min(Budget(), available)) +
+       "; nothing written");
+  return false;
+}
+
+bool StackPass::ReadLayer(size_t i, olc::Sprite* sheet) {
+  SheetRead& read = reads_[i];
+  const bool found = i < options_.sheetFound.size() && options_.sheetFound[i];
+  std::optional<Failure> failure;
+  if (read.bytes().empty()) failure = read.Start(sheetFiles[i], found);
+  if (!failure) failure = read.Finish();
+  if (!failure) failure = DecodeSheet(read.bytes().data(), read.bytes().size(), sheet);
+  read.Release();
+  if (stopSignal_) return false;
+  if (!failure && (sheet->width != size_.x || sheet->height != size_.y))
+    failure = Failure("it changed since its header was read");
+  if (failure) Fail(SheetError("read", sheetFiles[i], failure->reason) + "; nothing written");
+  return !failure;
+}
+
+void StackPass::SayStopped() {
+  result_.stopSignal = stopSignal_;
+  const size_t written = result_.written.size();
+  std::cerr << StopLine(SignalName(stopSignal_), written, 1, written, output_, output_) << std::endl;
 }
 
 olc::Sprite StackPass::DrawLayer(const olc::Sprite& sheet) {
@@ -105,18 +181,23 @@ olc::Sprite StackPass::DrawLayer(const olc::Sprite& sheet) {
 }
 
 PassResult StackPass::Run() {
+  InterruptWatch watch([this](int signal_number) { stopSignal_ = signal_number; },
+                       [this](int signal_number) {
+                         const size_t written = renamed_ ? 1 : 0;
+                         return StopLine(SignalName(signal_number), written, 1, written, output_, output_);
+                       });
   FileDescriptor folder;
-  if (!CheckLayers() || !CheckOutput(&folder)) return std::move(result_);
+  if (!CheckLayers() || !CheckOutput(&folder) || !CheckMemory()) return std::move(result_);
   std::optional<olc::Sprite> stack;
-  for (size_t i = 0; i < sheetFiles.size(); ++i) {
+  for (size_t i : layers_) {
     olc::Sprite sheet;
-    std::optional<Failure> failure = reads_[i].Finish();
-    if (!failure) failure = DecodeSheet(reads_[i].bytes().data(), reads_[i].bytes().size(), &sheet);
-    reads_[i].Release();
-    if (failure) {
-      Fail(SheetError("read", sheetFiles[i], failure->reason) + "; nothing written");
-      return std::move(result_);
-    }
+    if (!ReadLayer(i, &sheet)) break;
+    const SheetLoss loss = layout_ ? CountLayoutLoss(sheet, *layout_, options_)
+                                   : CountLoss(sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
+    losses_.Add(loss);
+    loss_.pixels += loss.pixels;
+    loss_.tailStart = loss.tailStart;
+    loss_.tailLines = std::max(loss_.tailLines, loss.tailLines);
     if (options_.dryRun) {
       result_.checked.push_back(i);
       continue;
@@ -134,16 +215,30 @@ PassResult StackPass::Run() {
     app_.SetDrawTarget(nullptr);
     app_.SetPixelMode(mode);
   }
-  if (options_.dryRun) {
-    const std::string size = std::to_string(reads_[0].width()) + " x " + std::to_string(reads_[0].height());
-    std::cerr << FitColumns("tessarow: dry run: " + Plural(sheetFiles.size(), "sheet", "sheets") + " of " + size +
-                            " stacked -> " + QuotedName(output_) +
-                            (layout_ ? "; writes " + LayoutText(*layout_, options_.layout) : "") +
-                            (options_.frameData ? "; --data " + QuotedName(FrameDataPath(output_)) : ""))
-              << std::endl;
+  if (stopSignal_) {
+    SayStopped();
     return std::move(result_);
   }
-  Write(*stack, folder.get());
+  if (result_.anySheetFailed) return std::move(result_);
+  if (options_.dryRun) {
+    const std::string size = std::to_string(size_.x) + " x " + std::to_string(size_.y);
+    std::string line = "tessarow: dry run: " + Plural(layers_.size(), "sheet", "sheets") + " of " + size +
+                       " stacked -> " + QuotedName(output_) +
+                       (layout_ ? "; writes " + LayoutText(*layout_, options_.layout) : "") +
+                       (options_.frameData ? "; --data " + QuotedName(FrameDataPath(output_)) : "");
+    for (const std::string& lost : LossTexts(loss_, LinesOf(size_, options_.blockAxis), options_.blockAxis))
+      line += "; " + lost;
+    line += "; needs " + MiBText(MemoryNeed()) + " (budget " + MiBText(Budget()) + ")";
+    std::cerr << FitColumns(line) << std::endl;
+    return std::move(result_);
+  }
+  {
+    const RenameWatch renames([this] { renamed_ = true; });
+    Write(*stack, folder.get());
+  }
+  if (stopSignal_) SayStopped();
+  else if (!options_.quiet && !result_.written.empty())
+    for (const std::string& line : losses_.Lines(layers_.size(), options_.blockAxis)) std::cerr << line << std::endl;
   return std::move(result_);
 }
 
@@ -155,7 +250,7 @@ void StackPass::Write(const olc::Sprite& stack, int folder) {
   if (failure) return Fail(SheetError("write", output_, failure->reason));
   result_.written.push_back({output_, identity, stack.width, stack.height, std::nullopt, std::nullopt});
   if (options_.verbose && !options_.quiet)
-    std::cerr << Plural(sheetFiles.size(), "sheet", "sheets") << " stacked -> " << QuotedName(output_) << std::endl;
+    std::cerr << Plural(layers_.size(), "sheet", "sheets") << " stacked -> " << QuotedName(output_) << std::endl;
   if (!options_.frameData) return;
   const std::string path = FrameDataPath(output_);
   const std::vector<PlannedLine>* lines = layout_ ? &layout_->lines : nullptr;
