@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,64 @@ TEST(Stack, RefusesLayersItCannotStack) {
   EXPECT_EQ(ReadImage(dir / "out/x.png").width, 16);
   EXPECT_TRUE(fs::exists(dir / "out/x.json"));
   EXPECT_FALSE(fs::exists(dir / "out/a"));
+}
+
+// AddressSanitizer reserves terabytes of address space, so a tool built with it cannot run
+// under `ulimit -v`.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsAddressSpace = false;
+#else
+constexpr bool kLimitsAddressSpace = true;
+#endif
+
+// The rules of a run hold for the stack's layers: --sheet-size (a walk leaves other sizes
+// out, a layer named is refused), what the mask rule and the blocks lose is said, the
+// memory the stack needs is checked before anything is decoded, and any number of layers
+// can be stacked whatever the limit of open files.
+TEST(Stack, LayersFollowTheRulesOfARun) {
+  TempDir dir;
+  fs::create_directories(dir / "walk/many");
+  WritePng(dir / "walk/body.png", Layer(16, 40, 1));
+  WritePng(dir / "walk/tall.png", Layer(16, 48, 2));
+  const olc::Sprite opaque = Blank(4, 16);
+  for (int k = 0; k < 60; ++k) WritePng(dir / "walk/many" / (std::to_string(k) + ".png"), opaque);
+  olc::Sprite huge = Blank(4096, 4096);
+  WritePng(dir / "huge.png", huge);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* limit;
+    int status;
+    std::vector<const char*> said;
+    bool written;
+  } cases[] = {
+      {"a layer of another size named",
+       {"--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/tall.png"}, "", 1,
+       {"'walk/tall.png' is 16 x 48 pixels, not the --sheet-size 16x40; not written"}, false},
+      {"a layer of another size found",
+       {"-r", "--exclude", "many", "--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk"}, "", 0,
+       {"skipped 1 image of another size than --sheet-size 16x40, e.g. 'walk/tall.png'"}, true},
+      {"losses", {"--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"}, "", 0,
+       {"2 of 2 sheets lost", "partly transparent pixels (--copy-alpha or --lossless keeps them)",
+        "2 of 2 sheets lost 16 non-blank pixel rows below their blocks"},
+       true},
+      {"losses in a dry run", {"-n", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"}, "", 0,
+       {"rows 32-39 are not in a whole block and left blank", "partly transparent pixels are dropped", "needs 1 MiB"},
+       false},
+      {"more layers than open files", {"-r", "--stack", "x.png", "NESW", "4x4", "walk/many"}, "ulimit -n 32", 0, {}, true},
+      {"too large for the memory", {"--stack", "x.png", "NESW", "4x4", "huge.png", "huge.png"},
+       kLimitsAddressSpace ? "ulimit -v 250000" : "", 1, {"cannot read 'huge.png': too large for the memory budget"},
+       false},
+  };
+  for (const auto& c : cases) {
+    if (!*c.limit && std::string(c.what) == "too large for the memory") continue;
+    const RunResult run = RunTool(dir.path(), c.args, "", c.limit);
+    const std::string err = std::regex_replace(run.err, std::regex("\\s+"), " ");
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    for (const char* said : c.said) EXPECT_NE(err.find(said), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(fs::exists(dir / "x.png"), c.written) << c.what;
+    fs::remove(dir / "x.png");
+  }
 }
 
 }  // namespace

@@ -658,6 +658,29 @@ TEST(Stream, ASlowSheetHoldsBackNoLaterSheet) {
   EXPECT_LT(err.find("'b.png'"), err.find("'c.png'")) << err;
 }
 
+// --stack ends on a signal as the pass does, with its line, whether the signal comes as a
+// layer's header or its pixels are waited for; nothing is written.
+TEST(Stream, ASignalStopsAStack) {
+  for (const bool headerRead : {false, true}) {
+    SCOPED_TRACE(headerRead);
+    TempDir capture, dir;
+    const olc::Sprite sheet = PatternSheet(4, 16);
+    WritePng(dir / "a.png", sheet);
+    Fifo fifo(dir / "f.png");
+    pid_t tool = StartTool(dir.path(), {"-q", "--stack", "x.png", "SWNE", "4x4", "a.png", "f.png"}, capture / "err");
+    fifo.Open();
+    // The header written, the rest of the file is waited for.
+    if (headerRead) fifo.Send(ReadBytes(dir / "a.png").substr(0, 40));
+    WaitUntilCaught(tool, SIGINT);
+    usleep(100000);
+    kill(tool, SIGINT);
+    EXPECT_EQ(WaitFor(tool), 128 + SIGINT);
+    EXPECT_EQ(std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " "),
+              "tessarow: stopped by SIGINT: 0 of 1 sheets written; sheet 1 ('x.png') was not\n");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "f.png"}));
+  }
+}
+
 // Signals ignored from the start (nohup, a shell's background job) stay ignored; the others
 // are still caught.
 TEST(Stream, SignalsIgnoredAtStartStayIgnored) {

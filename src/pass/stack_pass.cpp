@@ -92,6 +92,8 @@ bool StackPass::CheckLayers() {
   for (size_t i = 0; i < sheetFiles.size(); ++i) {
     const bool found = i < options_.sheetFound.size() && options_.sheetFound[i];
     if (std::optional<Failure> failure = reads_[i].Start(sheetFiles[i], found)) {
+      // A wait for a pipe ended by a signal is no fault of the file.
+      if (stopSignal_) return false;
       Fail(SheetError("read", sheetFiles[i], failure->reason));
       continue;
     }
@@ -187,7 +189,10 @@ PassResult StackPass::Run() {
                          return StopLine(SignalName(signal_number), written, 1, written, output_, output_);
                        });
   FileDescriptor folder;
-  if (!CheckLayers() || !CheckOutput(&folder) || !CheckMemory()) return std::move(result_);
+  if (!CheckLayers() || !CheckOutput(&folder) || !CheckMemory()) {
+    if (stopSignal_) SayStopped();
+    return std::move(result_);
+  }
   std::optional<olc::Sprite> stack;
   for (size_t i : layers_) {
     olc::Sprite sheet;
