@@ -63,6 +63,17 @@ std::optional<std::string> OpenFolderOf(const RunOptions& options, const std::st
   return std::nullopt;
 }
 
+// The folder the file `written`, beside `output`, is written in: under -o as OpenFolderOf
+// opens it; in place too, so that the file is its name in that folder, never where a link
+// there leads.
+std::optional<std::string> OpenWriteFolder(const RunOptions& options, const std::string& output,
+                                           const std::string& written, FileDescriptor* folder) {
+  if (!options.outputDir.empty()) return OpenFolderOf(options, output, written, folder);
+  *folder = FileDescriptor(open(FolderOf(written).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder->get() < 0) return SheetError("write", written, SystemFailure(errno).reason);
+  return std::nullopt;
+}
+
 // Where each output's --data file goes; none without --data.
 std::vector<std::string> DataPaths(const RunOptions& options) {
   std::vector<std::string> paths;
@@ -561,13 +572,8 @@ std::optional<std::string> StreamedPass::StripRefusalText(size_t i, const std::v
 StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
-  // In place too, each strip is its name in the folder, never where a link there leads.
   FileDescriptor folder;
-  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
-  if (options_.outputDir.empty()) {
-    folder = FileDescriptor(open(FolderOf(output).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return {SheetError("write", output, SystemFailure(errno).reason), true};
-  }
+  if (std::optional<std::string> failed = OpenWriteFolder(options_, output, output, &folder)) return {*failed, true};
   const std::vector<Strip> strips = StripsOfWork(work);
   if (std::optional<std::string> refused = StripRefusalText(i, strips, folder.get())) return {*refused, true};
   std::vector<std::string> said;
@@ -619,14 +625,9 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
   const std::string path = FrameDataPath(output);
   const WrittenSheet& sheet = *state_[i].written;
   const std::string json = FrameDataJson(animations, LastNamePart(output), sheet.width, sheet.height, options_.frameMs);
-  // Beside the sheet, in the folder it was written in; in place too, the data file is its
-  // name in that folder, never where a link there leads.
+  // Beside the sheet, in the folder it was written in.
   FileDescriptor folder;
-  if (std::optional<std::string> failed = OpenFolderOf(options_, output, path, &folder)) return {*failed, true};
-  if (options_.outputDir.empty()) {
-    folder = FileDescriptor(open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return {SheetError("write", path, SystemFailure(errno).reason), true};
-  }
+  if (std::optional<std::string> failed = OpenWriteFolder(options_, output, path, &folder)) return {*failed, true};
   // Decided before the sheet was written; looked at again in the very folder written in.
   if (std::optional<Failure> refused = DataFileRefusal(path, folder.get()))
     return {SheetError("write", path, "it " + refused->reason), true};
@@ -642,11 +643,7 @@ StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animat
 StreamedPass::Message StreamedPass::WriteStripData(size_t i, const std::vector<Animation>& animations) {
   const std::string& output = outputs_[i];
   FileDescriptor folder;
-  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
-  if (options_.outputDir.empty()) {
-    folder = FileDescriptor(open(FolderOf(output).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) return {SheetError("write", output, SystemFailure(errno).reason), true};
-  }
+  if (std::optional<std::string> failed = OpenWriteFolder(options_, output, output, &folder)) return {*failed, true};
   Message message;
   for (const Strip& strip : state_[i].strips) {
     std::vector<Animation> own;
