@@ -19,7 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FromSwne;
+using testing_support::kOrder;
+using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -68,12 +69,12 @@ void ExpectOnlyTheBadSheetFails(const TempDir& dir, const std::string& bad, cons
   before.erase("a.png");
   before.erase("b.png");
 
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "a.png", bad, "b.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "a.png", bad, "b.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, error + "\n");
-  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
-  EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(b));
+  EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(a));
+  EXPECT_EQ(ReadImage(dir / "b.png"), Reordered(b));
   std::map<std::string, std::string> after = Snapshot(dir.path());
   after.erase("a.png");
   after.erase("b.png");
@@ -194,10 +195,10 @@ TEST(BadInput, PngWithCrcErrorStillGivesAValidOutput) {
   png[29] = char(png[29] ^ 0x55);  // IHDR's CRC
   png[png.size() - 1] = char(png[png.size() - 1] ^ 0x55);  // IEND's
   WriteBytes(dir / "crc.png", png);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "crc.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "crc.png"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadImage(dir / "crc.png"), FromSwne(sheet));
-  EXPECT_EQ(ReadBytes(dir / "crc.png"), Png(FromSwne(sheet)));
+  EXPECT_EQ(ReadImage(dir / "crc.png"), Reordered(sheet));
+  EXPECT_EQ(ReadBytes(dir / "crc.png"), Png(Reordered(sheet)));
 }
 
 // stb decodes a file that ends early, making up what is missing; those pixels must be
@@ -269,13 +270,13 @@ TEST(BadInput, FullDiskLeavesTheOldFileAndTheOtherSheetsAlone) {
   const std::string before = ReadBytes(dir / "disk" / "big.png");
   ASSERT_GT(before.size(), 60000u);
 
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "disk/big.png", "good.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "disk/big.png", "good.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, CannotWrite("disk/big.png", "no space left on device") + "\n");
   EXPECT_EQ(ReadBytes(dir / "disk" / "big.png"), before);
   EXPECT_EQ(ListFolder(dir / "disk"), std::vector<std::string>{"big.png"});
-  EXPECT_EQ(ReadImage(dir / "good.png"), FromSwne(good));
+  EXPECT_EQ(ReadImage(dir / "good.png"), Reordered(good));
 }
 
 // Killed while the new file is being written, the target is still the whole old file (or,
@@ -291,10 +292,10 @@ TEST(BadInput, RunKilledWhileWritingLeavesACompleteFile) {
   for (int attempt = 0; attempt < 3 && !killedMidWrite; ++attempt) {
     TempDir dir;
     WriteBytes(dir / "big.png", old);
-    RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "big.png"}, "", killer);
+    RunResult run = RunTool(dir.path(), {kOrder, "4x4", "big.png"}, "", killer);
     killedMidWrite = run.status == 128 + SIGKILL && fs::exists(dir / "killed");
     if (killedMidWrite) EXPECT_EQ(ReadBytes(dir / "big.png"), old);
-    else EXPECT_EQ(ReadImage(dir / "big.png"), FromSwne(big)) << "status " << run.status;
+    else EXPECT_EQ(ReadImage(dir / "big.png"), Reordered(big)) << "status " << run.status;
   }
   EXPECT_TRUE(killedMidWrite) << "the run always finished before it could be killed";
 }

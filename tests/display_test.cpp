@@ -46,11 +46,11 @@ class SilentServer {
 void ExpectQuietHeadlessRun(const TempDir& dir, const std::string& environment) {
   olc::Sprite sheet = testing_support::PatternSheet(8, 16);
   testing_support::WritePng(dir / "sheet.png", sheet);
-  testing_support::RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "sheet.png"}, "", environment);
+  testing_support::RunResult run = RunTool(dir.path(), {testing_support::kOrder, "4x4", "sheet.png"}, "", environment);
   EXPECT_EQ(run.status, 0) << environment;
   EXPECT_EQ(run.out, "Done!\n") << environment;
   EXPECT_EQ(run.err, "") << environment;
-  EXPECT_EQ(testing_support::ReadImage(dir / "sheet.png"), testing_support::FromSwne(sheet)) << environment;
+  EXPECT_EQ(testing_support::ReadImage(dir / "sheet.png"), testing_support::Reordered(sheet)) << environment;
 }
 
 TEST(Display, XServerThatNeverAnswersIsGivenUp) {

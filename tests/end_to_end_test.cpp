@@ -7,7 +7,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FromSwne;
+using testing_support::kOrder;
+using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -59,16 +60,29 @@ TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   olc::Sprite a = PatternSheet(12, 32), b = PatternSheet(6, 40);  // b has a blank tail
   WritePng(dir / "a.png", a);
   WritePng(dir / "b.png", b);
-  RunResult run = RunTool(dir.path(), {"SWNE", "3x4", "a.png", "b.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "3x4", "a.png", "b.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Done!\n");
   // What is lost is said whatever standard error is.
   EXPECT_EQ(run.err,
             "tessarow: 1 of 2 sheets lost 8 non-blank pixel rows below their blocks\n"
             "  (--keep-tail or --lossless keeps them)\n");
-  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
-  EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(b));
+  EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(a));
+  EXPECT_EQ(ReadImage(dir / "b.png"), Reordered(b));
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
+}
+
+TEST(EndToEnd, EachInputRowGoesToTheSlotOfItsLetter) {
+  TempDir dir;
+  // Two blocks of 3-pixel rows and a tail of 5; every seventh pixel translucent.
+  olc::Sprite sheet = PatternSheet(7, 2 * 12 + 5);
+  for (size_t i = 0; i < sheet.pColData.size(); i += 7) sheet.pColData[i].a = 128;
+  for (const char* directions : {"WNES", "ESWN", "SWEN", "WSNE", "ENWS", "NWES", "NNSS", "WWWE"}) {
+    WritePng(dir / "s.png", sheet);
+    RunResult run = RunTool(dir.path(), {"-q", directions, "7x3", "s.png"});
+    EXPECT_EQ(run.status, 0) << directions << ": " << run.err;
+    EXPECT_EQ(ReadImage(dir / "s.png"), Reordered(sheet, directions, 3)) << directions;
+  }
 }
 
 TEST(EndToEnd, OutputIsTheBaseNameAfterTheLastBackslashOnly) {
@@ -78,11 +92,11 @@ TEST(EndToEnd, OutputIsTheBaseNameAfterTheLastBackslashOnly) {
   WritePng(dir / "C:\\art\\hero.png", sheet);  // one file whose name holds backslashes
   WritePng(dir / "art" / "villain.png", sheet);
   WritePng(dir / "art" / "bmp.bmp", sheet);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "C:\\art\\hero.png", "art/villain.png", "art/bmp.bmp"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "C:\\art\\hero.png", "art/villain.png", "art/bmp.bmp"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadImage(dir / "hero.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "hero.png"), Reordered(sheet));
   EXPECT_EQ(ReadImage(dir / "C:\\art\\hero.png"), sheet);  // the input is left alone
-  EXPECT_EQ(ReadImage(dir / "art" / "villain.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "art" / "villain.png"), Reordered(sheet));
   EXPECT_EQ(ReadBytes(dir / "art" / "bmp.bmp").substr(1, 3), "PNG");  // PNG data, same name
 }
 
@@ -97,15 +111,15 @@ TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
     std::string err;
     Hero hero;
   } cases[] = {
-      {{"SWNE", "4x4", "art\\hero.png"}, replaced, kArt},
-      {{"-v", "SWNE", "4x4", "art\\hero.png"}, "'art\\hero.png' -> 'hero.png'\n" + replaced, kArt},
+      {{kOrder, "4x4", "art\\hero.png"}, replaced, kArt},
+      {{"-v", kOrder, "4x4", "art\\hero.png"}, "'art\\hero.png' -> 'hero.png'\n" + replaced, kArt},
       // written twice, but someone else's file only once
-      {{"SWNE", "4x4", "art\\hero.png", "art\\hero.png"}, replaced, kArt},
-      {{"-q", "SWNE", "4x4", "art\\hero.png"}, "", kArt},
+      {{kOrder, "4x4", "art\\hero.png", "art\\hero.png"}, replaced, kArt},
+      {{"-q", kOrder, "4x4", "art\\hero.png"}, "", kArt},
       // an input's own file, read before it is replaced: nobody else's
-      {{"SWNE", "4x4", "art\\hero.png", "hero.png"}, "", kOther},
-      {{"-o", "out", "SWNE", "4x4", "art\\hero.png"}, "", kKept},
-      {{"-n", "SWNE", "4x4", "art\\hero.png"},
+      {{kOrder, "4x4", "art\\hero.png", "hero.png"}, "", kOther},
+      {{"-o", "out", kOrder, "4x4", "art\\hero.png"}, "", kKept},
+      {{"-n", kOrder, "4x4", "art\\hero.png"},
        "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces\n"
        "  'hero.png', which is not one of the inputs\n", kKept},
   };
@@ -119,7 +133,7 @@ TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
     RunResult run = RunTool(dir.path(), c.args);
     EXPECT_EQ(run.status, 0) << shown;
     EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: dry run: the largest")), c.err) << shown;
-    const olc::Sprite hero = c.hero == kArt ? FromSwne(art) : c.hero == kOther ? FromSwne(other) : other;
+    const olc::Sprite hero = c.hero == kArt ? Reordered(art) : c.hero == kOther ? Reordered(other) : other;
     EXPECT_EQ(ReadImage(dir / "hero.png"), hero) << shown;
   }
 }
@@ -162,14 +176,14 @@ TEST(EndToEnd, UnreadableSheetIsReportedAndTheOthersStillPairWithTheirNames) {
   WritePng(dir / "a.png", a);
   WritePng(dir / "c.png", c);
   testing_support::WriteBytes(dir / "d.png", "this is not an image");
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "a.png", "missing.png", "c.png", "d.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "a.png", "missing.png", "c.png", "d.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
             "tessarow: cannot read 'missing.png': no such file\n"
             "tessarow: cannot read 'd.png': not a readable image\n");
-  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(a));
-  EXPECT_EQ(ReadImage(dir / "c.png"), FromSwne(c));
+  EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(a));
+  EXPECT_EQ(ReadImage(dir / "c.png"), Reordered(c));
   EXPECT_EQ(ReadBytes(dir / "d.png"), "this is not an image");
   EXPECT_FALSE(fs::exists(dir / "missing.png"));
 }
@@ -187,7 +201,7 @@ TEST(EndToEnd, FailedWritesAreReportedAndLeaveTheOldFile) {
   WritePng(dir / "big.png", big);
   std::string before = ReadBytes(dir / "big.png");
   ASSERT_GT(before.size(), 4096u);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "big.png"}, "", "trap '' XFSZ; ulimit -f 1");
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "big.png"}, "", "trap '' XFSZ; ulimit -f 1");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "tessarow: cannot write 'big.png': file too large\n");
@@ -201,7 +215,7 @@ TEST(EndToEnd, OutputNamesThatCannotBeWrittenAreReported) {
   WritePng(dir / "ends-in\\", sheet);
   fs::create_directory(dir / "in\\nowhere");
   WritePng(dir / "in\\nowhere" / "s.png", sheet);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "ends-in\\", "in\\nowhere/s.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "ends-in\\", "in\\nowhere/s.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
@@ -213,11 +227,11 @@ TEST(EndToEnd, UnreachableDisplayFallsBackToHeadlessSilently) {
   TempDir dir;
   olc::Sprite sheet = PatternSheet(4, 16);
   WritePng(dir / "a.png", sheet);
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "a.png"}, ":987");
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "a.png"}, ":987");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(sheet));
 }
 
 

@@ -18,7 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FromSwne;
+using testing_support::kOrder;
+using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -79,17 +80,17 @@ TEST(OutputDir, TakesAnyInputPath) {
   WritePng(dir / "art" / "orc.png", orc);
   WritePng(dir / "work" / "C:\\x\\elf.png", elf);
   const std::string hero_path = (dir / "art" / "hero.png").string();
-  RunResult run = RunTool(dir / "work", {"-o", "../fixed", "SWNE", "4x4", "pack/body/male.png", hero_path,
+  RunResult run = RunTool(dir / "work", {"-o", "../fixed", kOrder, "4x4", "pack/body/male.png", hero_path,
                                          "../art/orc.png", "C:\\x\\elf.png"},
                           "", "mkdir ../fixed");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Tree(dir / "fixed"),
             (std::vector<std::string>{"elf.png", "hero.png", "orc.png", "pack/body/male.png"}));
-  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), FromSwne(male));
-  EXPECT_EQ(ReadImage(dir / "fixed" / "hero.png"), FromSwne(hero));
-  EXPECT_EQ(ReadImage(dir / "fixed" / "orc.png"), FromSwne(orc));
-  EXPECT_EQ(ReadImage(dir / "fixed" / "elf.png"), FromSwne(elf));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), Reordered(male));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "hero.png"), Reordered(hero));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "orc.png"), Reordered(orc));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "elf.png"), Reordered(elf));
   EXPECT_EQ(ReadImage(dir / "art" / "hero.png"), hero);
   EXPECT_EQ(ReadImage(dir / "work" / "pack" / "body" / "male.png"), male);
 }
@@ -98,18 +99,18 @@ TEST(OutputDir, MissingFolderIsMadeWithItsParentsButNotByADryRun) {
   TempDir dir;
   olc::Sprite sheet = PatternSheet(4, 16);
   WritePng(dir / "a.png", sheet);
-  RunResult run = RunTool(dir.path(), {"-n", "-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  RunResult run = RunTool(dir.path(), {"-n", "-o", "fixed/deep", kOrder, "4x4", "a.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fs::exists(dir / "fixed"));
-  run = RunTool(dir.path(), {"-o", "fixed/deep", "SWNE", "4x4", "a.png"});
+  run = RunTool(dir.path(), {"-o", "fixed/deep", kOrder, "4x4", "a.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadImage(dir / "fixed" / "deep" / "a.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "deep" / "a.png"), Reordered(sheet));
   EXPECT_EQ(ReadImage(dir / "a.png"), sheet);
   // A folder that cannot be made stops the run before any sheet is read.
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  run = RunTool(dir.path(), {"-o", "locked/out", "SWNE", "4x4", "a.png"});
+  run = RunTool(dir.path(), {"-o", "locked/out", kOrder, "4x4", "a.png"});
   fs::permissions(dir / "locked", fs::perms::owner_all);
   if (geteuid() != 0) {
     EXPECT_EQ(run.status, 255);
@@ -141,7 +142,7 @@ TEST(OutputDir, TwoInputsForOneOutputAreRefusedBeforeAnyIsRead) {
   };
   const std::vector<std::string> before = Tree(dir.path());
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"-o", "fixed", "SWNE", "4x4"};
+    std::vector<std::string> args = {"-o", "fixed", kOrder, "4x4"};
     args.insert(args.end(), c.files.begin(), c.files.end());
     RunResult run = RunTool(dir.path(), args);
     std::string shown = testing::PrintToString(c.files);
@@ -166,7 +167,7 @@ TEST(OutputDir, FoldersInsideItAreMadeButLinksAreNotFollowed) {
   fs::create_directory(dir / "fixed" / "pack");
   fs::create_directory_symlink("../../elsewhere", dir / "fixed" / "pack" / "body");
   WriteBytes(dir / "fixed" / "pack" / "hair", "");
-  RunResult run = RunTool(dir.path(), {"-o", "fixed", "SWNE", "4x4", "pack/body/male.png",
+  RunResult run = RunTool(dir.path(), {"-o", "fixed", kOrder, "4x4", "pack/body/male.png",
                                        "pack/hair/long.png", "pack/arms/left.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
@@ -175,13 +176,13 @@ TEST(OutputDir, FoldersInsideItAreMadeButLinksAreNotFollowed) {
             "which is not followed inside the output folder\n"
             "tessarow: cannot write 'fixed/pack/hair/long.png': 'fixed/pack/hair' is not a folder\n");
   EXPECT_EQ(ListFolder(dir / "elsewhere"), std::vector<std::string>{});
-  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "arms" / "left.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "arms" / "left.png"), Reordered(sheet));
 
   // The output folder itself is the user's to choose, link or not.
   fs::create_directory_symlink("elsewhere", dir / "out");
-  run = RunTool(dir.path(), {"-o", "out", "SWNE", "4x4", "pack/body/male.png"});
+  run = RunTool(dir.path(), {"-o", "out", kOrder, "4x4", "pack/body/male.png"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadImage(dir / "elsewhere" / "pack" / "body" / "male.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "elsewhere" / "pack" / "body" / "male.png"), Reordered(sheet));
 }
 
 // A folder others may write, where another user made DIR/pack/hero.png a link to the
@@ -206,7 +207,7 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     const std::string as_other = geteuid() == 0 ? "setpriv --reuid=1234 --regid=1234 --clear-groups " : "";
     ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && " + as_other + "sh -c '" + plant + "'").c_str()), 0);
 
-    RunResult run = RunTool(dir / "art", {"-r", "-o", "../shared", "SWNE", "4x4", "pack"});
+    RunResult run = RunTool(dir / "art", {"-r", "-o", "../shared", kOrder, "4x4", "pack"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Done!\n");
     EXPECT_EQ(run.err,
@@ -217,7 +218,7 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     EXPECT_EQ(ReadImage(dir / "art" / "pack" / "hero.png"), hero);
     EXPECT_EQ(ReadImage(dir / "art" / "pack" / "walk.png"), walk);
     EXPECT_EQ(ReadBytes(dir / "art" / "diary.png"), "my diary");
-    EXPECT_EQ(ReadImage(dir / "shared" / "pack" / "body.png"), FromSwne(body));
+    EXPECT_EQ(ReadImage(dir / "shared" / "pack" / "body.png"), Reordered(body));
     EXPECT_EQ(Tree(dir / "shared"), (std::vector<std::string>{"pack/body.png", "pack/hero.png", "pack/walk.png"}));
     EXPECT_TRUE(fs::is_symlink(dir / "shared" / "pack" / "hero.png"));
   }
@@ -248,7 +249,7 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
     WritePng(dir / "art" / "a.png", sheet);
     WritePng(dir / "hard.png", other);
     fs::create_hard_link(dir / "hard.png", dir / "fixed" / "a.png");
-    std::vector<std::string> args = {c.args[0], c.args[1], "SWNE", "4x4"};
+    std::vector<std::string> args = {c.args[0], c.args[1], kOrder, "4x4"};
     args.insert(args.end(), c.args.begin() + 2, c.args.end());
     RunResult run = RunTool(dir.path(), args);
     const std::string shown = testing::PrintToString(c.args);
@@ -261,7 +262,7 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
   // The dry run says what the run would, and no reminder about replaced inputs.
   TempDir dir;
   WritePng(dir / "a.png", PatternSheet(4, 16));
-  RunResult run = RunTool(dir.path(), {"-n", "-o", ".", "SWNE", "4x4", "a.png"});
+  RunResult run = RunTool(dir.path(), {"-n", "-o", ".", kOrder, "4x4", "a.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tessarow: cannot write over the input 'a.png'; give -o another folder\n");
 }
@@ -298,7 +299,7 @@ TEST(Recursive, ReordersEveryImageFileOfTheTreeInPlace) {
   WritePack(dir / "pack", sheet);
   const std::vector<std::string> before = Tree(dir / "pack");
 
-  RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack/"});
+  RunResult run = RunTool(dir.path(), {"-n", "-r", kOrder, "4x4", "pack/"});
   EXPECT_EQ(run.status, 0) << run.err;
   size_t at = 0;  // the dry run lists what it found, in order
   for (const std::string& found : kFound) {
@@ -308,14 +309,14 @@ TEST(Recursive, ReordersEveryImageFileOfTheTreeInPlace) {
   for (const char* left_out : {".hidden", ".git", "notes", "/png'", "up/", "shadow/body", "dangling"})
     EXPECT_EQ(run.err.find(left_out), std::string::npos) << left_out;
 
-  run = RunTool(dir.path(), {"SWNE", "4x4", "--recursive", "pack/"});
+  run = RunTool(dir.path(), {kOrder, "4x4", "--recursive", "pack/"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(Tree(dir / "pack"), before);
   for (const std::string& file : before) {
     bool found = std::find(kFound.begin(), kFound.end(), file) != kFound.end() || file == "shadow/link.png";
     if (fs::is_symlink(dir / "pack" / file) || file.find(".png") == std::string::npos) continue;
-    EXPECT_EQ(ReadImage(dir / "pack" / file), found ? FromSwne(sheet) : sheet) << file;
+    EXPECT_EQ(ReadImage(dir / "pack" / file), found ? Reordered(sheet) : sheet) << file;
   }
   EXPECT_TRUE(fs::is_symlink(dir / "pack" / "shadow" / "link.png"));
   EXPECT_EQ(ReadBytes(dir / "pack" / "hair" / "notes.txt"), "not a sheet");
@@ -337,12 +338,12 @@ TEST(Recursive, WithOutputDirMirrorsTheTree) {
   for (const Case& c : cases) {
     fs::remove_all(dir / "fixed");
     fs::create_directory(dir / "fixed");
-    RunResult run = RunTool(dir / c.cwd, {"-r", "-o", (dir / "fixed").string(), "SWNE", "4x4", c.folder});
+    RunResult run = RunTool(dir / c.cwd, {"-r", "-o", (dir / "fixed").string(), kOrder, "4x4", c.folder});
     EXPECT_EQ(run.status, 0) << c.folder << run.err;
     std::vector<std::string> expected;
     for (const std::string& found : kFound) expected.push_back(c.root + found);
     EXPECT_EQ(Tree(dir / "fixed"), expected) << c.folder;
-    for (const std::string& file : expected) EXPECT_EQ(ReadImage(dir / "fixed" / file), FromSwne(sheet)) << file;
+    for (const std::string& file : expected) EXPECT_EQ(ReadImage(dir / "fixed" / file), Reordered(sheet)) << file;
   }
   EXPECT_EQ(ReadImage(dir / "art" / "pack" / "shadow.png"), sheet);
 }
@@ -355,17 +356,17 @@ TEST(Recursive, FoldersWithoutItAndEmptyFoldersAreErrors) {
   WritePng(dir / "pack" / "a.png", sheet);
   WritePng(dir / "b.png", sheet);
 
-  RunResult run = RunTool(dir.path(), {"SWNE", "4x4", "pack", "b.png"});
+  RunResult run = RunTool(dir.path(), {kOrder, "4x4", "pack", "b.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tessarow: 'pack' is a folder; use -r to reorder the sheets in it\n");
   EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), sheet);
-  EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "b.png"), Reordered(sheet));
 
-  run = RunTool(dir.path(), {"-r", "SWNE", "4x4", "empty", "pack"});
+  run = RunTool(dir.path(), {"-r", kOrder, "4x4", "empty", "pack"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "tessarow: no image files in folder 'empty'\n");
-  EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "pack" / "a.png"), Reordered(sheet));
 }
 
 // A walk takes what it finds: images lower than one block (icons, previews) are no sheets
@@ -408,7 +409,7 @@ TEST(Recursive, ImagesLowerThanOneBlockAreSkippedAndExcludedPathsLeftOut) {
   for (const Case& c : cases) {
     fs::remove_all(dir / "fixed");
     std::vector<std::string> args = c.options;
-    for (const char* arg : {"-r", "-o", "fixed", "SWNE", "4x4", "pack"}) args.push_back(arg);
+    for (const char* arg : {"-r", "-o", "fixed", kOrder, "4x4", "pack"}) args.push_back(arg);
     RunResult run = RunTool(dir.path(), args);
     const std::string shown = testing::PrintToString(c.options);
     EXPECT_EQ(run.status, 0) << shown;
@@ -416,9 +417,9 @@ TEST(Recursive, ImagesLowerThanOneBlockAreSkippedAndExcludedPathsLeftOut) {
     EXPECT_EQ(run.err, c.err) << shown;
     EXPECT_EQ(Tree(dir / "fixed" / "pack"), c.written) << shown;
   }
-  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), Reordered(sheet));
   // Named on the command line, a low image is an error, walk or not.
-  RunResult run = RunTool(dir.path(), {"-r", "-o", "fixed", "SWNE", "4x4", "low.png", "pack/body"});
+  RunResult run = RunTool(dir.path(), {"-r", "-o", "fixed", kOrder, "4x4", "low.png", "pack/body"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarow: 'low.png' is 8 pixels high, less than one block of four 4-pixel rows; not written\n"
@@ -438,7 +439,7 @@ TEST(Recursive, FoldersThatCannotBeReadAreReportedAndTheRestIsDone) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     setenv("TESSAROW_TEST_WRAPPER", ("setpriv --reuid=65534 --regid=65534 --clear-groups " + wrapper).c_str(), 1);
   }
-  RunResult run = RunTool(dir.path(), {"-n", "-r", "SWNE", "4x4", "pack"});
+  RunResult run = RunTool(dir.path(), {"-n", "-r", kOrder, "4x4", "pack"});
   setenv("TESSAROW_TEST_WRAPPER", wrapper.c_str(), 1);
   chmod((dir / "pack" / "locked").c_str(), 0700);  // so that the folder can be removed
   EXPECT_EQ(run.status, 1);
@@ -494,12 +495,12 @@ TEST(Recursive, TreeDeeperThanThePathLimitIsWalkedToItsEnd) {
     ASSERT_EQ(write(file.get(), png.data(), png.size()), ssize_t(png.size()));
   }
 
-  RunResult run = RunTool(dir.path(), {"-r", "SWNE", "4x4", "pack"});
+  RunResult run = RunTool(dir.path(), {"-r", kOrder, "4x4", "pack"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err, "tessarow: cannot read '" + deep + "': file name too long\n");
-  EXPECT_EQ(ReadImage(dir / "pack" / "top.png"), FromSwne(sheet));
-  EXPECT_EQ(ReadImage(dir / mid), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "pack" / "top.png"), Reordered(sheet));
+  EXPECT_EQ(ReadImage(dir / mid), Reordered(sheet));
   EXPECT_EQ(ReadAt(OpenDeep(dir / "pack", level, deep_levels).get(), "deep.png"), png);
   // rm walks a tree of any depth; the temporary folder's own clean-up would stop at the limit.
   EXPECT_EQ(std::system(("rm -rf '" + (dir / "pack").string() + "'").c_str()), 0);

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Blank;
 using testing_support::PasteRows;
-using testing_support::FromSwne;
+using testing_support::kOrder;
+using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -104,8 +105,8 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
 
 TEST(Options, TooFewArgumentsAfterTheOptionsPrintTheUsage) {
   TempDir dir;
-  for (std::vector<std::string> args : {std::vector<std::string>{"-q"}, {"-n", "--", "SWNE", "16x16"},
-                                        {"-o", ".", "SWNE", "16x16"}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"-q"}, {"-n", "--", kOrder, "16x16"},
+                                        {"-o", ".", kOrder, "16x16"}}) {
     RunResult run = RunTool(dir.path(), args);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, std::string("Not enough arguments!\n") + kUsageLine);
@@ -154,10 +155,10 @@ TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {
   fs::create_directory(dir / "out");
   olc::Sprite sheet = PatternSheet(4, 16);
   const std::vector<std::string> cases[] = {
-      {"-o", "out", "SWNE", "4x4", "a.png"},
-      {"--output-dir=out", "-j1", "--", "SWNE", "4x4", "a.png"},
-      {"-qj", "2", "-oout", "--jobs", "3", "--no-window", "SWNE", "4x4", "a.png"},
-      {"--output-dir", "out/", "--quiet", "-j64", "SWNE", "4x4", "a.png"},
+      {"-o", "out", kOrder, "4x4", "a.png"},
+      {"--output-dir=out", "-j1", "--", kOrder, "4x4", "a.png"},
+      {"-qj", "2", "-oout", "--jobs", "3", "--no-window", kOrder, "4x4", "a.png"},
+      {"--output-dir", "out/", "--quiet", "-j64", kOrder, "4x4", "a.png"},
   };
   for (const std::vector<std::string>& args : cases) {
     WritePng(dir / "a.png", sheet);
@@ -167,7 +168,7 @@ TEST(Options, EveryFormOfTheOptionsRunsTheSamePass) {
     EXPECT_EQ(run.status, 0) << shown << run.err;
     EXPECT_EQ(run.out, "Done!\n") << shown;
     EXPECT_EQ(run.err, "") << shown;
-    EXPECT_EQ(ReadImage(dir / "out" / "a.png"), FromSwne(sheet)) << shown;
+    EXPECT_EQ(ReadImage(dir / "out" / "a.png"), Reordered(sheet)) << shown;
     EXPECT_EQ(ReadImage(dir / "a.png"), sheet) << shown;
   }
 }
@@ -180,15 +181,15 @@ TEST(Options, StandAnywhereUntilDoubleDash) {
     std::vector<std::string> args;
     std::vector<std::string> reordered;  // the files that end up reordered; the rest are kept
   } cases[] = {
-      {{"SWNE", "4x4", "a.png", "-n"}, {}},  // a dry run, not a file named -n
-      {{"SWNE", "4x4", "a.png", "-o", "out"}, {"out/a.png"}},
-      {{"SWNE", "-o", "out", "4x4", "a.png"}, {"out/a.png"}},
-      {{"SWNE", "4x4", "a.png", "--output-dir=out", "-q"}, {"out/a.png"}},
-      {{"SWNE", "4x4", "a.png", "-nqj2"}, {}},
+      {{kOrder, "4x4", "a.png", "-n"}, {}},  // a dry run, not a file named -n
+      {{kOrder, "4x4", "a.png", "-o", "out"}, {"out/a.png"}},
+      {{kOrder, "-o", "out", "4x4", "a.png"}, {"out/a.png"}},
+      {{kOrder, "4x4", "a.png", "--output-dir=out", "-q"}, {"out/a.png"}},
+      {{kOrder, "4x4", "a.png", "-nqj2"}, {}},
       // After "--" nothing is an option, and a lone "-" never is: they name files.
-      {{"SWNE", "4x4", "--", "-n", "--help", "-"}, {"-n", "--help", "-"}},
-      {{"-q", "SWNE", "--", "4x4", "-o"}, {"-o"}},
-      {{"SWNE", "4x4", "./-n", "-"}, {"-n", "-"}},
+      {{kOrder, "4x4", "--", "-n", "--help", "-"}, {"-n", "--help", "-"}},
+      {{"-q", kOrder, "--", "4x4", "-o"}, {"-o"}},
+      {{kOrder, "4x4", "./-n", "-"}, {"-n", "-"}},
   };
   for (const Case& c : cases) {
     fs::create_directory(dir / "out");
@@ -199,7 +200,7 @@ TEST(Options, StandAnywhereUntilDoubleDash) {
     EXPECT_EQ(run.out, "Done!\n") << shown;
     for (const std::string& file : files) {
       bool reordered = std::find(c.reordered.begin(), c.reordered.end(), file) != c.reordered.end();
-      EXPECT_EQ(ReadImage(dir / file), reordered ? FromSwne(sheet) : sheet) << shown << " " << file;
+      EXPECT_EQ(ReadImage(dir / file), reordered ? Reordered(sheet) : sheet) << shown << " " << file;
     }
   }
 }
@@ -212,12 +213,12 @@ TEST(Options, OutputDirLeavesTheInputsAndKeepsTheBaseNameRule) {
   WritePng(dir / "a.png", a);
   WritePng(dir / "C:\\art\\b.png", b);
   WritePng(dir / "art" / "c.png", c);
-  RunResult run = RunTool(dir.path(), {"-o", "out", "SWNE", "4x4", "a.png", "C:\\art\\b.png", "art/c.png"});
+  RunResult run = RunTool(dir.path(), {"-o", "out", kOrder, "4x4", "a.png", "C:\\art\\b.png", "art/c.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Done!\n");
-  EXPECT_EQ(ReadImage(dir / "out" / "a.png"), FromSwne(a));
-  EXPECT_EQ(ReadImage(dir / "out" / "b.png"), FromSwne(b));
-  EXPECT_EQ(ReadImage(dir / "out" / "art" / "c.png"), FromSwne(c));
+  EXPECT_EQ(ReadImage(dir / "out" / "a.png"), Reordered(a));
+  EXPECT_EQ(ReadImage(dir / "out" / "b.png"), Reordered(b));
+  EXPECT_EQ(ReadImage(dir / "out" / "art" / "c.png"), Reordered(c));
   EXPECT_EQ(ReadImage(dir / "a.png"), a);
   EXPECT_EQ(ReadImage(dir / "C:\\art\\b.png"), b);
   EXPECT_EQ(ReadImage(dir / "art" / "c.png"), c);
@@ -237,7 +238,7 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   // Messages come in command-line order, each report fitted to 80 columns; a sheet with no whole block is refused as it
   // would be in a real run; the last line names the sheet that needs the most memory.
   RunResult run =
-      RunTool(dir.path(), {"-n", "--memory", "64M", "SWNE", "4x4", "a.png", "tall.png", "bad.png", "low.png"});
+      RunTool(dir.path(), {"-n", "--memory", "64M", kOrder, "4x4", "a.png", "tall.png", "bad.png", "low.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
@@ -255,7 +256,7 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   // The options that avoid a loss take it out of the report; -q does not shorten it.
   fs::create_directory(dir / "out");
   run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "--memory=1G", "-o", "out",
-                             "SWNE", "4x4", "tall.png"});
+                             kOrder, "4x4", "tall.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks; not a whole\n"
@@ -274,6 +275,7 @@ TEST(Options, CopyAlphaKeepsEveryPixelAndLaterSlotsWin) {
   } cases[] = {
       {"NESW", {0, 1, 2, 3}},
       {"SWNE", {2, 3, 0, 1}},
+      {"WNES", {1, 2, 3, 0}},
       {"NNSS", {1, -1, 3, -1}},  // the later slot replaces the earlier, transparent pixels too
   };
   for (const Case& c : cases) {
@@ -295,26 +297,23 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   for (olc::Pixel& p : masked.pColData)
     if (p.a != 255) p = olc::BLANK;
 
-  olc::Sprite expected = FromSwne(sheet);
+  olc::Sprite expected = Reordered(sheet);
   PasteRows(expected, 32, masked, 32, 10);
   WritePng(dir / "s.png", sheet);
-  RunResult run = RunTool(dir.path(), {"--keep-tail", "SWNE", "5x4", "s.png"});
+  RunResult run = RunTool(dir.path(), {"--keep-tail", kOrder, "5x4", "s.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImage(dir / "s.png"), expected);
 
+  expected = Reordered(sheet, kOrder, 4, true);
   PasteRows(expected, 32, sheet, 32, 10);
-  for (int block = 0; block < 2; ++block) {
-    PasteRows(expected, block * 16 + 8, sheet, block * 16, 8);
-    PasteRows(expected, block * 16, sheet, block * 16 + 8, 8);
-  }
   WritePng(dir / "s.png", sheet);
-  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "s.png"});
+  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", kOrder, "5x4", "s.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImage(dir / "s.png"), expected);
 
   // --lossless is both options at once.
   WritePng(dir / "s.png", sheet);
-  run = RunTool(dir.path(), {"--lossless", "SWNE", "5x4", "s.png"});
+  run = RunTool(dir.path(), {"--lossless", kOrder, "5x4", "s.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   // Nothing is lost, but the last frame row is cut short.
   EXPECT_EQ(run.err,
@@ -325,7 +324,7 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   // A sheet lower than one block is a frame size too tall for it, even with --keep-tail.
   olc::Sprite low = TranslucentSheet(4, 12);
   WritePng(dir / "low.png", low);
-  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", "SWNE", "5x4", "low.png"});
+  run = RunTool(dir.path(), {"--keep-tail", "--copy-alpha", kOrder, "5x4", "low.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tessarow: 'low.png' is 12 pixels high, less than one block of four 4-pixel rows; not written\n");
   EXPECT_EQ(ReadImage(dir / "low.png"), low);

@@ -48,15 +48,15 @@ TEST(QuotedName, MessagesEscapeNamesOnTerminalsAndInPipes) {
   WriteBytes(dir / name, "not an image");
   WritePng(dir / "ok.png", PatternSheet(4, 16));
   const std::string expected = "tessarow: cannot read '\\x1b[2K\\rz\\n\\xff.png': not a readable image\n";
-  RunResult piped = RunTool(dir.path(), {"-q", "SWNE", "4x4", name, "ok.png"});
+  RunResult piped = RunTool(dir.path(), {"-q", kOrder, "4x4", name, "ok.png"});
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.err, expected);
-  EXPECT_EQ(ReadImage(dir / "ok.png"), FromSwne(PatternSheet(4, 16)));
-  RunResult terminal = RunToolInTerminal(dir.path(), {"-q", "SWNE", "4x4", name, "ok.png"});
+  EXPECT_EQ(ReadImage(dir / "ok.png"), Reordered(PatternSheet(4, 16)));
+  RunResult terminal = RunToolInTerminal(dir.path(), {"-q", kOrder, "4x4", name, "ok.png"});
   EXPECT_EQ(terminal.status, 1);
   EXPECT_EQ(terminal.err, expected);
   // Arguments are quoted the same way.
-  RunResult option = RunTool(dir.path(), {"--\x1b]0;x\a", "SWNE", "4x4", "ok.png"});
+  RunResult option = RunTool(dir.path(), {"--\x1b]0;x\a", kOrder, "4x4", "ok.png"});
   EXPECT_EQ(option.status, 255);
   EXPECT_EQ(option.err.substr(0, option.err.find('\n')), "tessarow: unknown option '--\\x1b]0;x\\a'");
 }

@@ -25,7 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::FromSwne;
+using testing_support::kOrder;
+using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
@@ -70,7 +71,7 @@ std::map<std::string, std::string> ReadAllFirst(const fs::path& dir, const std::
   for (size_t i = 0; i < inputs.size(); ++i) {
     fs::path output = dir / OutputPath(output_dir, inputs[i]);
     fs::path target = fs::weakly_canonical(output);
-    files[target] = Png(FromSwne(read[i]));
+    files[target] = Png(Reordered(read[i]));
   }
   return files;
 }
@@ -112,7 +113,7 @@ TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
       std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", c.inputs);
 
       std::vector<std::string> args = {"-j", jobs};
-      args.insert(args.end(), {"SWNE", "4x4"});
+      args.insert(args.end(), {kOrder, "4x4"});
       args.insert(args.end(), c.inputs.begin(), c.inputs.end());
       RunResult run = RunTool(dir.path(), args);
       EXPECT_EQ(run.status, 0) << run.err;
@@ -138,12 +139,12 @@ TEST(Stream, OneFileThroughABindMountIsWrittenInCommandLineOrder) {
     fs::create_directory(dir / "bind");
     WritePng(dir / "sub" / "d.png", first);
     WritePng(dir / "sub" / "e.png", second);
-    RunResult run = RunTool(dir.path(), {"-j", "4", "SWNE", "4x4", "sub/d.png", "bind/d.png", "bind/e.png",
+    RunResult run = RunTool(dir.path(), {"-j", "4", kOrder, "4x4", "sub/d.png", "bind/d.png", "bind/e.png",
                                          "sub/e.png", "./bind/e.png"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(ReadImage(dir / "sub" / "d.png"), FromSwne(first));
-    EXPECT_EQ(ReadImage(dir / "sub" / "e.png"), FromSwne(second));
+    EXPECT_EQ(ReadImage(dir / "sub" / "d.png"), Reordered(first));
+    EXPECT_EQ(ReadImage(dir / "sub" / "e.png"), Reordered(second));
     EXPECT_EQ(ListFolder(dir / "sub"), (std::vector<std::string>{"d.png", "e.png"}));
   }
   if (wrapper) setenv("TESSAROW_TEST_WRAPPER", outer.c_str(), 1);
@@ -166,7 +167,7 @@ TEST(Stream, ABatchOfReplacedInputsGivesWhatReadingEverySheetFirstGives) {
       inputs.push_back(name);
     }
     std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", inputs);
-    std::vector<std::string> args = {"-j", "3", "--memory", "64K", "SWNE", "4x4"};
+    std::vector<std::string> args = {"-j", "3", "--memory", "64K", kOrder, "4x4"};
     args.insert(args.end(), inputs.begin(), inputs.end());
     RunResult run = RunTool(dir.path(), args, "", limit);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -177,7 +178,7 @@ TEST(Stream, ABatchOfReplacedInputsGivesWhatReadingEverySheetFirstGives) {
 TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
   if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
   TempDir dir;
-  std::vector<std::string> args = {"--memory", "1K", "SWNE", "4x4"};
+  std::vector<std::string> args = {"--memory", "1K", kOrder, "4x4"};
   for (int k = 0; k < 6; ++k) {
     std::string name = Numbered("s", k);
     WritePng(dir / name, PatternSheet(8 + 20 * k, 32));
@@ -198,12 +199,12 @@ TEST(Stream, SmallBudgetStillWritesEverySheetAndRefusesOnlyWhatCannotFit) {
                                                    "budget \\(16000 x 16000 pixels needs 1954 MiB, budget 1 MiB\\)\n")))
       << run.err;
   for (int k = 0; k < 6; ++k)
-    EXPECT_EQ(ReadImage(dir / (Numbered("s", k))), FromSwne(PatternSheet(8 + 20 * k, 32))) << k;
+    EXPECT_EQ(ReadImage(dir / (Numbered("s", k))), Reordered(PatternSheet(8 + 20 * k, 32))) << k;
   EXPECT_EQ(ReadBytes(dir / "huge.png"), huge);
 
   // Malformed sizes stop the run before anything is read.
   for (const char* size : {"", "0", "12Q", "-5M", "1.5G"}) {
-    run = RunTool(dir.path(), {"--memory", size, "SWNE", "4x4", "s0.png"});
+    run = RunTool(dir.path(), {"--memory", size, kOrder, "4x4", "s0.png"});
     EXPECT_EQ(run.status, 255) << size;
   }
 }
@@ -238,7 +239,7 @@ TEST(Stream, ATightAddressSpaceRunsFewerWorkersRatherThanRefusingSheets) {
   TempDir dir;
   for (const char* jobs : {"64", "999999999"}) {
     SCOPED_TRACE(jobs);
-    std::vector<std::string> args = {"-j", jobs, "SWNE", "4x4"};
+    std::vector<std::string> args = {"-j", jobs, kOrder, "4x4"};
     for (int k = 0; k < 3; ++k) {
       WritePng(dir / Numbered("s", k), PatternSheet(8 + 4 * k, 32));
       args.push_back(Numbered("s", k));
@@ -247,7 +248,7 @@ TEST(Stream, ATightAddressSpaceRunsFewerWorkersRatherThanRefusingSheets) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(ReadImage(dir / Numbered("s", k)), FromSwne(PatternSheet(8 + 4 * k, 32))) << k;
+      EXPECT_EQ(ReadImage(dir / Numbered("s", k)), Reordered(PatternSheet(8 + 4 * k, 32))) << k;
   }
 }
 
@@ -371,7 +372,7 @@ TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
   Fifo fifo(dir / "q\\a.png");
   // q\a.png's output replaces a.png, so a.png is read before anything else; then the run
   // waits for q\a.png.
-  pid_t tool = StartTool(dir.path(), {"-j", "2", "SWNE", "4x4", "q\\a.png", "a.png", "r\\new.png"},
+  pid_t tool = StartTool(dir.path(), {"-j", "2", kOrder, "4x4", "q\\a.png", "a.png", "r\\new.png"},
                          capture / "err");
   WritePng(dir / "r\\new.png", first);
   fifo.Open();
@@ -385,7 +386,7 @@ TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
             "tessarow: 'a.png' changed since it was read; left as it is\n"
             "tessarow: 'a.png' changed since it was read; left as it is\n");
   EXPECT_EQ(ReadBytes(dir / "a.png"), saved);
-  EXPECT_EQ(ReadImage(dir / "new.png"), FromSwne(first));
+  EXPECT_EQ(ReadImage(dir / "new.png"), Reordered(first));
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "new.png", "q\\a.png", "r\\new.png"}));
 }
 
@@ -393,7 +394,7 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     TempDir capture, dir;
-    std::vector<std::string> args = {"SWNE", "4x4"};
+    std::vector<std::string> args = {kOrder, "4x4"};
     std::vector<olc::Sprite> inputs;
     // Sheet 6 comes through a pipe, under a name whose output is a new file: a signal that
     // is handled only after its bytes came lets it be written like any other.
@@ -427,7 +428,7 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
     for (int k = 0; k < 10; ++k) {
       const fs::path output = dir / Numbered("s", k);
       if (k == 5 && written <= 5) EXPECT_FALSE(fs::exists(output));
-      else EXPECT_EQ(ReadImage(output), k < written ? FromSwne(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
+      else EXPECT_EQ(ReadImage(output), k < written ? Reordered(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
     }
     for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
   }
@@ -465,7 +466,7 @@ int ClosedPipe() {
 // end is closed, every message fails to be written, and the sheets are still written.
 TEST(Stream, BrokenPipeOnStandardErrorDoesNotStopTheRun) {
   TempDir dir;
-  std::vector<std::string> args = {"-j", "2", "SWNE", "4x4"};
+  std::vector<std::string> args = {"-j", "2", kOrder, "4x4"};
   for (int k = 0; k < 8; ++k) {
     std::string name = "missing";
     name += std::to_string(k);
@@ -478,7 +479,7 @@ TEST(Stream, BrokenPipeOnStandardErrorDoesNotStopTheRun) {
   int status = RunWithStandardError(dir.path(), args, pipe_end);
   close(pipe_end);
   EXPECT_LT(status, 128) << "ended by signal " << status - 128;
-  EXPECT_EQ(ReadImage(dir / "last.png"), FromSwne(PatternSheet(4, 16)));
+  EXPECT_EQ(ReadImage(dir / "last.png"), Reordered(PatternSheet(4, 16)));
 }
 
 // The dry run's report is all it makes: when standard error loses it, the run fails.
@@ -490,7 +491,7 @@ TEST(Stream, ADryRunWhoseReportIsLostFails) {
     SCOPED_TRACE(where);
     const int fd = std::string(where) == "/dev/full" ? open("/dev/full", O_WRONLY | O_CLOEXEC) : ClosedPipe();
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(RunWithStandardError(dir.path(), {"-n", "SWNE", "4x4", "a.png"}, fd), 1);
+    EXPECT_EQ(RunWithStandardError(dir.path(), {"-n", kOrder, "4x4", "a.png"}, fd), 1);
     close(fd);
   }
   EXPECT_EQ(ReadBytes(dir / "a.png"), saved);
@@ -528,7 +529,7 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
     TempDir capture, dir;
     for (const char* name : {"a.png", "c.png", "x\\f.png"}) WritePng(dir / name, sheet);
     Fifo fifo(dir / "f.png");
-    std::vector<std::string> args = {"-q", "SWNE", "4x4"};
+    std::vector<std::string> args = {"-q", kOrder, "4x4"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     pid_t tool = StartTool(dir.path(), args, capture / "err");
     if (c.writerHeld) fifo.Open();  // the tool has opened it: its pass has begun
@@ -543,7 +544,7 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
     // The line is fitted to 80 columns; read it as one.
     EXPECT_EQ(std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " "), c.stopped);
     const bool first = std::find(c.args.begin(), c.args.end(), "a.png") != c.args.end();
-    EXPECT_EQ(ReadImage(dir / "a.png"), first ? FromSwne(sheet) : sheet);
+    EXPECT_EQ(ReadImage(dir / "a.png"), first ? Reordered(sheet) : sheet);
     EXPECT_EQ(ReadImage(dir / "c.png"), sheet);
     EXPECT_EQ(ReadImage(dir / "x\\f.png"), sheet);
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "c.png", "f.png", "x\\f.png"}));
@@ -560,7 +561,7 @@ TEST(Stream, SignalsIgnoredAtStartStayIgnored) {
     WritePng(dir / "a.png", first);
     WritePng(dir / "c.png", second);
     Fifo fifo(dir / "q\\b.png");
-    pid_t tool = StartTool(dir.path(), {"-q", "SWNE", "4x4", "a.png", "q\\b.png", "c.png"}, capture / "err", ignored);
+    pid_t tool = StartTool(dir.path(), {"-q", kOrder, "4x4", "a.png", "q\\b.png", "c.png"}, capture / "err", ignored);
     fifo.Open();
     const uint64_t caught = SignalMask(tool, "SigCgt"), ignoredMask = SignalMask(tool, "SigIgn");
     for (int signal_number : {SIGHUP, SIGINT, SIGTERM})
@@ -570,9 +571,9 @@ TEST(Stream, SignalsIgnoredAtStartStayIgnored) {
     fifo.Send(Png(first));
     EXPECT_EQ(WaitFor(tool), 0);
     EXPECT_EQ(ReadBytes(capture / "err"), "");
-    EXPECT_EQ(ReadImage(dir / "a.png"), FromSwne(first));
-    EXPECT_EQ(ReadImage(dir / "b.png"), FromSwne(first));
-    EXPECT_EQ(ReadImage(dir / "c.png"), FromSwne(second));
+    EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(first));
+    EXPECT_EQ(ReadImage(dir / "b.png"), Reordered(first));
+    EXPECT_EQ(ReadImage(dir / "c.png"), Reordered(second));
   }
 }
 
@@ -585,7 +586,7 @@ TEST(Stream, AFoundFileSwappedForAPipeIsRefused) {
   for (const char* name : {"pack/a.png", "pack/b.png", "pack/c.png"}) WritePng(dir / name, sheet);
   // The named pipe holds the run, one sheet at a time, until the pack is changed.
   Fifo hold(dir / "q\\hold.png");
-  pid_t tool = StartTool(dir.path(), {"-q", "-j", "1", "-r", "SWNE", "4x4", "q\\hold.png", "pack"}, capture / "err");
+  pid_t tool = StartTool(dir.path(), {"-q", "-j", "1", "-r", kOrder, "4x4", "q\\hold.png", "pack"}, capture / "err");
   hold.Open();
   fs::remove(dir / "pack/a.png");
   fs::remove(dir / "pack/b.png");
@@ -598,8 +599,8 @@ TEST(Stream, AFoundFileSwappedForAPipeIsRefused) {
   EXPECT_EQ(ReadBytes(capture / "err"),
             "tessarow: cannot read 'pack/a.png': not a regular file\n"
             "tessarow: cannot read 'pack/b.png': not a regular file\n");
-  EXPECT_EQ(ReadImage(dir / "hold.png"), FromSwne(sheet));
-  EXPECT_EQ(ReadImage(dir / "pack/c.png"), FromSwne(sheet));
+  EXPECT_EQ(ReadImage(dir / "hold.png"), Reordered(sheet));
+  EXPECT_EQ(ReadImage(dir / "pack/c.png"), Reordered(sheet));
 }
 
 }  // namespace

@@ -61,14 +61,20 @@ void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_ro
     for (int x = 0; x < from.width; ++x) to.SetPixel(x, to_row + y, from.GetPixel(x, from_row + y));
 }
 
-olc::Sprite FromSwne(const olc::Sprite& in) {
+olc::Sprite Reordered(const olc::Sprite& in, const std::string& directions, int frame_height, bool copy_alpha) {
   olc::Sprite out = Blank(in.width, in.height);
-  for (int block = 0; block < in.height / 16; ++block) {
-    PasteRows(out, block * 16 + 8, in, block * 16, 8);
-    PasteRows(out, block * 16, in, block * 16 + 8, 8);
+  const int block_height = 4 * frame_height;
+  for (int block = 0; block < in.height / block_height; ++block) {
+    for (int c = 0; c < 4; ++c) {
+      const int slot = int(std::string("NESW").find(directions.at(size_t(c))));
+      for (int y = 0; y < frame_height; ++y) {
+        const int from = block * block_height + c * frame_height + y;
+        const int to = block * block_height + slot * frame_height + y;
+        for (int x = 0; x < in.width; ++x)
+          if (olc::Pixel p = in.GetPixel(x, from); copy_alpha || p.a == 255) out.SetPixel(x, to, p);
+      }
+    }
   }
-  for (olc::Pixel& p : out.pColData)
-    if (p.a != 255) p = olc::BLANK;
   return out;
 }
 

@@ -41,10 +41,16 @@ olc::Sprite Transposed(const olc::Sprite& sheet);
 olc::Sprite Blank(int width, int height);
 // Copies `count` rows of `from` starting at `from_row` into `to` at `to_row`.
 void PasteRows(olc::Sprite& to, int to_row, const olc::Sprite& from, int from_row, int count);
-// What the tool makes of `in` with direction string SWNE and frame height 4 under the mask
-// rule: the blocks' halves swapped, pixels that are not fully opaque blank, and so is any
-// tail below the last whole block.
-olc::Sprite FromSwne(const olc::Sprite& in);
+// A direction string that is not its own inverse (WNES sends W to slot 3 and N to slot 0;
+// its inverse is ESWN), so that a tool sending the rows the wrong way cannot pass.
+inline constexpr const char* kOrder = "WNES";
+
+// What the tool makes of `in` with `directions` and frames `frame_height` high: each input
+// slot of every block drawn into the output slot of its letter, in slot order, only its
+// fully opaque pixels (with `copy_alpha` every pixel); everything else, and any tail below
+// the last whole block, blank.
+olc::Sprite Reordered(const olc::Sprite& in, const std::string& directions = kOrder, int frame_height = 4,
+                      bool copy_alpha = false);
 
 void WritePng(const fs::path& file, const olc::Sprite& sheet);
 // Decodes `file` as 8-bit RGBA; a 0 x 0 sprite when it cannot be read.
