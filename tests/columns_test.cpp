@@ -70,7 +70,6 @@ olc::Sprite MixedAlphaSheet(int width, int height) {
 void SetUpRun(const std::string& directions, const std::string& to, int32_t width, int32_t height) {
   std::string err;
   ASSERT_TRUE(ReadDirections(directions, to, &err)) << err;
-  runOptions.outputOrder = to;
   frameWidth = width;
   frameHeight = height;
 }
@@ -117,7 +116,7 @@ TEST(Columns, ReorderSheetOnAUsedCanvasIsTheOracle) {
       olc::Sprite canvas = PatternSheet(27, 5);
       Example app;
       app.SetPixelMode(copy_alpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
-      app.ReorderSheet(sheet, &canvas, BlockAxis::kColumns, keep_tail);
+      app.ReorderSheet(sheet, &canvas, RunGeometry(BlockAxis::kColumns), keep_tail);
       EXPECT_EQ(canvas, ColumnOracle(sheet, "NNWE", "NESW", 3, copy_alpha, keep_tail)) << copy_alpha << keep_tail;
     }
 }
@@ -156,6 +155,7 @@ TEST(Columns, MessagesSpeakOfColumns) {
 // A sheet whose rows are animations, turned on its side: the animations are its columns, of
 // the same names, with every frame's place transposed.
 TEST(Columns, FrameDataIsTheRowsDataTransposed) {
+  RunOptions options;
   // Frame rows of 1 to 5 frames in two blocks and a tail, a partial frame at the end of each.
   const int rows_frames[] = {3, 1, 0, 5, 2, 4, 1, 3, 2};
   olc::Sprite rows = Blank(22, 38);
@@ -165,20 +165,21 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
   for (bool copy_alpha : {false, true})
     for (bool keep_tail : {false, true}) {
       SetUpRun("SWNE", "ESWN", 4, 4);
-      runOptions.copyAlpha = copy_alpha;
-      runOptions.keepTail = keep_tail;
-      runOptions.blockNames = {"walk", "slash", "extra"};
-      runOptions.blockAxis = BlockAxis::kRows;
-      const SheetFrames by_rows = FramesOfSheet(rows, runOptions);
-      runOptions.blockAxis = BlockAxis::kColumns;
-      const SheetFrames by_columns = FramesOfSheet(columns, runOptions);
+      options.outputOrder = "ESWN";
+      options.copyAlpha = copy_alpha;
+      options.keepTail = keep_tail;
+      options.blockNames = {"walk", "slash", "extra"};
+      options.geometry = RunGeometry(BlockAxis::kRows);
+      const SheetFrames by_rows = FramesOfSheet(rows, options);
+      options.geometry = RunGeometry(BlockAxis::kColumns);
+      const SheetFrames by_columns = FramesOfSheet(columns, options);
       // The dry run's reckoning is what the written output holds.
       Example app;
       app.SetPixelMode(copy_alpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
       olc::Sprite output(columns.width, columns.height);
-      app.ReorderSheet(columns, &output, BlockAxis::kColumns, keep_tail);
-      const SheetFrames written = FramesOfOutput(output, runOptions);
-      runOptions = RunOptions();
+      app.ReorderSheet(columns, &output, RunGeometry(BlockAxis::kColumns), keep_tail);
+      const SheetFrames written = FramesOfOutput(output, options);
+      options = RunOptions();
 
       EXPECT_TRUE(by_columns.partialCell);
       ASSERT_EQ(by_columns.animations.size(), by_rows.animations.size());
@@ -211,15 +212,15 @@ TEST(Columns, LossAndCompactPreviewAreTheRowsTransposed) {
   const olc::Sprite columns = Transposed(rows);
   for (bool copy_alpha : {false, true})
     for (bool keep_tail : {false, true}) {
-      const SheetLoss r = CountLoss(rows, BlockAxis::kRows, copy_alpha, keep_tail);
-      const SheetLoss c = CountLoss(columns, BlockAxis::kColumns, copy_alpha, keep_tail);
+      const SheetLoss r = CountLoss(rows, RunGeometry(BlockAxis::kRows), copy_alpha, keep_tail);
+      const SheetLoss c = CountLoss(columns, RunGeometry(BlockAxis::kColumns), copy_alpha, keep_tail);
       EXPECT_EQ(c.pixels, r.pixels);
       EXPECT_EQ(c.tailStart, r.tailStart);
       EXPECT_EQ(c.tailLines, r.tailLines);
-      EXPECT_EQ(CompactFormatPreview(columns, ProfileSpace::kNone, BlockAxis::kColumns, copy_alpha, keep_tail),
-                CompactFormatPreview(rows, ProfileSpace::kNone, BlockAxis::kRows, copy_alpha, keep_tail));
+      EXPECT_EQ(CompactFormatPreview(columns, ProfileSpace::kNone, RunGeometry(BlockAxis::kColumns), copy_alpha, keep_tail),
+                CompactFormatPreview(rows, ProfileSpace::kNone, RunGeometry(BlockAxis::kRows), copy_alpha, keep_tail));
     }
-  EXPECT_EQ(CountLoss(columns, BlockAxis::kColumns, true, false).tailLines, 3);
+  EXPECT_EQ(CountLoss(columns, RunGeometry(BlockAxis::kColumns), true, false).tailLines, 3);
 }
 
 using testing_support::Screen;
@@ -229,7 +230,7 @@ TEST(Columns, WindowShowsTheFirstBlockOfColumnsLabelledAbove) {
   // Two blocks of four 4-pixel columns; the second must not show.
   const olc::Sprite canvas = PatternSheet(32, 32);
   auto draw = [&](const char* order, Screen& engine) {
-    DrawPassView(engine, &canvas, order, BlockAxis::kColumns, "hero.png", 1, 0, 1);
+    DrawPassView(engine, &canvas, order, RunGeometry(BlockAxis::kColumns), "hero.png", 1, 0, 1);
   };
   Screen engine;
   draw("NESW", engine);
@@ -263,16 +264,16 @@ TEST(Columns, PreviewPlaysEachColumnsFramesDownIt) {
   const olc::Sprite rows = PatternSheet(8, 32);  // two blocks, two frames to a row
   const olc::Sprite columns = Transposed(rows);
   for (int32_t block : {0, 1})
-    EXPECT_EQ(FramesOfBlock(columns, block, BlockAxis::kColumns), FramesOfBlock(rows, block, BlockAxis::kRows));
+    EXPECT_EQ(FramesOfBlock(columns, block, RunGeometry(BlockAxis::kColumns)), FramesOfBlock(rows, block, RunGeometry(BlockAxis::kRows)));
   olc::Sprite sparse = Blank(16, 8);
   sparse.SetPixel(1, 5, olc::Pixel(1, 1, 1, 1));  // column N: both frames
-  EXPECT_EQ(FramesOfBlock(sparse, 0, BlockAxis::kColumns), (std::array<int64_t, 4>{2, 1, 1, 1}));
+  EXPECT_EQ(FramesOfBlock(sparse, 0, RunGeometry(BlockAxis::kColumns)), (std::array<int64_t, 4>{2, 1, 1, 1}));
 
   // As the rows' preview: cells of 122 x 97, each frame 21 times its size.
   const olc::vi2d frame_at[4] = {{23, 27}, {149, 27}, {23, 128}, {149, 128}};
   Screen engine;
   for (int64_t frame : {0, 1, 2}) {
-    DrawPreview(engine, columns, "hero.png", 0, 1, BlockAxis::kColumns, 1, {2, 2, 2, 2}, frame);
+    DrawPreview(engine, columns, "hero.png", 0, 1, RunGeometry(BlockAxis::kColumns), "NESW", 1, {2, 2, 2, 2}, frame);
     for (int32_t column = 0; column < 4; ++column)
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)

@@ -6,6 +6,7 @@
 namespace {
 
 TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
+  RunOptions options;
   struct Case {
     const char* directions;
     std::array<int32_t, 4> offsets;
@@ -18,12 +19,13 @@ TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
   };
   for (const Case& c : cases) {
     std::string err;
-    ASSERT_TRUE(ReadDirections(c.directions, runOptions.outputOrder, &err)) << c.directions;
+    ASSERT_TRUE(ReadDirections(c.directions, options.outputOrder, &err)) << c.directions;
     EXPECT_EQ(rowOffsets, c.offsets) << c.directions;
   }
 }
 
 TEST(ReadDirections, SendsEachLetterToItsSlotInTheOutputOrder) {
+  RunOptions options;
   struct Case {
     const char* to;
     const char* directions;
@@ -36,14 +38,15 @@ TEST(ReadDirections, SendsEachLetterToItsSlotInTheOutputOrder) {
   };
   for (const Case& c : cases) {
     std::string err;
-    ASSERT_TRUE(ReadOutputOrder(c.to, &runOptions, &err)) << c.to;
-    ASSERT_TRUE(ReadDirections(c.directions, runOptions.outputOrder, &err)) << c.directions;
+    ASSERT_TRUE(ReadOutputOrder(c.to, &options, &err)) << c.to;
+    ASSERT_TRUE(ReadDirections(c.directions, options.outputOrder, &err)) << c.directions;
     EXPECT_EQ(rowOffsets, c.offsets) << c.to << " " << c.directions;
   }
-  runOptions.outputOrder = "NESW";
+  options.outputOrder = "NESW";
 }
 
 TEST(ReadOutputOrder, TakesEachLetterOnce) {
+  RunOptions options;
   struct Case {
     std::string order, shown;
   };
@@ -51,13 +54,14 @@ TEST(ReadOutputOrder, TakesEachLetterOnce) {
                       {"nesw", "nesw"}, {"NEXW", "NEXW"}, {std::string("NE\0W", 4), "NE\\x00W"}};
   for (const Case& c : bad) {
     std::string err;
-    EXPECT_FALSE(ReadOutputOrder(c.order, &runOptions, &err)) << c.shown;
-    EXPECT_EQ(runOptions.outputOrder, "NESW") << c.shown;
+    EXPECT_FALSE(ReadOutputOrder(c.order, &options, &err)) << c.shown;
+    EXPECT_EQ(options.outputOrder, "NESW") << c.shown;
     EXPECT_NE(err.find("'" + c.shown + "' for --to"), std::string::npos) << err;
   }
 }
 
 TEST(ReadDirections, RefusesAnythingButFourUpperCaseLetters) {
+  RunOptions options;
   const std::string bad[] = {
       "nesw",                   // lower case
       "NES",                    // too short
@@ -69,7 +73,7 @@ TEST(ReadDirections, RefusesAnythingButFourUpperCaseLetters) {
   rowOffsets = {1, 1, 1, 1};
   for (const std::string& directions : bad) {
     std::string err;
-    EXPECT_FALSE(ReadDirections(directions, runOptions.outputOrder, &err)) << directions;
+    EXPECT_FALSE(ReadDirections(directions, options.outputOrder, &err)) << directions;
     EXPECT_NE(err.find("direction string"), std::string::npos) << err;
     EXPECT_EQ(rowOffsets, (std::array<int32_t, 4>{1, 1, 1, 1})) << directions;
   }
@@ -117,6 +121,7 @@ TEST(ReadFrameSize, RefusesUnreadableSizesAndHeightsBelowOne) {
 }
 
 TEST(ReadJobCount, TakesWholeNumbersFromOneInDigitsOnly) {
+  RunOptions options;
   struct Case {
     const char* jobs;
     bool valid;
@@ -136,10 +141,10 @@ TEST(ReadJobCount, TakesWholeNumbersFromOneInDigitsOnly) {
       {"1234567890", false, 0},  // more threads than any machine runs
   };
   for (const Case& c : cases) {
-    runOptions.jobCount = 5;
+    options.jobCount = 5;
     std::string err;
-    EXPECT_EQ(ReadJobCount(c.jobs, &runOptions, &err), c.valid) << c.jobs;
-    EXPECT_EQ(runOptions.jobCount, c.valid ? c.count : 5u) << c.jobs;
+    EXPECT_EQ(ReadJobCount(c.jobs, &options, &err), c.valid) << c.jobs;
+    EXPECT_EQ(options.jobCount, c.valid ? c.count : 5u) << c.jobs;
     if (!c.valid) {
       EXPECT_EQ(err, "job count '" + std::string(c.jobs) + "' must be a whole number of at least 1");
     }

@@ -46,7 +46,7 @@ TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
   olc::Sprite elsewhere(1, 1);
   engine.SetDrawTarget(&elsewhere);
   engine.SetPixelMode(olc::Pixel::MASK);
-  DrawPassView(engine, &canvas, "NESW", BlockAxis::kRows, "hero.png", 1, 0, 4);
+  DrawPassView(engine, &canvas, "NESW", RunGeometry(BlockAxis::kRows), "hero.png", 1, 0, 4);
   EXPECT_EQ(engine.GetDrawTarget(), &elsewhere);
   EXPECT_EQ(engine.GetPixelMode(), olc::Pixel::MASK);
 
@@ -93,7 +93,7 @@ TEST(PassView, ShowsTheFirstBlockScaledWithLabelsAndTheProgress) {
 TEST(PassView, CountsTheFailedSheetsInAColourOfTheirOwn) {
   frameHeight = 4;
   Screen engine;
-  DrawPassView(engine, nullptr, "NESW", BlockAxis::kRows, "bad.png", 4, 2, 8);
+  DrawPassView(engine, nullptr, "NESW", RunGeometry(BlockAxis::kRows), "bad.png", 4, 2, 8);
   // Of the bar's 244 inner pixels: 61 for the two good sheets, 61 more for the two failed.
   const int32_t bar_y = 240 - 4 - 12 + 4;
   EXPECT_EQ(engine.At(6, bar_y), kViewBar);
@@ -105,7 +105,7 @@ TEST(PassView, CountsTheFailedSheetsInAColourOfTheirOwn) {
   // ", 2 failed" after "4/8": the count reaches further left than it does without failures.
   auto leftmost_text = [&](size_t failed) {
     Screen screen;
-    DrawPassView(screen, nullptr, "NESW", BlockAxis::kRows, "", 4, failed, 8);
+    DrawPassView(screen, nullptr, "NESW", RunGeometry(BlockAxis::kRows), "", 4, failed, 8);
     for (int32_t x = 0; x < 256; ++x)
       for (int32_t y = 4; y < 11; ++y)
         if (screen.At(x, y) == kViewText) return x;
@@ -121,7 +121,7 @@ TEST(PassView, DoesNothingWithoutAWindow) {
   olc::Sprite canvas = testing_support::PatternSheet(32, 16);
   Screen engine;
   ProgressLine progress(false, 1);
-  PassView("NESW", BlockAxis::kRows, &progress, false).Show(engine, &canvas, "hero.png", 1, 0, 1);
+  PassView("NESW", RunGeometry(BlockAxis::kRows), &progress, false).Show(engine, &canvas, "hero.png", 1, 0, 1);
   for (int32_t y = 0; y < 240; y += 7)
     for (int32_t x = 0; x < 256; x += 7) ASSERT_EQ(engine.At(x, y), olc::BLACK) << x << "," << y;
 }
@@ -136,7 +136,7 @@ TEST(PassPreview, ShowsOneFrameOfEachDirectionOfTheChosenBlockAndWrapsAround) {
   // times into the 122 x 87 left, centred.
   const olc::vi2d frame_at[4] = {{23, 27}, {149, 27}, {23, 128}, {149, 128}};
   for (int64_t frame : {0, 1, 2, 3}) {
-    DrawPreview(engine, sheet, "hero.png", 0, 2, BlockAxis::kRows, 1, {2, 2, 2, 2}, frame);
+    DrawPreview(engine, sheet, "hero.png", 0, 2, RunGeometry(BlockAxis::kRows), "NESW", 1, {2, 2, 2, 2}, frame);
     for (int32_t row = 0; row < 4; ++row)
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
@@ -147,7 +147,7 @@ TEST(PassPreview, ShowsOneFrameOfEachDirectionOfTheChosenBlockAndWrapsAround) {
   EXPECT_EQ(engine.At(frame_at[0].x - 1, frame_at[0].y + 40), kViewBackground);
   EXPECT_EQ(engine.At(frame_at[0].x + 84, frame_at[0].y + 40), kViewBackground);
   // A row of one frame stays on it while the others play on.
-  DrawPreview(engine, sheet, "hero.png", 0, 2, BlockAxis::kRows, 1, {2, 1, 2, 2}, 1);
+  DrawPreview(engine, sheet, "hero.png", 0, 2, RunGeometry(BlockAxis::kRows), "NESW", 1, {2, 1, 2, 2}, 1);
   EXPECT_EQ(engine.At(frame_at[1].x + 10, frame_at[1].y + 10), sheet.GetPixel(0, 20));
   EXPECT_EQ(engine.At(frame_at[0].x + 10, frame_at[0].y + 10), sheet.GetPixel(4, 16));
 }
@@ -163,11 +163,11 @@ TEST(PassPreview, TrailingBlankFramesAreSkipped) {
   dot(5, 3, 255);   // row E: two frames
   dot(1, 6, 1);     // row W: one, however faint
   dot(15, 15, 1);   // block 1, row W: four
-  EXPECT_EQ(FramesOfBlock(sheet, 0, BlockAxis::kRows), (std::array<int64_t, 4>{4, 2, 1, 1}));
-  EXPECT_EQ(FramesOfBlock(sheet, 1, BlockAxis::kRows), (std::array<int64_t, 4>{1, 1, 1, 4}));
+  EXPECT_EQ(FramesOfBlock(sheet, 0, RunGeometry(BlockAxis::kRows)), (std::array<int64_t, 4>{4, 2, 1, 1}));
+  EXPECT_EQ(FramesOfBlock(sheet, 1, RunGeometry(BlockAxis::kRows)), (std::array<int64_t, 4>{1, 1, 1, 4}));
   // A frame wider than the sheet is the sheet.
   frameWidth = 99;
-  EXPECT_EQ(FramesOfBlock(sheet, 0, BlockAxis::kRows), (std::array<int64_t, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(FramesOfBlock(sheet, 0, RunGeometry(BlockAxis::kRows)), (std::array<int64_t, 4>{1, 1, 1, 1}));
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ TEST(PassView, RowLabelsFollowTheOutputOrder) {
   // centred on its row.
   auto label = [&](const char* order, int32_t row) {
     Screen engine;
-    DrawPassView(engine, &canvas, order, BlockAxis::kRows, "hero.png", 1, 0, 1);
+    DrawPassView(engine, &canvas, order, RunGeometry(BlockAxis::kRows), "hero.png", 1, 0, 1);
     std::vector<olc::Pixel> pixels;
     const int32_t middle = 62 + (row * 2 + 1) * 112 / 8;
     for (int32_t y = middle - olc::kGlyphHeight / 2; y < middle + olc::kGlyphHeight; ++y)

@@ -19,26 +19,32 @@ using testing_support::Rows;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
+// The options of a run with `directions` on frames `frame_height` high over `jobs`.
+RunOptions OptionsFor(const std::string& directions, int32_t frame_height, std::vector<SheetJob> jobs) {
+  RunOptions options;
+  std::string err;
+  EXPECT_TRUE(ReadDirections(directions, options.outputOrder, &err)) << err;
+  frameHeight = frame_height;
+  options.geometry = RunGeometry(BlockAxis::kRows);
+  options.sheetJobs = std::move(jobs);
+  return options;
+}
+
 // Runs the pass on `inputs` (written as PNG files) and returns what it wrote for each.
 std::vector<olc::Sprite> Reorder(const std::string& directions, int32_t frame_height,
                                  const std::vector<olc::Sprite>& inputs) {
-  std::string err;
-  EXPECT_TRUE(ReadDirections(directions, runOptions.outputOrder, &err)) << err;
-  frameHeight = frame_height;
   TempDir dir;
-  sheetFiles.clear();
-  sheets.clear();
-  passResult.anySheetFailed = false;
+  std::vector<SheetJob> jobs;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    sheetFiles.push_back((dir / ("sheet" + std::to_string(i) + ".png")).string());
-    testing_support::WritePng(sheetFiles.back(), inputs[i]);
+    const std::string file = (dir / ("sheet" + std::to_string(i) + ".png")).string();
+    testing_support::WritePng(file, inputs[i]);
+    jobs.push_back({file, file, false});
   }
-  runOptions.outputFiles = sheetFiles;
-  Example app;
+  Example app(OptionsFor(directions, frame_height, jobs));
   EXPECT_FALSE(app.OnUserCreate());
-  EXPECT_FALSE(passResult.anySheetFailed);
+  EXPECT_FALSE(app.result().anySheetFailed);
   std::vector<olc::Sprite> outputs;
-  for (const std::string& file : sheetFiles) outputs.push_back(testing_support::ReadImage(file));
+  for (const SheetJob& job : jobs) outputs.push_back(testing_support::ReadImage(job.output));
   return outputs;
 }
 
@@ -83,24 +89,19 @@ TEST(Reorder, RowsBelowTheLastWholeBlockStayBlank) {
 
 // A frame size too tall for the sheet is a mistake: writing it would leave a blank image.
 TEST(Reorder, SheetLowerThanOneBlockIsRefusedAndLeftAsItIs) {
-  std::string err;
-  ASSERT_TRUE(ReadDirections("SWNE", runOptions.outputOrder, &err));
-  frameHeight = 16;
   TempDir dir;
   const olc::Sprite low = PatternSheet(7, 63);
-  sheetFiles = {(dir / "low.png").string()};
-  testing_support::WritePng(sheetFiles[0], low);
-  runOptions.outputFiles = sheetFiles;
-  passResult.anySheetFailed = false;
+  const std::string file = (dir / "low.png").string();
+  testing_support::WritePng(file, low);
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-  Example app;
+  Example app(OptionsFor("SWNE", 16, {{file, file, false}}));
   app.OnUserCreate();
   std::cerr.rdbuf(saved);
-  EXPECT_TRUE(passResult.anySheetFailed);
-  EXPECT_EQ(captured.str(), "tessarow: '" + sheetFiles[0] +
-                                "' is 63 pixels high, less than one block of four 16-pixel rows; not written\n");
-  EXPECT_EQ(testing_support::ReadImage(sheetFiles[0]), low);
+  EXPECT_TRUE(app.result().anySheetFailed);
+  EXPECT_EQ(captured.str(),
+            "tessarow: '" + file + "' is 63 pixels high, less than one block of four 16-pixel rows; not written\n");
+  EXPECT_EQ(testing_support::ReadImage(file), low);
 }
 
 TEST(Reorder, RepeatedLettersOverlayLaterSlotsOpaquePixels) {
@@ -164,13 +165,13 @@ TEST(Reorder, ReorderSheetGivesClearingAndDrawingEachCopyOneByOne) {
         olc::Sprite expected(c.width, c.height);
         app.SetDrawTarget(&expected);
         app.Clear(olc::BLANK);
-        for (const LineCopy& copy : PlanCopies({c.width, c.height}, BlockAxis::kRows, keep_tail))
+        for (const LineCopy& copy : PlanCopies({c.width, c.height}, RunGeometry(BlockAxis::kRows), keep_tail))
           for (int32_t y = 0; y < copy.lines; ++y)
             for (int32_t x = 0; x < c.width; ++x)
               app.Draw(x, copy.to + y, sheet.GetPixel(x, copy.from + y));
         olc::Sprite canvas = MixedAlphaSheet(c.width, c.height);
         for (olc::Pixel& p : canvas.pColData) p.r ^= 0x5A;
-        app.ReorderSheet(sheet, &canvas, BlockAxis::kRows, keep_tail);
+        app.ReorderSheet(sheet, &canvas, RunGeometry(BlockAxis::kRows), keep_tail);
         EXPECT_EQ(canvas, expected) << c.directions << " " << c.width << "x" << c.height << ", frame "
                                     << c.frame_height << ", mode " << mode << ", keep tail " << keep_tail;
       }
@@ -198,26 +199,20 @@ BatchResult RunBatch(unsigned jobs) {
   TempDir dir;
   fs::path previous = fs::current_path();
   fs::current_path(dir.path());
-  sheetFiles.clear();
-  runOptions.outputFiles.clear();
-  sheets.clear();
-  passResult.anySheetFailed = false;
-  runOptions.jobCount = jobs;
-  std::string err;
-  EXPECT_TRUE(ReadDirections("SWNE", runOptions.outputOrder, &err));
-  frameHeight = 3;
+  std::vector<SheetJob> sheetJobs;
   for (int i = 0; i < 24; ++i) {
     std::string name = "sheet" + std::to_string(i) + ".png";
     if (i % 5 == 2) name = "folder" + std::to_string(i) + "\\same.png";  // all write same.png
     if (i % 7 == 3) name = "missing" + std::to_string(i) + ".png";
     else if (i % 11 == 4) testing_support::WriteBytes(name, "garbage");
     else testing_support::WritePng(name, PatternSheet(5 + 7 * i, 12 * (1 + i % 4) + i % 3));
-    sheetFiles.push_back(name);
-    runOptions.outputFiles.push_back(OutputName(name));
+    sheetJobs.push_back({name, OutputName(name), false});
   }
+  RunOptions options = OptionsFor("SWNE", 3, sheetJobs);
+  options.jobCount = jobs;
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-  Example app;
+  Example app(std::move(options));
   app.OnUserCreate();
   std::cerr.rdbuf(saved);
 
@@ -225,7 +220,7 @@ BatchResult RunBatch(unsigned jobs) {
   for (const std::string& name : testing_support::ListFolder(dir.path()))
     result.files.push_back(name + ":" + testing_support::ReadBytes(name));
   result.messages = captured.str();
-  EXPECT_TRUE(passResult.anySheetFailed);
+  EXPECT_TRUE(app.result().anySheetFailed);
   fs::current_path(previous);
   return result;
 }

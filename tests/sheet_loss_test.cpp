@@ -26,7 +26,7 @@ TEST(CountLoss, CountsWhatTheMaskRuleAndTheTailDrop) {
       {true, true, 0, 10, 0},
   };
   for (const Case& c : cases) {
-    const SheetLoss loss = CountLoss(sheet, BlockAxis::kRows, c.copyAlpha, c.keepTail);
+    const SheetLoss loss = CountLoss(sheet, RunGeometry(BlockAxis::kRows), c.copyAlpha, c.keepTail);
     EXPECT_EQ(loss.pixels, c.pixels) << c.copyAlpha << c.keepTail;
     EXPECT_EQ(loss.tailStart, c.tailStart) << c.copyAlpha << c.keepTail;
     EXPECT_EQ(loss.tailLines, c.tailRows) << c.copyAlpha << c.keepTail;

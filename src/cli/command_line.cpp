@@ -137,7 +137,7 @@ bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
 // --columns makes its blocks of frame columns, and --data and --check lay the sheet out in
 // frames, so they need the frame width too.
 bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::string* err) {
-  const bool columns = options.blockAxis == BlockAxis::kColumns;
+  const bool columns = options.geometry.axis == BlockAxis::kColumns;
   if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid)) return true;
   *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
          (columns ? "--columns" : options.frameData ? "--data" : "--check");
@@ -175,20 +175,22 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
   const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
-  if (!options.outputDir.empty() && !OutputsDistinct(options.outputFiles)) return -1;
-  runOptions = std::move(options);
-  passResult = PassResult();
+  if (!options.outputDir.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
+  sheetFiles = InputsOf(options.sheetJobs);
+  options.geometry = RunGeometry(options.geometry.axis);
 
-  Example app;
-  if (runOptions.noWindow) app.SelectHeadlessPlatform();
+  const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
+  Example app(std::move(options));
+  if (noWindow) app.SelectHeadlessPlatform();
   // With --preview, Start() fails before any file is read when no window can be had.
-  if (runOptions.preview) app.RequireWindow();
+  if (preview) app.RequireWindow();
   if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
     std::cerr << "tessarow: --preview needs a window, and none can be opened here"
-              << (runOptions.noWindow ? " (--no-window)" : " (no display)") << std::endl;
+              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
     return -1;
   }
-  if (passResult.stopSignal) return 128 + passResult.stopSignal;
-  const int status = passResult.anySheetFailed || !allFound ? 1 : 0;
-  return runOptions.dryRun || runOptions.checkGrid ? FinishStandardError(status) : status;
+  const PassResult& result = app.result();
+  if (result.stopSignal) return 128 + result.stopSignal;
+  const int status = result.anySheetFailed || !allFound ? 1 : 0;
+  return reportOnly ? FinishStandardError(status) : status;
 }

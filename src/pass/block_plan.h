@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "olc/pixel.h"
+#include "pass/sheet_geometry.h"
 
-enum class BlockAxis { kRows, kColumns };
-
-// How many pixel lines thick a frame line is: frameHeight for rows, frameWidth for columns.
-int32_t FrameThickness(BlockAxis axis);
-// How long a frame is along its line: frameWidth for rows, frameHeight for columns.
-int32_t FrameLength(BlockAxis axis);
+// How many pixel lines thick a frame line is: the frame height for rows, the width for columns.
+int32_t FrameThickness(const SheetGeometry& geometry);
+// How long a frame is along its line: the frame width for rows, the height for columns.
+int32_t FrameLength(const SheetGeometry& geometry);
 
 // How many pixel lines a sheet of `size` has: its height, or its width for columns.
 int32_t LinesOf(olc::vi2d size, BlockAxis axis);
@@ -30,11 +29,11 @@ int32_t LineLengthOf(olc::vi2d size, BlockAxis axis);
 olc::vi2d PixelOnLine(BlockAxis axis, int32_t line, int32_t along);
 
 // How many whole blocks a sheet of `size` holds.
-int32_t WholeBlocks(olc::vi2d size, BlockAxis axis);
+int32_t WholeBlocks(olc::vi2d size, const SheetGeometry& geometry);
 
 // The pixel lines of a sheet of `size` that the reorder draws from: its whole blocks, and
 // with `keep_tail` the lines after them too; the rest of the output stays blank.
-int32_t DrawnLines(olc::vi2d size, BlockAxis axis, bool keep_tail);
+int32_t DrawnLines(olc::vi2d size, const SheetGeometry& geometry, bool keep_tail);
 
 // `lines` pixel lines copied from line `from` of the sheet to line `to` of its output.
 struct LineCopy {
@@ -44,9 +43,9 @@ struct LineCopy {
 };
 
 // The copies of the reorder, in the order they are drawn (a later one covers an earlier
-// one where both land): each frame line of every whole block to its slot (rowOffsets), then
+// one where both land): each frame line of every whole block to its slot, then
 // with `keep_tail` the lines after the last block to where they are.
-std::vector<LineCopy> PlanCopies(olc::vi2d size, BlockAxis axis, bool keep_tail);
+std::vector<LineCopy> PlanCopies(olc::vi2d size, const SheetGeometry& geometry, bool keep_tail);
 
 // The pixels of `count` pixel lines from `first` of a sheet of `size`: a rectangle the
 // sheet's whole width (height for columns) across.

@@ -5,12 +5,13 @@
 
 #include "pass/block_plan.h"
 
-std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, BlockAxis axis, bool copy_alpha,
-                                 bool keep_tail) {
+std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, const SheetGeometry& geometry,
+                                 bool copy_alpha, bool keep_tail) {
+  const BlockAxis axis = geometry.axis;
   // For every output line, the input lines drawn onto it, in drawing order.
   const olc::vi2d size{sheet.width, sheet.height};
   std::vector<std::vector<int32_t>> drawnFrom(size_t(LinesOf(size, axis)));
-  for (const LineCopy& copy : PlanCopies(size, axis, keep_tail))
+  for (const LineCopy& copy : PlanCopies(size, geometry, keep_tail))
     for (int32_t r = 0; r < copy.lines; ++r) drawnFrom[size_t(copy.to + r)].push_back(copy.from + r);
 
   ColourCensus census;

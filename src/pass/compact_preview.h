@@ -9,9 +9,10 @@
 #include "pass/block_plan.h"
 
 // The colour type and depth the compact writer would choose for `sheet` as the pass draws
-// it (the block plan along `axis`, with or without the mask rule and the tail), e.g.
+// it (the block plan of `geometry`, with or without the mask rule and the tail), e.g.
 // "4-bit palette", with an ICC profile of `profile` kept from its file.
-std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, BlockAxis axis, bool copy_alpha,
+std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, const SheetGeometry& geometry,
+                                 bool copy_alpha,
                                  bool keep_tail);
 
 #endif  // TESSAROW_COMPACT_PREVIEW_H

@@ -6,32 +6,31 @@
 #include "pass/frame_data.h"
 #include "pass/frame_grid.h"
 #include "pass/memory_budget.h"
-#include "pass/run_config.h"
 #include "pass/text_fit.h"
 
-std::string DryRunLine(size_t i, const olc::Sprite& sheet, const std::string& output,
+std::string DryRunLine(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output,
                        const SheetLoss& loss, const std::optional<std::string>& replaced_output,
                        const PngChunks& chunks, const RunOptions& options) {
-  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.blockAxis);
-  std::string line = "tessarow: dry run: " + QuotedName(sheetFiles[i]) + " -> " + QuotedName(output) + ": " +
+  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.geometry);
+  std::string line = "tessarow: dry run: " + QuotedName(sheet_file) + " -> " + QuotedName(output) + ": " +
                      std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
                      std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
   if (options.compactOutput)
-    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.blockAxis, options.copyAlpha, options.keepTail);
+    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.geometry, options.copyAlpha, options.keepTail);
   if (options.frameData) {
     const SheetFrames frames = FramesOfSheet(sheet, options);
     line += "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(frames);
     if (frames.partialCell)
-      line += options.blockAxis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
+      line += options.geometry.axis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
                                                     : ", the partial frame at the end of each column left out";
   }
-  if (std::optional<std::string> misfit = GridMisfitText(sheet.width, sheet.height)) line += "; " + *misfit;
-  for (const std::string& text : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.blockAxis), options.blockAxis)) line += "; " + text;
+  if (std::optional<std::string> misfit = GridMisfitText(options.geometry, sheet.width, sheet.height)) line += "; " + *misfit;
+  for (const std::string& text : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.geometry.axis), options.geometry.axis)) line += "; " + text;
   if (replaced_output) line += "; " + *replaced_output;
   return FitColumns(line);
 }
 
-std::string DryRunLargestLine(size_t sheet, uint64_t cost, uint64_t budget) {
-  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheetFiles[sheet]) + ", needs " +
+std::string DryRunLargestLine(const std::string& sheet_file, uint64_t cost, uint64_t budget) {
+  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheet_file) + ", needs " +
                     MiBText(cost) + " (budget " + MiBText(budget) + ")");
 }

@@ -12,38 +12,39 @@
 #include "pass/run_config.h"
 #include "pass/streamed_pass.h"
 
-Example::Example() { sAppName = "Example"; }
+Example::Example(RunOptions options) : options_(std::move(options)) { sAppName = "Example"; }
 
 bool Example::OnUserCreate() {
-  const RunOptions& options = runOptions;
+  const RunOptions& options = options_;
   SetPixelMode(options.copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
-  passResult = StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run();
+  result_ = StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run();
   SetDrawTarget(nullptr);
-  if (passResult.stopSignal) return false;
+  if (result_.stopSignal) return false;
   std::cout << "Done!" << std::endl;
   if (!options.preview) return false;
   std::vector<PreviewSheet> shown;
   if (options.dryRun) {
-    for (size_t i : passResult.checked) shown.push_back({sheetFiles[i], [this, i] { return ReorderedInput(i); }});
+    for (size_t i : result_.checked)
+      shown.push_back({options.sheetJobs[i].input, [this, i] { return ReorderedInput(i); }});
   } else {
-    for (const WrittenSheet& written : passResult.written) shown.push_back(WrittenPreview(written));
+    for (const WrittenSheet& written : result_.written) shown.push_back(WrittenPreview(written));
   }
-  return StartPreview(*this, std::move(shown), options.dryRun, options.blockAxis);
+  return preview_.Start(*this, std::move(shown), options.dryRun, options.geometry, options.outputOrder);
 }
 
 olc::Sprite Example::ReorderedInput(size_t i) {
   // Only a regular file is read again: a pipe was emptied by the pass and would never end.
   SheetRead read;
   olc::Sprite sheet;
-  if (read.Start(sheetFiles[i], true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
+  if (read.Start(options_.sheetJobs[i].input, true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
     return {};
   read.Release();
   olc::Sprite canvas(sheet.width, sheet.height);
-  ReorderSheet(sheet, &canvas, runOptions.blockAxis, runOptions.keepTail);
+  ReorderSheet(sheet, &canvas, options_.geometry, options_.keepTail);
   return canvas;
 }
 
-bool Example::OnUserUpdate(float fElapsedTime) { return PlayPreview(*this, fElapsedTime); }
+bool Example::OnUserUpdate(float fElapsedTime) { return preview_.Play(*this, fElapsedTime); }
 
 namespace {
 
@@ -57,7 +58,9 @@ struct Stroke {
 
 }  // namespace
 
-void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockAxis axis, bool keep_tail) {
+void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, const SheetGeometry& geometry,
+                           bool keep_tail) {
+  const BlockAxis axis = geometry.axis;
   // No pass over the canvas only to clear it: the first copy that lands on a line clears it
   // as it draws, and lines no copy lands on are cleared at the end. Later copies to a line
   // draw over what the earlier ones left, so the pixels are those of clearing first.
@@ -65,7 +68,7 @@ void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, BlockA
   const int32_t lines = LinesOf(size, axis);
   std::vector<bool> drawn(size_t(std::max(lines, 0)), false);
   std::vector<Stroke> strokes;
-  for (const LineCopy& copy : PlanCopies({sheet.width, sheet.height}, axis, keep_tail)) {
+  for (const LineCopy& copy : PlanCopies({sheet.width, sheet.height}, geometry, keep_tail)) {
     const int32_t end = std::min(copy.to + copy.lines, lines);
     for (int32_t line = std::max(copy.to, 0), next; line < end; line = next) {
       const bool drawn_before = drawn[line];

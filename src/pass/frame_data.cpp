@@ -34,8 +34,8 @@ std::string NameAt(const RunOptions& options, size_t place, int32_t n, const cha
 }
 
 std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
-  const BlockAxis axis = options.blockAxis;
-  const int32_t blocks = WholeBlocks(size, axis), thickness = FrameThickness(axis);
+  const BlockAxis axis = options.geometry.axis;
+  const int32_t blocks = WholeBlocks(size, options.geometry), thickness = FrameThickness(options.geometry);
   std::vector<Line> lines;
   for (int32_t b = 0; b < blocks; ++b)
     for (int32_t k = 0; k < 4; ++k)
@@ -54,8 +54,8 @@ std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
 // after its last visible one.
 template <class AnyVisible>
 SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, AnyVisible any_visible) {
-  const BlockAxis axis = options.blockAxis;
-  const int32_t length = FrameLength(axis), lineLength = LineLengthOf(size, axis);
+  const BlockAxis axis = options.geometry.axis;
+  const int32_t length = FrameLength(options.geometry), lineLength = LineLengthOf(size, axis);
   SheetFrames result;
   const int32_t cells = lineLength / length;
   result.partialCell = lineLength % length != 0;
@@ -66,7 +66,7 @@ SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, AnyVisible any
     Animation animation{line.name, {}};
     for (int32_t c = 0; c <= last; ++c) {
       const olc::vi2d corner = PixelOnLine(axis, line.start, c * length);
-      animation.frames.push_back({corner.x, corner.y, frameWidth, frameHeight});
+      animation.frames.push_back({corner.x, corner.y, options.geometry.frameWidth, options.geometry.frameHeight});
     }
     result.animations.push_back(std::move(animation));
   }
@@ -104,6 +104,7 @@ std::string Block(const std::string& open, const std::vector<std::string>& entri
 SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options) {
   const olc::Pixel* pixels = output.pColData.data();
   const size_t width = size_t(output.width);
+  const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
   return FindFrames({output.width, output.height}, options, [&](olc::vi2d corner) {
     // The pixels of each row of the cell are or-ed together as words, without a branch per
     // pixel: the compiler does several in one instruction. The alpha of the result is
@@ -129,9 +130,9 @@ SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
   const olc::vi2d size{sheet.width, sheet.height};
   const size_t width = size_t(sheet.width);
   std::vector<bool> visible(width * size_t(sheet.height));
-  for (const LineCopy& copy : PlanCopies(size, options.blockAxis, options.keepTail)) {
-    const PixelRect to = LinesRect(size, options.blockAxis, copy.to, copy.lines);
-    const olc::vi2d from = PixelOnLine(options.blockAxis, copy.from, 0);
+  for (const LineCopy& copy : PlanCopies(size, options.geometry, options.keepTail)) {
+    const PixelRect to = LinesRect(size, options.geometry.axis, copy.to, copy.lines);
+    const olc::vi2d from = PixelOnLine(options.geometry.axis, copy.from, 0);
     for (int32_t dy = 0; dy < to.size.y; ++dy)
       for (int32_t dx = 0; dx < to.size.x; ++dx) {
         const uint8_t alpha = sheet.pColData[size_t(from.y + dy) * width + size_t(from.x + dx)].a;
@@ -140,6 +141,7 @@ SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
         else if (alpha == 255) visible[at] = true;
       }
   }
+  const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
   return FindFrames(size, options, [&](olc::vi2d corner) {
     for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
       const auto row = visible.begin() + ptrdiff_t(size_t(y) * width + size_t(corner.x));

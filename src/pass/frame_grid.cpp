@@ -1,27 +1,27 @@
 #include "pass/frame_grid.h"
 
-#include "pass/run_config.h"
 #include "pass/text_fit.h"
 
 namespace {
 
-std::string FrameGrid() {
-  return "a whole number of " + std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " frames";
+std::string FrameGrid(const SheetGeometry& geometry) {
+  return "a whole number of " + std::to_string(geometry.frameWidth) + " x " + std::to_string(geometry.frameHeight) +
+         " frames";
 }
 
 }  // namespace
 
-GridMisfit MisfitOnGrid(int32_t width, int32_t height) {
-  return {frameWidth > 0 && width % frameWidth != 0, height % frameHeight != 0};
+GridMisfit MisfitOnGrid(const SheetGeometry& geometry, int32_t width, int32_t height) {
+  return {geometry.frameWidth > 0 && width % geometry.frameWidth != 0, height % geometry.frameHeight != 0};
 }
 
-std::optional<std::string> GridMisfitText(int32_t width, int32_t height) {
-  const auto [wide, high] = MisfitOnGrid(width, height);
+std::optional<std::string> GridMisfitText(const SheetGeometry& geometry, int32_t width, int32_t height) {
+  const auto [wide, high] = MisfitOnGrid(geometry, width, height);
   if (!wide && !high) return std::nullopt;
-  return "not " + FrameGrid() + (wide && high ? " wide or high" : wide ? " wide" : " high");
+  return "not " + FrameGrid(geometry) + (wide && high ? " wide or high" : wide ? " wide" : " high");
 }
 
-std::string GridMisfitSummary(size_t count) {
-  return FitColumns("tessarow: note: " + Plural(count, "sheet is", "sheets are") + " not " + FrameGrid() +
+std::string GridMisfitSummary(const SheetGeometry& geometry, size_t count) {
+  return FitColumns("tessarow: note: " + Plural(count, "sheet is", "sheets are") + " not " + FrameGrid(geometry) +
                     " wide or high; -n shows which");
 }

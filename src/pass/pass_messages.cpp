@@ -21,25 +21,25 @@ std::string ChangedError(const std::string& output, const std::string& reason) {
   return "tessarow: " + QuotedName(output) + " " + reason + "; left as it is";
 }
 
-std::string LessThanOneBlock(int32_t lines, BlockAxis axis) {
-  const bool rows = axis == BlockAxis::kRows;
+std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
   return std::to_string(lines) + (rows ? " pixels high" : " pixels wide") + ", less than one block of four " +
-         std::to_string(FrameThickness(axis)) + (rows ? "-pixel rows" : "-pixel columns");
+         std::to_string(FrameThickness(geometry)) + (rows ? "-pixel rows" : "-pixel columns");
 }
 
-std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis axis) {
-  return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, axis) + "; not written";
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry) {
+  return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, geometry) + "; not written";
 }
 
-std::string SkippedLine(const std::string& sheet_file, int32_t lines, BlockAxis axis) {
-  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + LessThanOneBlock(lines, axis);
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry) {
+  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + LessThanOneBlock(lines, geometry);
 }
 
-std::string SkippedSummary(size_t count, BlockAxis axis, const std::string& first) {
-  const bool rows = axis == BlockAxis::kRows;
+std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const std::string& first) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
   const std::string images = count == 1 ? " image" : " images";
   return "tessarow: skipped " + std::to_string(count) + images + (rows ? " lower" : " narrower") +
-         " than one block of " + std::to_string(FrameThickness(axis)) + (rows ? "-pixel rows" : "-pixel columns") +
+         " than one block of " + std::to_string(FrameThickness(geometry)) + (rows ? "-pixel rows" : "-pixel columns") +
          ", e.g. " + QuotedName(first) + "; -v lists them";
 }
 
@@ -79,9 +79,9 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
   return FitColumns(text);
 }
 
-std::string PartialFrameWarning(const std::string& first_sheet, size_t count, BlockAxis axis) {
-  const bool rows = axis == BlockAxis::kRows;
-  const std::string frames = std::to_string(FrameLength(axis)) + (rows ? "-pixel frames wide" : "-pixel frames high");
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, const SheetGeometry& geometry) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
+  const std::string frames = std::to_string(FrameLength(geometry)) + (rows ? "-pixel frames wide" : "-pixel frames high");
   const std::string sheets = count == 1 ? QuotedName(first_sheet) + " is"
                                         : Grouped(count) + " sheets, the first " + QuotedName(first_sheet) + ", are";
   return FitColumns("tessarow: warning: " + sheets + " not a whole number of " + frames + "; " +

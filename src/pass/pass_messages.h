@@ -21,18 +21,18 @@ std::string WriteError(const std::string& sheet_file, const std::string& output,
 std::string ChangedError(const std::string& output, const std::string& reason);
 
 // "300 pixels high, less than one block of four 64-pixel rows", for a sheet of `lines` pixel
-// lines along `axis` (with --columns: wide, columns).
-std::string LessThanOneBlock(int32_t lines, BlockAxis axis);
+// lines along the blocks of `geometry` (with --columns: wide, columns).
+std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry);
 
 // A frame size too tall (too wide, with --columns) for the sheet would leave nothing of it
 // but blank lines.
-std::string NoBlockError(const std::string& sheet_file, int32_t lines, BlockAxis axis);
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
 
 // An image a folder walk found that is lower (narrower) than one block is no sheet of this
 // frame size, and is skipped: with -v each is said, and the run ends with one line for all.
 // Each is one line, however long its name.
-std::string SkippedLine(const std::string& sheet_file, int32_t lines, BlockAxis axis);
-std::string SkippedSummary(size_t count, BlockAxis axis, const std::string& first);
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
+std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const std::string& first);
 
 // What -v says for each output written.
 std::string WrittenLine(const std::string& sheet_file, const std::string& output);
@@ -57,6 +57,6 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
 
 // The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
 // the end of each row (column), the sheets not being a whole number of frames wide (high).
-std::string PartialFrameWarning(const std::string& first_sheet, size_t count, BlockAxis axis);
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, const SheetGeometry& geometry);
 
 #endif  // TESSAROW_PASS_MESSAGES_H

@@ -21,29 +21,18 @@ constexpr int32_t kLabelHeight = 10;
 // From one line of text to the next.
 constexpr int32_t kLineHeight = 10;
 
-// Touched on the engine's thread alone.
-struct Preview {
-  std::vector<PreviewSheet> sheets;
-  size_t index = 0;
-  olc::Sprite sheet;
-  BlockAxis axis = BlockAxis::kRows;
-  int32_t block = 0;
-  std::array<int64_t, 4> frames{1, 1, 1, 1};
-  double seconds = 0;
-};
-Preview shown;
-
-// The length of a frame along a line of `sheet`: frameWidth for rows (frameHeight for
+// The length of a frame along a line of `sheet`: the frame width for rows (the height for
 // columns), or the whole line when that does not fit.
-int32_t FrameLengthIn(const olc::Sprite& sheet, BlockAxis axis) {
-  const int32_t length = FrameLength(axis), line = LineLengthOf({sheet.width, sheet.height}, axis);
+int32_t FrameLengthIn(const olc::Sprite& sheet, const SheetGeometry& geometry) {
+  const int32_t length = FrameLength(geometry), line = LineLengthOf({sheet.width, sheet.height}, geometry.axis);
   return length >= 1 && length <= line ? length : line;
 }
 
 // The rectangle of frame `frame` of the frame line from pixel line `start`.
-PixelRect FrameRect(const olc::Sprite& sheet, BlockAxis axis, int32_t start, int64_t frame) {
-  const int32_t length = FrameLengthIn(sheet, axis);
-  return {PixelOnLine(axis, start, int32_t(frame * length)), PixelOnLine(axis, FrameThickness(axis), length)};
+PixelRect FrameRect(const olc::Sprite& sheet, const SheetGeometry& geometry, int32_t start, int64_t frame) {
+  const int32_t length = FrameLengthIn(sheet, geometry);
+  return {PixelOnLine(geometry.axis, start, int32_t(frame * length)),
+          PixelOnLine(geometry.axis, FrameThickness(geometry), length)};
 }
 
 bool FrameIsBlank(const olc::Sprite& sheet, const PixelRect& frame) {
@@ -69,25 +58,12 @@ olc::Sprite ReadWritten(const WrittenSheet& written) {
   return sheet;
 }
 
-void ShowBlock(int32_t block) {
-  shown.block = block;
-  shown.frames = FramesOfBlock(shown.sheet, block, shown.axis);
-  shown.seconds = 0;
-}
-
-// Loads the current sheet, staying at the block shown when it has one.
-void LoadCurrent() {
-  shown.sheet = olc::Sprite();  // freed first: one sheet at a time
-  shown.sheet = shown.sheets[shown.index].load();
-  ShowBlock(shown.block < WholeBlocks({shown.sheet.width, shown.sheet.height}, shown.axis) ? shown.block : 0);
-}
-
 // One direction's cell: its letter, and the frame fitted into the room below it.
-void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, BlockAxis axis, int32_t start, char letter,
-              int64_t frame, olc::vi2d pos, olc::vi2d size) {
+void DrawCell(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const SheetGeometry& geometry, int32_t start,
+              char letter, int64_t frame, olc::vi2d pos, olc::vi2d size) {
   engine.DrawString({pos.x + 2, pos.y + 1}, std::string(1, letter), kViewText);
-  if (int64_t(start) + FrameThickness(axis) > LinesOf({sheet.width, sheet.height}, axis)) return;
-  const PixelRect source = FrameRect(sheet, axis, start, frame);
+  if (int64_t(start) + FrameThickness(geometry) > LinesOf({sheet.width, sheet.height}, geometry.axis)) return;
+  const PixelRect source = FrameRect(sheet, geometry, start, frame);
   const olc::vi2d room{size.x, size.y - kLabelHeight};
   const olc::vi2d fitted = FitInside(source.size, room);
   const olc::vi2d at{pos.x + (room.x - fitted.x) / 2, pos.y + kLabelHeight + (room.y - fitted.y) / 2};
@@ -103,22 +79,22 @@ PreviewSheet WrittenPreview(const WrittenSheet& written) {
   return {written.path, [written] { return ReadWritten(written); }};
 }
 
-std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, BlockAxis axis) {
+std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, const SheetGeometry& geometry) {
   std::array<int64_t, 4> frames{1, 1, 1, 1};
   const olc::vi2d size{sheet.width, sheet.height};
-  if (sheet.width <= 0 || block >= WholeBlocks(size, axis)) return frames;
+  if (sheet.width <= 0 || block >= WholeBlocks(size, geometry)) return frames;
   for (int32_t line = 0; line < 4; ++line) {
-    const int32_t start = (block * 4 + line) * FrameThickness(axis);
-    int64_t count = LineLengthOf(size, axis) / FrameLengthIn(sheet, axis);
-    while (count > 1 && FrameIsBlank(sheet, FrameRect(sheet, axis, start, count - 1))) --count;
+    const int32_t start = (block * 4 + line) * FrameThickness(geometry);
+    int64_t count = LineLengthOf(size, geometry.axis) / FrameLengthIn(sheet, geometry);
+    while (count > 1 && FrameIsBlank(sheet, FrameRect(sheet, geometry, start, count - 1))) --count;
     frames[size_t(line)] = count;
   }
   return frames;
 }
 
 void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, BlockAxis axis, int32_t block, const std::array<int64_t, 4>& frames,
-                 int64_t frame) {
+                 size_t index, size_t count, const SheetGeometry& geometry, const std::string& output_order,
+                 int32_t block, const std::array<int64_t, 4>& frames, int64_t frame) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
   engine.SetDrawTarget(nullptr);
@@ -134,7 +110,7 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
 
   // Two by two in the order of the rows: the first two above, the last two below.
   const olc::vi2d cell{(screen.x - 3 * kViewMargin) / 2, (block_y - kGridTop - 2 * kViewMargin) / 2};
-  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, axis);
+  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, geometry);
   if (sheet.width <= 0 || sheet.height <= 0 || block >= blocks) {
     engine.DrawString({kViewMargin, kGridTop + kViewMargin}, "cannot read this sheet", kViewText);
   } else {
@@ -144,7 +120,7 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
                           std::to_string(most) + (most == 1 ? " frame" : " frames"),
                       kViewText);
     for (int32_t row = 0; row < 4; ++row)
-      DrawCell(engine, sheet, axis, (block * 4 + row) * FrameThickness(axis), runOptions.outputOrder[size_t(row)],
+      DrawCell(engine, sheet, geometry, (block * 4 + row) * FrameThickness(geometry), output_order[size_t(row)],
                std::max<int64_t>(frame, 0) % frames[size_t(row)],
                {kViewMargin + (row % 2) * (cell.x + kViewMargin), kGridTop + (row / 2) * (cell.y + kViewMargin)}, cell);
   }
@@ -152,10 +128,12 @@ void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const s
   engine.SetDrawTarget(target);
 }
 
-bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run, BlockAxis axis) {
-  shown.sheets = std::move(sheets);
-  shown.axis = axis;
-  if (shown.sheets.empty()) {
+bool PassPreview::Start(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets, bool dry_run,
+                        const SheetGeometry& geometry, std::string output_order) {
+  sheets_ = std::move(sheets);
+  geometry_ = geometry;
+  outputOrder_ = std::move(output_order);
+  if (sheets_.empty()) {
     std::cerr << "tessarow: nothing to preview: no sheet was " << (dry_run ? "read" : "written") << std::endl;
     return false;
   }
@@ -164,24 +142,35 @@ bool StartPreview(olc::PixelGameEngine& engine, std::vector<PreviewSheet> sheets
   return true;
 }
 
-bool PlayPreview(olc::PixelGameEngine& engine, float elapsed) {
+void PassPreview::ShowBlock(int32_t block) {
+  block_ = block;
+  frames_ = FramesOfBlock(sheet_, block, geometry_);
+  seconds_ = 0;
+}
+
+void PassPreview::LoadCurrent() {
+  sheet_ = olc::Sprite();  // freed first: one sheet at a time
+  sheet_ = sheets_[index_].load();
+  ShowBlock(block_ < WholeBlocks({sheet_.width, sheet_.height}, geometry_) ? block_ : 0);
+}
+
+bool PassPreview::Play(olc::PixelGameEngine& engine, float elapsed) {
   if (engine.GetKey(olc::Key::ESCAPE).bPressed) return false;
-  const size_t count = shown.sheets.size();
+  const size_t count = sheets_.size();
   const bool next = engine.GetKey(olc::Key::RIGHT).bPressed;
   const bool previous = engine.GetKey(olc::Key::LEFT).bPressed;
   const bool down = engine.GetKey(olc::Key::DOWN).bPressed;
   const bool up = engine.GetKey(olc::Key::UP).bPressed;
-  const int32_t blocks = std::max(WholeBlocks({shown.sheet.width, shown.sheet.height}, shown.axis), 1);
+  const int32_t blocks = std::max(WholeBlocks({sheet_.width, sheet_.height}, geometry_), 1);
   if (next != previous) {
-    shown.index = (shown.index + (next ? 1 : count - 1)) % count;
+    index_ = (index_ + (next ? 1 : count - 1)) % count;
     LoadCurrent();
   } else if (down != up) {
-    ShowBlock((shown.block + (down ? 1 : blocks - 1)) % blocks);
+    ShowBlock((block_ + (down ? 1 : blocks - 1)) % blocks);
   } else {
-    shown.seconds += elapsed;
+    seconds_ += elapsed;
   }
-  DrawPreview(engine, shown.sheet, shown.sheets[shown.index].name, shown.index, count, shown.axis, shown.block,
-              shown.frames,
-              int64_t(shown.seconds * kFramesPerSecond));
+  DrawPreview(engine, sheet_, sheets_[index_].name, index_, count, geometry_, outputOrder_, block_, frames_,
+              int64_t(seconds_ * kFramesPerSecond));
   return true;
 }

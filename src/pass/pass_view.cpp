@@ -39,10 +39,11 @@ void DrawProgressBar(olc::PixelGameEngine& engine, size_t done, size_t failed, s
 // to fit, over a checkerboard, each line labelled with its direction: a row at its left, a
 // column above it.
 void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas, const std::string& output_order,
-                    BlockAxis axis) {
+                    const SheetGeometry& geometry) {
+  const BlockAxis axis = geometry.axis;
   const olc::vi2d screen = engine.GetScreenSize();
   const olc::vi2d canvas_size{canvas.width, canvas.height};
-  const int64_t block_lines = int64_t(FrameThickness(axis)) * 4;
+  const int64_t block_lines = int64_t(FrameThickness(geometry)) * 4;
   const int32_t lines = int32_t(std::min<int64_t>(block_lines, LinesOf(canvas_size, axis)));
   const bool rows = axis == BlockAxis::kRows;
   const olc::vi2d label{rows ? kLabelColumn : kViewMargin, rows ? kBlockTop : kBlockTop + kLabelRow};
@@ -69,7 +70,8 @@ void DrawFirstBlock(olc::PixelGameEngine& engine, const olc::Sprite& canvas, con
 }  // namespace
 
 void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
-                  BlockAxis axis, const std::string& sheet_file, size_t done, size_t failed, size_t total) {
+                  const SheetGeometry& geometry, const std::string& sheet_file, size_t done, size_t failed,
+                  size_t total) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
   engine.SetDrawTarget(nullptr);
@@ -81,7 +83,7 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const
   DrawTitleLine(engine, sheet_file, count);
 
   engine.SetPixelMode(olc::Pixel::ALPHA);
-  if (canvas) DrawFirstBlock(engine, *canvas, output_order, axis);
+  if (canvas) DrawFirstBlock(engine, *canvas, output_order, geometry);
   engine.SetPixelMode(olc::Pixel::NORMAL);
   DrawProgressBar(engine, done, failed, total);
 
@@ -103,6 +105,6 @@ void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, con
   const Clock::time_point now = Clock::now();
   if (done < total && now - lastDrawn_ < kViewInterval) return;
   lastDrawn_ = now;
-  DrawPassView(engine, canvas, outputOrder_, axis_, sheet_file, done, failed, total);
+  DrawPassView(engine, canvas, outputOrder_, geometry_, sheet_file, done, failed, total);
   engine.PresentScreen();
 }

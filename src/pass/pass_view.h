@@ -16,10 +16,10 @@
 // The window's picture of the pass, drawn on the engine's thread after each sheet.
 class PassView {
  public:
-  // `output_order` labels the lines of blocks along `axis`; `progress` is erased before a
+  // `output_order` labels the lines of the blocks of `geometry`; `progress` is erased before a
   // notice is printed, and notices are printed only when `notices`.
-  PassView(std::string output_order, BlockAxis axis, ProgressLine* progress, bool notices)
-      : outputOrder_(std::move(output_order)), axis_(axis), progress_(progress), notices_(notices) {}
+  PassView(std::string output_order, const SheetGeometry& geometry, ProgressLine* progress, bool notices)
+      : outputOrder_(std::move(output_order)), geometry_(geometry), progress_(progress), notices_(notices) {}
 
   // Shows `canvas`, just drawn from `sheet_file`, in the window, or for a sheet that failed
   // (no canvas) its name alone; `done` of `total` sheets are finished, this one included,
@@ -32,19 +32,19 @@ class PassView {
 
  private:
   const std::string outputOrder_;
-  const BlockAxis axis_;
+  const SheetGeometry geometry_;
   ProgressLine* const progress_;
   const bool notices_;
   bool lossSaid_ = false;
   std::chrono::steady_clock::time_point lastDrawn_;
 };
 
-// The drawing itself, into the engine's screen, a block being four rows of frameHeight
-// pixels (columns of frameWidth, along `axis`) labelled with the letters of
+// The drawing itself, into the engine's screen, a block being four frame lines of
+// `geometry` labelled with the letters of
 // `output_order`; no block without a canvas. The count names the failed sheets, and the bar
 // shows them in a colour of their own after the others. The pixel mode and the draw target
 // are left as they were.
 void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
-                  BlockAxis axis, const std::string& sheet_file, size_t done, size_t failed, size_t total);
+                  const SheetGeometry& geometry, const std::string& sheet_file, size_t done, size_t failed, size_t total);
 
 #endif  // TESSAROW_PASS_VIEW_H

@@ -5,5 +5,5 @@ int32_t frameWidth = 0;
 int32_t frameHeight = 0;
 std::vector<std::string> sheetFiles;
 std::vector<std::unique_ptr<olc::Sprite>> sheets;
-RunOptions runOptions;
-PassResult passResult;
+
+SheetGeometry RunGeometry(BlockAxis axis) { return {rowOffsets, frameWidth, frameHeight, axis}; }

@@ -1,8 +1,9 @@
 // The run configuration: what the command line asked for, and what the pass reports back.
 //
-// Written on the main thread before the engine starts, read afterwards on its worker thread;
-// starting the thread orders the writes before the reads. The pass reads it once and hands
-// what each step needs down as parameters: nothing below the pass reads these.
+// The process-wide names are written on the main thread, once, before the engine starts.
+// The command line makes RunOptions from them and hands it to the application, which hands
+// what each step needs down as parameters, and hands a PassResult back: nothing below the
+// command line reads the process-wide names.
 #ifndef TESSAROW_RUN_CONFIG_H
 #define TESSAROW_RUN_CONFIG_H
 
@@ -14,30 +15,32 @@
 
 #include "files/file_identity.h"
 #include "olc/sprite.h"
-#include "pass/block_plan.h"
+#include "pass/sheet_geometry.h"
+#include "pass/sheet_job.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
 extern std::array<int32_t, 4> rowOffsets;
 extern int32_t frameWidth;
 extern int32_t frameHeight;
 // Sheet file names exactly as given on the command line, or as found under a folder given
-// with --recursive (the folder's name, then the path below it).
+// with --recursive (the folder's name, then the path below it): the inputs of the sheet jobs.
 extern std::vector<std::string> sheetFiles;
 // sheets[i] is decoded from sheetFiles[i] shortly before it is drawn, and freed once it is.
 extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
+
+// The geometry that rowOffsets, frameWidth and frameHeight describe, its blocks along `axis`.
+SheetGeometry RunGeometry(BlockAxis axis);
 
 // Everything else the command line sets.
 struct RunOptions {
   // The direction of each row slot of an output block, top to bottom (with --columns each
   // column slot, left to right): NESW unless --to.
   std::string outputOrder = "NESW";
-  // Whether a block is four frame rows, or with --columns four frame columns.
-  BlockAxis blockAxis = BlockAxis::kRows;
-  // sheetFound[i]: sheetFiles[i] was found under a folder, as a regular file, so it is read
-  // only while it still is one.
-  std::vector<bool> sheetFound;
-  // outputFiles[i] is where the sheet of sheetFiles[i] is written.
-  std::vector<std::string> outputFiles;
+  // The frame size and where each line of a block goes, from rowOffsets, frameWidth and
+  // frameHeight; whether a block is four frame rows, or with --columns four frame columns.
+  SheetGeometry geometry;
+  // The sheets, in command-line order.
+  std::vector<SheetJob> sheetJobs;
   // How many sheets are decoded, and encoded, at the same time.
   unsigned jobCount = 1;
   // Folder the outputs are written into; empty: the working directory.
@@ -73,7 +76,6 @@ struct RunOptions {
   // How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.
   uint64_t memoryBudget = 0;
 };
-extern RunOptions runOptions;
 
 // A sheet the pass wrote: its output path, the file it left there and its size in pixels.
 struct WrittenSheet {
@@ -92,9 +94,8 @@ struct PassResult {
   // The outputs written, each file once in the order of its first sheet, as its last sheet
   // left it.
   std::vector<WrittenSheet> written;
-  // With a dry run: the sheets read and decoded whole, by their place in sheetFiles, in order.
+  // With a dry run: the sheets read and decoded whole, by their place in the run, in order.
   std::vector<size_t> checked;
 };
-extern PassResult passResult;
 
 #endif  // TESSAROW_RUN_CONFIG_H

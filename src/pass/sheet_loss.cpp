@@ -15,10 +15,11 @@ std::string Lines(int32_t from, int32_t to, BlockAxis axis) {
 
 }  // namespace
 
-SheetLoss CountLoss(const olc::Sprite& sheet, BlockAxis axis, bool copy_alpha, bool keep_tail) {
+SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail) {
+  const BlockAxis axis = geometry.axis;
   SheetLoss loss;
   const olc::vi2d size{sheet.width, sheet.height};
-  const int32_t lines = LinesOf(size, axis), drawn = DrawnLines(size, axis, keep_tail);
+  const int32_t lines = LinesOf(size, axis), drawn = DrawnLines(size, geometry, keep_tail);
   const size_t width = size_t(sheet.width);
   if (!copy_alpha) {
     const PixelRect block = LinesRect(size, axis, 0, drawn);

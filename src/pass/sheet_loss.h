@@ -19,9 +19,9 @@ struct SheetLoss {
   int32_t tailStart = 0;  // the first line left blank; the sheet's line count when none is
   int32_t tailLines = 0;  // how many lines from there on hold a visible pixel
 };
-// The loss of `sheet` as the reorder draws it along `axis`: with or without the mask rule,
+// The loss of `sheet` as the reorder draws the blocks of `geometry`: with or without the mask rule,
 // with or without the lines after its last block.
-SheetLoss CountLoss(const olc::Sprite& sheet, BlockAxis axis, bool copy_alpha, bool keep_tail);
+SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail);
 
 // The loss of one sheet of `lines` pixel lines as texts without the sheet's name, each
 // saying what avoids it.

@@ -8,27 +8,26 @@
 
 #include "files/file_identity.h"
 #include "files/quoted_name.h"
-#include "pass/run_config.h"
 #include "pass/text_fit.h"
 
-std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<std::string>& outputs,
+std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs,
                                                             const WritePlan& plan) {
-  std::vector<std::optional<std::string>> texts(outputs.size());
+  std::vector<std::optional<std::string>> texts(jobs.size());
   // The last sheet written to each output, which is the one that stays. Only a sheet that
   // is there to be read will be written.
   std::map<std::string, size_t> last;
-  for (size_t j = 0; j < outputs.size(); ++j)
-    if (!outputs[j].empty() && IdentityOfPath(sheetFiles[j])) last[plan.outputKey[j]] = j;
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i].empty()) continue;
+  for (size_t j = 0; j < jobs.size(); ++j)
+    if (!jobs[j].output.empty() && IdentityOfPath(jobs[j].input)) last[plan.outputKey[j]] = j;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].output.empty()) continue;
     auto winner = last.find(plan.outputKey[i]);
     if (winner == last.end() || winner->second <= i) continue;
     // The same name again is the same sheet again: nothing is lost.
     for (size_t j = winner->second; j > i; --j)
-      if (plan.outputKey[j] == plan.outputKey[i] && sheetFiles[j] != sheetFiles[i] &&
-          IdentityOfPath(sheetFiles[j])) {
-        texts[i] = "its output " + QuotedName(outputs[i]) + " is also written for the later " +
-                   QuotedName(sheetFiles[j]) + ", which wins";
+      if (plan.outputKey[j] == plan.outputKey[i] && jobs[j].input != jobs[i].input &&
+          IdentityOfPath(jobs[j].input)) {
+        texts[i] = "its output " + QuotedName(jobs[i].output) + " is also written for the later " +
+                   QuotedName(jobs[j].input) + ", which wins";
         break;
       }
   }
@@ -47,24 +46,24 @@ std::string StrangerReplacedLine(const std::string& output) {
   return FitColumns("tessarow: warning: " + StrangerText(output, "replaced "));
 }
 
-std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs,
                                                             const WritePlan& plan, bool in_place) {
-  std::vector<std::optional<std::string>> texts = ReplacedOutputTexts(outputs, plan);
+  std::vector<std::optional<std::string>> texts = ReplacedOutputTexts(jobs, plan);
   for (size_t i = 0; in_place && i < texts.size(); ++i) {
     if (!plan.replacesStranger[i]) continue;
-    const std::string stranger = StrangerText(outputs[i], "replaces ");
+    const std::string stranger = StrangerText(jobs[i].output, "replaces ");
     texts[i] = texts[i] ? *texts[i] + "; " + stranger : stranger;
   }
   return texts;
 }
 
-std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool dry_run) {
+std::string ReplacedInputWarning(const std::vector<SheetJob>& jobs, bool dry_run) {
   std::map<FileIdentity, size_t, FileOrder> inputs;
-  for (size_t i = sheetFiles.size(); i-- > 0;)
-    if (std::optional<FileIdentity> id = IdentityOfPath(sheetFiles[i])) inputs[*id] = i;
+  for (size_t i = jobs.size(); i-- > 0;)
+    if (std::optional<FileIdentity> id = IdentityOfPath(jobs[i].input)) inputs[*id] = i;
   std::set<size_t> replaced;
-  for (size_t i = 0; i < sheetFiles.size(); ++i) {
-    std::optional<FileIdentity> id = IdentityOfPath(sheetFiles[i]) ? IdentityOfPath(outputs[i]) : std::nullopt;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    std::optional<FileIdentity> id = IdentityOfPath(jobs[i].input) ? IdentityOfPath(jobs[i].output) : std::nullopt;
     if (id && inputs.count(*id)) replaced.insert(inputs[*id]);
   }
   if (replaced.empty()) return "";
@@ -74,18 +73,18 @@ std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool d
                          : "this input file and " + std::to_string(replaced.size() - 1) +
                                " more " + (dry_run ? "would be" : "are") +
                                " replaced by reordered sheets";
-  return WarningLine(sheetFiles[*replaced.begin()], text + " (-o DIR keeps the inputs)");
+  return WarningLine(jobs[*replaced.begin()].input, text + " (-o DIR keeps the inputs)");
 }
 
 std::string WarningLine(const std::string& sheet_file, const std::string& text) {
   return "tessarow: warning: " + QuotedName(sheet_file) + ": " + text;
 }
 
-void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan, bool in_place) {
-  std::vector<std::optional<std::string>> replaced = ReplacedOutputTexts(outputs, plan);
+void PrintStartWarnings(const std::vector<SheetJob>& jobs, const WritePlan& plan, bool in_place) {
+  std::vector<std::optional<std::string>> replaced = ReplacedOutputTexts(jobs, plan);
   for (size_t i = 0; i < replaced.size(); ++i)
-    if (replaced[i]) std::cerr << FitColumns(WarningLine(sheetFiles[i], *replaced[i])) << std::endl;
-  std::string reminder = in_place ? ReplacedInputWarning(outputs, false) : "";
+    if (replaced[i]) std::cerr << FitColumns(WarningLine(jobs[i].input, *replaced[i])) << std::endl;
+  std::string reminder = in_place ? ReplacedInputWarning(jobs, false) : "";
   if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "pass/sheet_job.h"
 #include "pass/write_plan.h"
 
 // For each sheet, when the output of a later sheet replaces its output, the text saying
-// so; `outputs[i]` is where sheet i is written.
-std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<std::string>& outputs,
+// so; `jobs[i]` is sheet i.
+std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs,
                                                             const WritePlan& plan);
 
 // The line said as sheet i's output replaces a file that was there before the run and that
@@ -24,13 +25,13 @@ std::string StrangerReplacedLine(const std::string& output);
 
 // What the dry-run line of each sheet says its output replaces: the output of a later sheet
 // (ReplacedOutputTexts) and, `in_place`, someone else's file.
-std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<std::string>& outputs,
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs,
                                                             const WritePlan& plan, bool in_place);
 
 // The reminder, once per run, that outputs replace input files, naming the first of them;
 // empty when none does. Compares the files themselves, so that two names of one file count
 // as the same.
-std::string ReplacedInputWarning(const std::vector<std::string>& outputs, bool dry_run);
+std::string ReplacedInputWarning(const std::vector<SheetJob>& jobs, bool dry_run);
 
 // "tessarow: warning: 'hero.png': " and the text.
 std::string WarningLine(const std::string& sheet_file, const std::string& text);
@@ -42,6 +43,6 @@ std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes);
 
 // The warnings that can be given before anything is written, on standard error: outputs
 // that later outputs replace, and, `in_place`, the reminder that inputs are replaced.
-void PrintStartWarnings(const std::vector<std::string>& outputs, const WritePlan& plan, bool in_place);
+void PrintStartWarnings(const std::vector<SheetJob>& jobs, const WritePlan& plan, bool in_place);
 
 #endif  // TESSAROW_SHEET_WARNINGS_H

@@ -28,11 +28,6 @@
 
 namespace {
 
-// Runs set up without ListSheets have no found sheets.
-bool FoundInFolder(const RunOptions& options, size_t sheet) {
-  return sheet < options.sheetFound.size() && options.sheetFound[sheet];
-}
-
 // The write step: the default PNG, or with --compact the smallest one, with the input's
 // colour chunks.
 std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& chunks, const std::string& output,
@@ -47,7 +42,7 @@ std::optional<Failure> WriteSheet(const olc::Sprite& canvas, const PngChunks& ch
 std::vector<std::string> DataPaths(const RunOptions& options) {
   std::vector<std::string> paths;
   if (options.frameData && !options.checkGrid)
-    for (const std::string& output : options.outputFiles) paths.push_back(FrameDataPath(output));
+    for (const SheetJob& job : options.sheetJobs) paths.push_back(FrameDataPath(job.output));
   return paths;
 }
 
@@ -57,9 +52,9 @@ StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned job
     : app_(app),
       options_(options),
       jobs_(jobs),
-      count_(sheetFiles.size()),
-      outputs_(options.outputFiles),
-      plan_(PlanWrites(sheetFiles, outputs_, DataPaths(options))),
+      count_(options.sheetJobs.size()),
+      outputs_(OutputsOf(options.sheetJobs)),
+      plan_(PlanWrites(InputsOf(options.sheetJobs), outputs_, DataPaths(options))),
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
@@ -78,10 +73,10 @@ PassResult StreamedPass::Run() {
   sheets.clear();
   sheets.resize(count_);
   TakeEarlyInputs();
-  if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(outputs_, plan_, options_.outputDir.empty());
-  else if (notices_ && !options_.checkGrid) PrintStartWarnings(outputs_, plan_, options_.outputDir.empty());
+  if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(options_.sheetJobs, plan_, options_.outputDir.empty());
+  else if (notices_ && !options_.checkGrid) PrintStartWarnings(options_.sheetJobs, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
-  view_.emplace(options_.outputOrder, options_.blockAxis, &*progress_, notices_);
+  view_.emplace(options_.outputOrder, options_.geometry, &*progress_, notices_);
   ProcessAll();
   // The renames last through a crash before the run says it is done or stopped.
   folderSyncs_.Sync();
@@ -104,7 +99,7 @@ void StreamedPass::TakeEarlyInputs() {
 void StreamedPass::ReadEarly(size_t i, bool hold_open) {
   EarlyRead early;
   early.whole = !hold_open;
-  early.failure = early.read.Open(sheetFiles[i], FoundInFolder(options_, i));
+  early.failure = early.read.Open(Input(i), Found(i));
   if (!early.failure && early.whole) early.failure = early.read.ReadHeader();
   if (!early.failure && early.whole) early.failure = early.read.Finish();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -233,7 +228,7 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
   lock.unlock();
   // A check writes nothing, so nothing it would write is refused.
   if (!options_.checkGrid && !options_.outputDir.empty() && plan_.outputFile[i]) {
-    Refuse(i, OutputIsInputError(outputs_[i], sheetFiles[ReaderOfOutput(plan_, i)]));
+    Refuse(i, OutputIsInputError(outputs_[i], Input(ReaderOfOutput(plan_, i))));
     return false;
   }
   std::optional<Failure> failure;
@@ -241,23 +236,23 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     work.read = std::move(early->read);
     failure = std::move(early->failure);
     if (!failure && !early->whole) failure = work.read.ReadHeader();
-  } else if (!(failure = work.read.Start(sheetFiles[i], FoundInFolder(options_, i)))) {
+  } else if (!(failure = work.read.Start(Input(i), Found(i)))) {
     lock.lock();
     readIdentity_.try_emplace(plan_.inputFile[i], work.read.identity());
     lock.unlock();
   }
   if (failure) {
-    Refuse(i, SheetError("read", sheetFiles[i], failure->reason));
+    Refuse(i, SheetError("read", Input(i), failure->reason));
     return false;
   }
   const olc::vi2d size{work.read.width(), work.read.height()};
-  if (WholeBlocks(size, options_.blockAxis) == 0 && FoundInFolder(options_, i)) {
+  if (WholeBlocks(size, options_.geometry) == 0 && Found(i)) {
     work.read.Release();
-    Skip(i, LinesOf(size, options_.blockAxis));
+    Skip(i, LinesOf(size, options_.geometry.axis));
     return false;
   }
-  if (!options_.checkGrid && WholeBlocks(size, options_.blockAxis) == 0) {
-    Refuse(i, NoBlockError(sheetFiles[i], LinesOf(size, options_.blockAxis), options_.blockAxis));
+  if (!options_.checkGrid && WholeBlocks(size, options_.geometry) == 0) {
+    Refuse(i, NoBlockError(Input(i), LinesOf(size, options_.geometry.axis), options_.geometry));
     return false;
   }
   return true;
@@ -268,7 +263,7 @@ bool StreamedPass::Admit(SheetWork& work) {
   const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
   work.wanted = SheetCost(width, height, fileBytes, options_.compactOutput);
   if (work.wanted > available_) {
-    Refuse(work.index, TooLargeError(sheetFiles[work.index], width, height, work.wanted,
+    Refuse(work.index, TooLargeError(Input(work.index), width, height, work.wanted,
                                      std::min(budget_.budget(), available_)));
     return false;
   }
@@ -276,7 +271,7 @@ bool StreamedPass::Admit(SheetWork& work) {
 }
 
 bool StreamedPass::ReadAndDecode(SheetWork& work) {
-  const std::string& file = sheetFiles[work.index];
+  const std::string& file = Input(work.index);
   if (std::optional<Failure> failure = work.read.Finish()) {
     Fail(work, SheetError("read", file, failure->reason));
     return false;
@@ -292,13 +287,13 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
     Fail(work, SheetError("read", file, failure->reason));
     return false;
   }
-  work.loss = CountLoss(*work.sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
+  work.loss = CountLoss(*work.sheet, options_.geometry, options_.copyAlpha, options_.keepTail);
   return true;
 }
 
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
-  std::string line = DryRunLine(i, *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  std::string line = DryRunLine(Input(i), *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
   std::optional<std::string> clash = DataClashText(i);
   if (clash) line += "\n" + *clash;
   work.sheet.reset();
@@ -316,13 +311,13 @@ void StreamedPass::Report(SheetWork& work) {
 std::optional<std::string> StreamedPass::DataClashText(size_t i) const {
   if (plan_.dataClash.empty() || !plan_.dataClash[i]) return std::nullopt;
   const DataClash& clash = *plan_.dataClash[i];
-  const std::string& other = clash.kind == DataClash::Kind::kOutput ? outputs_[clash.sheet] : sheetFiles[clash.sheet];
+  const std::string& other = clash.kind == DataClash::Kind::kOutput ? outputs_[clash.sheet] : Input(clash.sheet);
   return DataClashError(FrameDataPath(outputs_[i]), other, clash.kind == DataClash::Kind::kData);
 }
 
 void StreamedPass::CheckGrid(SheetWork& work) {
   const size_t i = work.index;
-  std::string line = GridMisfitLine(sheetFiles[i], work.sheet->width, work.sheet->height, options_.blockAxis);
+  std::string line = GridMisfitLine(options_.geometry, Input(i), work.sheet->width, work.sheet->height);
   work.sheet.reset();
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
@@ -336,7 +331,7 @@ bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   try {
     work.canvas = store.Take(work.sheet->width, work.sheet->height);
   } catch (const std::bad_alloc&) {
-    Fail(work, SheetError("reorder", sheetFiles[work.index], "not enough memory"));
+    Fail(work, SheetError("reorder", Input(work.index), "not enough memory"));
     return false;
   }
   return true;
@@ -369,7 +364,7 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   if (std::optional<Failure> failure =
           WriteSheet(*work.canvas, work.chunks, output, unchanged, folder.get(), options_, jobs_, &identity)) {
     if (failure->kind == Failure::Kind::kChangedSinceRead) return {ChangedError(output, failure->reason), true};
-    return {WriteError(sheetFiles[i], output, failure->reason), true};
+    return {WriteError(Input(i), output, failure->reason), true};
   }
   std::lock_guard<std::mutex> lock(mutex_);
   writtenIdentity_[plan_.outputKey[i]] = identity;
@@ -378,8 +373,8 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   outputBytes_ += uint64_t(identity.size);
   ++written_;
   losses_.Add(work.loss);
-  if (GridMisfitText(work.canvas->width, work.canvas->height)) ++misfitsWritten_;
-  std::string said = options_.verbose && !options_.quiet ? WrittenLine(sheetFiles[i], output) : "";
+  if (GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height)) ++misfitsWritten_;
+  std::string said = options_.verbose && !options_.quiet ? WrittenLine(Input(i), output) : "";
   if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
     if (!said.empty()) said += '\n';
     said += StrangerReplacedLine(output);
@@ -421,7 +416,7 @@ void StreamedPass::Skip(size_t i, int32_t lines) {
   skipped_.push_back(i);
   Finish(i, stopSignal_ || !options_.verbose || options_.quiet
                 ? Message{}
-                : Message{SkippedLine(sheetFiles[i], lines, options_.blockAxis), false});
+                : Message{SkippedLine(Input(i), lines, options_.geometry), false});
 }
 
 void StreamedPass::Fail(SheetWork& work, std::string text) {
@@ -488,8 +483,8 @@ bool StreamedPass::DrawNext(size_t i) {
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.blockAxis, options_.keepTail);
-  if (canvas || failed) view_->Show(app_, canvas, sheetFiles[i], drawnCount_ + 1, failedCount, count_);
+  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.geometry, options_.keepTail);
+  if (canvas || failed) view_->Show(app_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
@@ -543,22 +538,22 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 void StreamedPass::PrintEnd() {
   if (options_.checkGrid) {
     // The images a walk skipped are no sheets of this frame size: their own line counts them.
-    if (!stopSignal_) std::cerr << GridCheckSummary(fitting_, misfits_, count_ - skipped_.size()) << std::endl;
+    if (!stopSignal_) std::cerr << GridCheckSummary(options_.geometry, fitting_, misfits_, count_ - skipped_.size()) << std::endl;
   } else if (options_.dryRun) {
-    if (largestCost_ > 0) std::cerr << DryRunLargestLine(largest_, largestCost_, budget_.budget()) << std::endl;
+    if (largestCost_ > 0) std::cerr << DryRunLargestLine(Input(largest_), largestCost_, budget_.budget()) << std::endl;
     // -o refuses outputs that replace inputs instead.
-    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(outputs_, true) : "";
+    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(options_.sheetJobs, true) : "";
     if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
   } else if (!options_.quiet) {
-    for (const std::string& line : losses_.Lines(written_, options_.blockAxis)) std::cerr << line << std::endl;
-    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(sheetFiles[firstPartial_], partialSheets_, options_.blockAxis) << std::endl;
-    if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(misfitsWritten_) << std::endl;
+    for (const std::string& line : losses_.Lines(written_, options_.geometry.axis)) std::cerr << line << std::endl;
+    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(Input(firstPartial_), partialSheets_, options_.geometry) << std::endl;
+    if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(options_.geometry, misfitsWritten_) << std::endl;
     std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
     if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
   }
   if (!skipped_.empty() && !options_.quiet) {
     std::sort(skipped_.begin(), skipped_.end());
-    std::cerr << SkippedSummary(skipped_.size(), options_.blockAxis, sheetFiles[skipped_.front()]) << std::endl;
+    std::cerr << SkippedSummary(skipped_.size(), options_.geometry, Input(skipped_.front())) << std::endl;
   }
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;
@@ -566,8 +561,8 @@ void StreamedPass::PrintEnd() {
 }
 
 std::string StreamedPass::StopText(int signal_number, size_t from) const {
-  return StopLine(SignalName(signal_number), written_, count_, from, from < count_ ? sheetFiles[from] : "",
-                  count_ ? sheetFiles.back() : "");
+  return StopLine(SignalName(signal_number), written_, count_, from, from < count_ ? Input(from) : "",
+                  count_ ? Input(count_ - 1) : "");
 }
 
 std::string StreamedPass::LastWords(int signal_number) {

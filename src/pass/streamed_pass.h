@@ -42,7 +42,7 @@ class StreamedPass {
  public:
   StreamedPass(Example& app, const RunOptions& options, unsigned jobs);
 
-  // Runs the pass over sheetFiles; what it did is in the result.
+  // Runs the pass over the sheet jobs of `options`; what it did is in the result.
   PassResult Run();
 
  private:
@@ -87,6 +87,8 @@ class StreamedPass {
     std::optional<WrittenSheet> written;
   };
 
+  const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
+  bool Found(size_t i) const { return options_.sheetJobs[i].found; }
   // The workers, the thread they are started from and the watch for signals.
   unsigned Threads() const { return jobs_ + 2; }
   // The memory each worker may keep idle from sheet to sheet: together they stay a small
@@ -163,7 +165,7 @@ class StreamedPass {
   const RunOptions& options_;
   const unsigned jobs_;
   const size_t count_;
-  const std::vector<std::string>& outputs_;
+  const std::vector<std::string> outputs_;
   const WritePlan plan_;
   MemoryBudget budget_;
   const uint64_t available_;
