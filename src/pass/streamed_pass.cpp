@@ -16,7 +16,7 @@
 #include "files/output_folder.h"
 #include "pass/block_plan.h"
 #include "pass/dry_run_report.h"
-#include "pass/example.h"
+#include "pass/reorder_sheet.h"
 #include "pass/frame_data.h"
 #include "pass/grid_check.h"
 #include "pass/frame_grid.h"
@@ -48,8 +48,8 @@ std::vector<std::string> DataPaths(const RunOptions& options) {
 
 }  // namespace
 
-StreamedPass::StreamedPass(Example& app, const RunOptions& options, unsigned jobs)
-    : app_(app),
+StreamedPass::StreamedPass(olc::PixelGameEngine& engine, const RunOptions& options, unsigned jobs)
+    : engine_(engine),
       options_(options),
       jobs_(jobs),
       count_(options.sheetJobs.size()),
@@ -299,10 +299,7 @@ void StreamedPass::Report(SheetWork& work) {
   work.sheet.reset();
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
-  if (work.cost > largestCost_) {
-    largestCost_ = work.cost;
-    largest_ = i;
-  }
+  report_.AddRead(i, work.cost);
   MarkReady(i, nullptr);
   result_.checked.push_back(i);
   Finish(i, {std::move(line), clash.has_value()});
@@ -321,7 +318,7 @@ void StreamedPass::CheckGrid(SheetWork& work) {
   work.sheet.reset();
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
-  ++(line.empty() ? fitting_ : misfits_);
+  report_.AddChecked(line.empty());
   MarkReady(i, nullptr);
   const bool misfit = !line.empty();
   Finish(i, {std::move(line), misfit});
@@ -369,11 +366,8 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   std::lock_guard<std::mutex> lock(mutex_);
   writtenIdentity_[plan_.outputKey[i]] = identity;
   state_[i].written = WrittenSheet{output, identity, work.canvas->width, work.canvas->height};
-  inputBytes_ += work.inputBytes;
-  outputBytes_ += uint64_t(identity.size);
-  ++written_;
-  losses_.Add(work.loss);
-  if (GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height)) ++misfitsWritten_;
+  report_.AddWritten(work.inputBytes, uint64_t(identity.size), work.loss,
+                     GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height).has_value());
   std::string said = options_.verbose && !options_.quiet ? WrittenLine(Input(i), output) : "";
   if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
     if (!said.empty()) said += '\n';
@@ -398,7 +392,7 @@ StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
   if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
     return {SheetError("write", path, failure->reason), true};
   std::lock_guard<std::mutex> lock(mutex_);
-  if (frames.partialCell && partialSheets_++ == 0) firstPartial_ = i;
+  if (frames.partialCell) report_.AddPartialData(i);
   return {};
 }
 
@@ -413,7 +407,7 @@ void StreamedPass::Refuse(size_t i, std::string text) {
 void StreamedPass::Skip(size_t i, int32_t lines) {
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i, nullptr);
-  skipped_.push_back(i);
+  report_.AddSkipped(i);
   Finish(i, stopSignal_ || !options_.verbose || options_.quiet
                 ? Message{}
                 : Message{SkippedLine(Input(i), lines, options_.geometry), false});
@@ -483,8 +477,8 @@ bool StreamedPass::DrawNext(size_t i) {
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) app_.ReorderSheet(*sheets[i], canvas, options_.geometry, options_.keepTail);
-  if (canvas || failed) view_->Show(app_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
+  if (canvas) ReorderSheet(engine_, *sheets[i], canvas, options_.geometry, options_.keepTail);
+  if (canvas || failed) view_->Show(engine_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
@@ -536,32 +530,15 @@ std::vector<WrittenSheet> StreamedPass::Written() const {
 }
 
 void StreamedPass::PrintEnd() {
-  if (options_.checkGrid) {
-    // The images a walk skipped are no sheets of this frame size: their own line counts them.
-    if (!stopSignal_) std::cerr << GridCheckSummary(options_.geometry, fitting_, misfits_, count_ - skipped_.size()) << std::endl;
-  } else if (options_.dryRun) {
-    if (largestCost_ > 0) std::cerr << DryRunLargestLine(Input(largest_), largestCost_, budget_.budget()) << std::endl;
-    // -o refuses outputs that replace inputs instead.
-    std::string reminder = notices_ && options_.outputDir.empty() ? ReplacedInputWarning(options_.sheetJobs, true) : "";
-    if (!reminder.empty()) std::cerr << FitColumns(reminder) << std::endl;
-  } else if (!options_.quiet) {
-    for (const std::string& line : losses_.Lines(written_, options_.geometry.axis)) std::cerr << line << std::endl;
-    if (partialSheets_ > 0) std::cerr << PartialFrameWarning(Input(firstPartial_), partialSheets_, options_.geometry) << std::endl;
-    if (misfitsWritten_ > 0) std::cerr << GridMisfitSummary(options_.geometry, misfitsWritten_) << std::endl;
-    std::string growth = notices_ && !options_.compactOutput ? GrowthNotice(inputBytes_, outputBytes_) : "";
-    if (!growth.empty()) std::cerr << FitColumns(growth) << std::endl;
-  }
-  if (!skipped_.empty() && !options_.quiet) {
-    std::sort(skipped_.begin(), skipped_.end());
-    std::cerr << SkippedSummary(skipped_.size(), options_.geometry, Input(skipped_.front())) << std::endl;
-  }
+  for (const std::string& line : report_.EndLines(options_, notices_, stopSignal_ != 0, budget_.budget()))
+    std::cerr << line << std::endl;
   if (!stopSignal_) return;
   result_.stopSignal = stopSignal_;
   std::cerr << StopText(stopSignal_, stoppedAt_.value_or(count_)) << std::endl;
 }
 
 std::string StreamedPass::StopText(int signal_number, size_t from) const {
-  return StopLine(SignalName(signal_number), written_, count_, from, from < count_ ? Input(from) : "",
+  return StopLine(SignalName(signal_number), report_.written(), count_, from, from < count_ ? Input(from) : "",
                   count_ ? Input(count_ - 1) : "");
 }
 

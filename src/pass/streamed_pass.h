@@ -33,14 +33,14 @@
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
 #include "pass/run_config.h"
+#include "pass/run_report.h"
 #include "pass/sheet_loss.h"
 #include "pass/write_plan.h"
 
-class Example;
 
 class StreamedPass {
  public:
-  StreamedPass(Example& app, const RunOptions& options, unsigned jobs);
+  StreamedPass(olc::PixelGameEngine& engine, const RunOptions& options, unsigned jobs);
 
   // Runs the pass over the sheet jobs of `options`; what it did is in the result.
   PassResult Run();
@@ -161,7 +161,7 @@ class StreamedPass {
   // sheet left it.
   std::vector<WrittenSheet> Written() const;
 
-  Example& app_;
+  olc::PixelGameEngine& engine_;
   const RunOptions& options_;
   const unsigned jobs_;
   const size_t count_;
@@ -196,32 +196,18 @@ class StreamedPass {
   std::unique_ptr<SheetWork> waiting_;
   // Sheets drawn and due to be written, taken lowest first.
   std::set<size_t> writable_;
-  size_t written_ = 0;
   PassResult result_;
-  // Of the sheets written: their files' sizes, and their outputs'.
-  uint64_t inputBytes_ = 0, outputBytes_ = 0;
+  RunReport report_;
   int stopSignal_ = 0;
   // The first sheet not drawn when the run was stopped; later sheets are not written.
   std::optional<size_t> stoppedAt_;
   // Each input file as it was read, and each output file as this run last left it.
   std::map<size_t, FileIdentity> readIdentity_;
   std::map<std::string, FileIdentity> writtenIdentity_;
-  LossSummary losses_;
-  // Of the sheets written, those that are not a whole number of frames wide or high.
-  size_t misfitsWritten_ = 0;
-  // The sheets skipped, in the order they were.
-  std::vector<size_t> skipped_;
   // Each output folder is synced once, when the pass ends.
   FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
-  size_t largest_ = 0;
-  uint64_t largestCost_ = 0;
-  // With --data: the sheets whose data leave a partial frame out, and the first of them.
-  size_t partialSheets_ = 0;
-  size_t firstPartial_ = 0;
-  // With --check: the sheets that fit the grid, and those that do not.
-  size_t fitting_ = 0, misfits_ = 0;
 };
 
 #endif  // TESSAROW_STREAMED_PASS_H
