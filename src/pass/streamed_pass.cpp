@@ -78,6 +78,7 @@ PassResult StreamedPass::Run() {
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, options_.geometry, &*progress_, notices_);
   ProcessAll();
+  PrintDue();
   // The renames last through a crash before the run says it is done or stopped.
   folderSyncs_.Sync();
   progress_->Clear();
@@ -135,6 +136,12 @@ void StreamedPass::Work(CanvasStore& store) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (finishedCount_ < count_) {
     std::unique_ptr<SheetWork> work;
+    if (!due_.empty() && !printing_) {
+      lock.unlock();
+      PrintDue();
+      lock.lock();
+      continue;
+    }
     if (!writable_.empty()) {
       const size_t i = *writable_.begin();
       writable_.erase(writable_.begin());
@@ -449,14 +456,32 @@ void StreamedPass::Finish(size_t i, Message message) {
   for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
     if (next.text.empty()) continue;
-    progress_->Clear();
-    std::cerr << next.text << std::endl;
+    due_.push_back(next.text);
     if (next.failed) result_.anySheetFailed = true;
   }
   progress_->Step();
   // Its budget is free for the next sheet; at the end every worker leaves.
   if (finishedCount_ == count_) changed_.notify_all();
   else changed_.notify_one();
+}
+
+void StreamedPass::PrintDue() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The thread printing takes the lines that come due meanwhile too.
+  if (printing_) return;
+  printing_ = true;
+  while (!due_.empty()) {
+    std::vector<std::string> lines;
+    lines.swap(due_);
+    lock.unlock();
+    for (const std::string& line : lines) {
+      progress_->Clear();
+      std::cerr << line << std::endl;
+    }
+    lock.lock();
+  }
+  printing_ = false;
+  printed_.notify_all();
 }
 
 bool StreamedPass::DrawNext(size_t i) {
@@ -506,8 +531,11 @@ void StreamedPass::Drop(size_t i) {
 }
 
 void StreamedPass::DrawAll() {
-  for (size_t i = 0; i < count_; ++i)
-    if (!DrawNext(i)) return;
+  for (size_t i = 0; i < count_; ++i) {
+    const bool drawn = DrawNext(i);
+    PrintDue();
+    if (!drawn) return;
+  }
 }
 
 void StreamedPass::Stop(int signal_number) {
@@ -544,7 +572,11 @@ std::string StreamedPass::StopText(int signal_number, size_t from) const {
 
 std::string StreamedPass::LastWords(int signal_number) {
   folderSyncs_.Sync();
-  std::lock_guard<std::mutex> lock(mutex_);
+  // The lines of the sheets finished so far come first.
+  std::unique_lock<std::mutex> lock(mutex_);
+  printed_.wait(lock, [this] { return !printing_; });
+  std::string due;
+  for (const std::string& line : due_) due += line + "\n";
   // The first sheet not finished is not written now either; the range is named only when
   // no sheet after it was written.
   size_t from = stoppedAt_.value_or(count_);
@@ -552,5 +584,5 @@ std::string StreamedPass::LastWords(int signal_number) {
     if (!state_[i].message) from = i;
   const bool laterWritten = std::any_of(state_.begin() + std::ptrdiff_t(from), state_.end(),
                                         [](const SheetState& s) { return s.written.has_value(); });
-  return StopText(signal_number, laterWritten ? count_ : from);
+  return due + StopText(signal_number, laterWritten ? count_ : from);
 }

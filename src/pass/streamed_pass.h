@@ -147,9 +147,12 @@ class StreamedPass {
   // Ends sheet i, decoded but not to be drawn since the run was stopped. With `mutex_` held.
   void Drop(size_t i);
   void DrawAll();
-  // Marks sheet i finished, printing every message whose earlier sheets are all finished.
+  // Marks sheet i finished, making every message whose earlier sheets are all finished due.
   // With `mutex_` held.
   void Finish(size_t i, Message message);
+  // Prints the messages due, in order, without `mutex_` held, so that a standard error that
+  // stalls holds up only the thread printing.
+  void PrintDue();
   void Stop(int signal_number);
   // The line that ends a stopped run; sheets `from` on were not written.
   std::string StopText(int signal_number, size_t from) const;
@@ -181,6 +184,11 @@ class StreamedPass {
   std::vector<std::optional<size_t>> laterSameOutput_;
 
   std::mutex mutex_;
+  // Messages of finished sheets not yet printed, in command-line order; whether a thread is
+  // printing them, one at a time so that they come out in order, and the end of its turn.
+  std::vector<std::string> due_;
+  bool printing_ = false;
+  std::condition_variable printed_;
   // The workers wait on `changed_`, the engine's thread for its next sheet on `drawable_`.
   std::condition_variable changed_, drawable_;
   std::vector<SheetState> state_;
