@@ -25,8 +25,6 @@ extern int32_t frameHeight;
 // Sheet file names exactly as given on the command line, or as found under a folder given
 // with --recursive (the folder's name, then the path below it): the inputs of the sheet jobs.
 extern std::vector<std::string> sheetFiles;
-// sheets[i] is decoded from sheetFiles[i] shortly before it is drawn, and freed once it is.
-extern std::vector<std::unique_ptr<olc::Sprite>> sheets;
 
 // The geometry that rowOffsets, frameWidth and frameHeight describe, its blocks along `axis`.
 SheetGeometry RunGeometry(BlockAxis axis);

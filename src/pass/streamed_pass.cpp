@@ -70,8 +70,6 @@ PassResult StreamedPass::Run() {
   KeepFreedMemoryForReuse(KeptPerWorker(), budget_.budget() / 8);
   InterruptWatch watch([this](int signal_number) { Stop(signal_number); },
                        [this](int signal_number) { return LastWords(signal_number); });
-  sheets.clear();
-  sheets.resize(count_);
   TakeEarlyInputs();
   if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(options_.sheetJobs, plan_, options_.outputDir.empty());
   else if (notices_ && !options_.checkGrid) PrintStartWarnings(options_.sheetJobs, plan_, options_.outputDir.empty());
@@ -166,7 +164,7 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
     if (stopSignal_) {
       const size_t i = waiting_->index;
       waiting_.reset();
-      MarkReady(i, nullptr);
+      MarkReady(i);
       Finish(i, {});
       return true;
     }
@@ -180,7 +178,7 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
   const size_t i = nextAdmit_;
   if (stopSignal_) {
     ++nextAdmit_;
-    MarkReady(i, nullptr);
+    MarkReady(i);
     Finish(i, {});
     return true;
   }
@@ -209,9 +207,8 @@ void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
 void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   const size_t i = work.index;
   std::unique_lock<std::mutex> lock(mutex_);
-  work.canvas = std::move(state_[i].canvas);
   // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
-  std::unique_ptr<olc::Sprite> sheet = std::move(sheets[i]);
+  std::unique_ptr<olc::Sprite> sheet = std::move(work.sheet);
   work.expected = ExpectedIdentity(i);
   lock.unlock();
   sheet.reset();
@@ -307,7 +304,7 @@ void StreamedPass::Report(SheetWork& work) {
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
   report_.AddRead(i, work.cost);
-  MarkReady(i, nullptr);
+  MarkReady(i);
   result_.checked.push_back(i);
   Finish(i, {std::move(line), clash.has_value()});
 }
@@ -326,7 +323,7 @@ void StreamedPass::CheckGrid(SheetWork& work) {
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
   report_.AddChecked(line.empty());
-  MarkReady(i, nullptr);
+  MarkReady(i);
   const bool misfit = !line.empty();
   Finish(i, {std::move(line), misfit});
 }
@@ -344,9 +341,8 @@ bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
 void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
   const size_t i = work->index;
   std::unique_lock<std::mutex> lock(mutex_);
-  sheets[i] = std::move(work->sheet);
   state_[i].work = std::move(work);
-  MarkReady(i, std::move(state_[i].work->canvas));
+  MarkReady(i);
   // Stopped before its draw: not written.
   if (stoppedAt_ && *stoppedAt_ <= i) return Drop(i);
   if (drawInline_) {
@@ -405,7 +401,7 @@ StreamedPass::Message StreamedPass::WriteData(SheetWork& work) {
 
 void StreamedPass::Refuse(size_t i, std::string text) {
   std::lock_guard<std::mutex> guard(mutex_);
-  MarkReady(i, nullptr);
+  MarkReady(i);
   // Once the run is stopped, the sheet is only one of those not written.
   state_[i].failed = !stopSignal_;
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
@@ -413,7 +409,7 @@ void StreamedPass::Refuse(size_t i, std::string text) {
 
 void StreamedPass::Skip(size_t i, int32_t lines) {
   std::lock_guard<std::mutex> guard(mutex_);
-  MarkReady(i, nullptr);
+  MarkReady(i);
   report_.AddSkipped(i);
   Finish(i, stopSignal_ || !options_.verbose || options_.quiet
                 ? Message{}
@@ -423,8 +419,8 @@ void StreamedPass::Skip(size_t i, int32_t lines) {
 void StreamedPass::Fail(SheetWork& work, std::string text) {
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
-  sheets[work.index].reset();
-  MarkReady(work.index, nullptr);
+  work.sheet.reset();
+  MarkReady(work.index);
   // Its read may have been stopped by the signal.
   state_[work.index].failed = !stopSignal_;
   Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
@@ -441,8 +437,7 @@ std::optional<FileIdentity> StreamedPass::ExpectedIdentity(size_t i) {
   return read->second;
 }
 
-void StreamedPass::MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas) {
-  state_[i].canvas = std::move(canvas);
+void StreamedPass::MarkReady(size_t i) {
   state_[i].ready = true;
   drawable_.notify_one();
 }
@@ -489,7 +484,8 @@ bool StreamedPass::DrawNext(size_t i) {
   drawable_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
   // Once stopped, sheets decoded already are still drawn and written; the first one that
   // is not ends the draw.
-  if (stopSignal_ && !state_[i].canvas) {
+  SheetWork* const work = state_[i].work.get();
+  if (stopSignal_ && !work) {
     if (!stoppedAt_) stoppedAt_ = i;
     // Sheets decoded later are dropped as they are handed over.
     for (size_t j = i; j < count_; ++j)
@@ -497,12 +493,12 @@ bool StreamedPass::DrawNext(size_t i) {
     changed_.notify_all();
     return false;
   }
-  olc::Sprite* canvas = state_[i].canvas.get();
+  olc::Sprite* const canvas = work ? work->canvas.get() : nullptr;
   const bool failed = state_[i].failed;
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) ReorderSheet(engine_, *sheets[i], canvas, options_.geometry, options_.keepTail);
+  if (canvas) ReorderSheet(engine_, *work->sheet, canvas, options_.geometry, options_.keepTail);
   if (canvas || failed) view_->Show(engine_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;
@@ -524,9 +520,9 @@ void StreamedPass::WriteWhenDue(size_t i) {
 
 void StreamedPass::Drop(size_t i) {
   std::unique_ptr<SheetWork> work = std::move(state_[i].work);
-  sheets[i].reset();
-  state_[i].canvas.reset();
-  budget_.Give(work->cost);
+  const uint64_t cost = work->cost;
+  work.reset();
+  budget_.Give(cost);
   Finish(i, {});
 }
 

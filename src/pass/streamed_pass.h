@@ -61,7 +61,8 @@ class StreamedPass {
     std::optional<Failure> failure;
   };
 
-  // What one sheet carries from step to step, and from its first task to its second.
+  // What one sheet carries from step to step, and from its first task to its second: the
+  // one owner of its pixels and its canvas for their whole life.
   struct SheetWork {
     explicit SheetWork(size_t i) : index(i) {}
     const size_t index;
@@ -79,8 +80,7 @@ class StreamedPass {
   struct SheetState {
     std::optional<EarlyRead> early;
     std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
-    std::unique_ptr<olc::Sprite> canvas;
-    bool ready = false;  // decoded (canvas set) or given up (no canvas)
+    bool ready = false;  // decoded and handed over (work set) or given up (no work)
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
@@ -137,8 +137,8 @@ class StreamedPass {
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
-  // The sheet is decoded and its canvas made, or it failed (no canvas). With `mutex_` held.
-  void MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas);
+  // The sheet is handed over to its draw, or it was given up. With `mutex_` held.
+  void MarkReady(size_t i);
   // Waits for sheet i to be ready and draws it; false when the run was stopped first.
   bool DrawNext(size_t i);
   // Queues the write of sheet i once it is drawn and its earlier same output is written.
