@@ -33,8 +33,11 @@
 #include "pass/pass_view.h"
 #include "pass/progress_line.h"
 #include "pass/run_config.h"
+#include "pass/run_files.h"
 #include "pass/run_report.h"
+#include "pass/early_reads.h"
 #include "pass/sheet_loss.h"
+#include "pass/sheet_work.h"
 #include "pass/write_plan.h"
 
 
@@ -52,31 +55,6 @@ class StreamedPass {
     bool failed = false;
   };
 
-  // A sheet's file taken before anything is written. It is held open, which costs no
-  // memory and keeps what it reads as it was however its name is replaced, or read whole
-  // (`whole`) where the process has no descriptor to spare for it.
-  struct EarlyRead {
-    SheetRead read;
-    bool whole = false;
-    std::optional<Failure> failure;
-  };
-
-  // What one sheet carries from step to step, and from its first task to its second: the
-  // one owner of its pixels and its canvas for their whole life.
-  struct SheetWork {
-    explicit SheetWork(size_t i) : index(i) {}
-    const size_t index;
-    SheetRead read;
-    uint64_t wanted = 0;  // of the budget, once its header is read
-    uint64_t cost = 0;    // of the budget, once admitted
-    std::unique_ptr<olc::Sprite> sheet;
-    PngChunks chunks;
-    uint64_t inputBytes = 0;
-    SheetLoss loss;
-    std::unique_ptr<olc::Sprite> canvas;
-    std::optional<FileIdentity> expected;  // what the output replaces must still be
-  };
-
   struct SheetState {
     std::optional<EarlyRead> early;
     std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
@@ -84,7 +62,6 @@ class StreamedPass {
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
-    std::optional<WrittenSheet> written;
   };
 
   const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
@@ -95,7 +72,6 @@ class StreamedPass {
   // part of the budget.
   uint64_t KeptPerWorker() const { return std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u)); }
 
-  void ReadEarly(size_t i, bool hold_open);
   // Takes every input that an earlier sheet's output replaces, before anything is written.
   void TakeEarlyInputs();
   // Runs every sheet on the workers, drawing on this thread unless none could be started.
@@ -159,10 +135,6 @@ class StreamedPass {
   // The line for a run ended at once, by a second signal, with writes perhaps under way.
   std::string LastWords(int signal_number);
   void PrintEnd();
-  std::optional<FileIdentity> ExpectedIdentity(size_t i);
-  // The outputs written, each file once in the order of its first sheet, as its last
-  // sheet left it.
-  std::vector<WrittenSheet> Written() const;
 
   olc::PixelGameEngine& engine_;
   const RunOptions& options_;
@@ -170,6 +142,7 @@ class StreamedPass {
   const size_t count_;
   const std::vector<std::string> outputs_;
   const WritePlan plan_;
+  RunFiles files_;
   MemoryBudget budget_;
   const uint64_t available_;
   const bool notices_;
@@ -209,9 +182,6 @@ class StreamedPass {
   int stopSignal_ = 0;
   // The first sheet not drawn when the run was stopped; later sheets are not written.
   std::optional<size_t> stoppedAt_;
-  // Each input file as it was read, and each output file as this run last left it.
-  std::map<size_t, FileIdentity> readIdentity_;
-  std::map<std::string, FileIdentity> writtenIdentity_;
   // Each output folder is synced once, when the pass ends.
   FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.

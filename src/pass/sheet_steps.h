@@ -1,0 +1,26 @@
+// The steps of one sheet that need nothing of the rest of the run: decoding it, and writing
+// its canvas. The pass schedules them and keeps the books.
+#ifndef TESSAROW_SHEET_STEPS_H
+#define TESSAROW_SHEET_STEPS_H
+
+#include <optional>
+#include <string>
+
+#include "base/failure.h"
+#include "files/file_identity.h"
+#include "pass/run_config.h"
+#include "pass/sheet_work.h"
+
+// Reads the rest of the sheet's file, whose header is read, and decodes it into work.sheet,
+// counting what the reorder will lose of it; with --compact keeps a PNG's colour chunks to
+// write again. The file's bytes are let go either way.
+[[nodiscard]] std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& options);
+
+// Writes work.canvas to `job`'s output: the default PNG, or with --compact the smallest one,
+// with the input's colour chunks; under -o in the folder just checked, whatever its path
+// leads to later. On success sets `identity` to the file written; on failure returns the line
+// that says so.
+std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob& job, const RunOptions& options,
+                                          unsigned jobs, FileIdentity* identity);
+
+#endif  // TESSAROW_SHEET_STEPS_H

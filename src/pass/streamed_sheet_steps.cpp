@@ -1,0 +1,128 @@
+// The steps of one sheet in the streamed pass, with the books they keep: its header read and
+// its admission to the budget, its decoding, its canvas and its write, and how it ends when
+// it goes no further. The work itself is in sheet_steps.
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "pass/block_plan.h"
+#include "pass/frame_grid.h"
+#include "pass/memory_budget.h"
+#include "pass/pass_messages.h"
+#include "pass/sheet_steps.h"
+#include "pass/sheet_warnings.h"
+#include "pass/streamed_pass.h"
+
+bool StreamedPass::ReadHeader(SheetWork& work) {
+  const size_t i = work.index;
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::optional<EarlyRead> early = std::move(state_[i].early);
+  lock.unlock();
+  // A check writes nothing, so nothing it would write is refused.
+  if (!options_.checkGrid && !options_.outputDir.empty() && plan_.outputFile[i]) {
+    Refuse(i, OutputIsInputError(outputs_[i], Input(ReaderOfOutput(plan_, i))));
+    return false;
+  }
+  std::optional<Failure> failure;
+  if (early) {
+    work.read = std::move(early->read);
+    failure = std::move(early->failure);
+    if (!failure && !early->whole) failure = work.read.ReadHeader();
+  } else if (!(failure = work.read.Start(Input(i), Found(i)))) {
+    lock.lock();
+    files_.Read(i, work.read.identity());
+    lock.unlock();
+  }
+  if (failure) {
+    Refuse(i, SheetError("read", Input(i), failure->reason));
+    return false;
+  }
+  const olc::vi2d size{work.read.width(), work.read.height()};
+  if (WholeBlocks(size, options_.geometry) == 0 && Found(i)) {
+    work.read.Release();
+    Skip(i, LinesOf(size, options_.geometry.axis));
+    return false;
+  }
+  if (!options_.checkGrid && WholeBlocks(size, options_.geometry) == 0) {
+    Refuse(i, NoBlockError(Input(i), LinesOf(size, options_.geometry.axis), options_.geometry));
+    return false;
+  }
+  return true;
+}
+
+bool StreamedPass::Admit(SheetWork& work) {
+  const int32_t width = work.read.width(), height = work.read.height();
+  const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
+  work.wanted = SheetCost(width, height, fileBytes, options_.compactOutput);
+  if (work.wanted > available_) {
+    Refuse(work.index, TooLargeError(Input(work.index), width, height, work.wanted,
+                                     std::min(budget_.budget(), available_)));
+    return false;
+  }
+  return true;
+}
+
+bool StreamedPass::ReadAndDecode(SheetWork& work) {
+  if (std::optional<Failure> failure = DecodeSheetWork(work, options_)) {
+    Fail(work, SheetError("read", Input(work.index), failure->reason));
+    return false;
+  }
+  return true;
+}
+
+bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
+  try {
+    work.canvas = store.Take(work.sheet->width, work.sheet->height);
+  } catch (const std::bad_alloc&) {
+    Fail(work, SheetError("reorder", Input(work.index), "not enough memory"));
+    return false;
+  }
+  return true;
+}
+
+StreamedPass::Message StreamedPass::Write(SheetWork& work) {
+  const size_t i = work.index;
+  const std::string& output = outputs_[i];
+  FileIdentity identity;
+  if (std::optional<std::string> error = WriteSheetWork(work, options_.sheetJobs[i], options_, jobs_, &identity))
+    return {std::move(*error), true};
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.Wrote(i, {output, identity, work.canvas->width, work.canvas->height});
+  report_.AddWritten(work.inputBytes, uint64_t(identity.size), work.loss,
+                     GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height).has_value());
+  std::string said = options_.verbose && !options_.quiet ? WrittenLine(Input(i), output) : "";
+  if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
+    if (!said.empty()) said += '\n';
+    said += StrangerReplacedLine(output);
+  }
+  return {said, false};
+}
+
+void StreamedPass::Refuse(size_t i, std::string text) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  MarkReady(i);
+  // Once the run is stopped, the sheet is only one of those not written.
+  state_[i].failed = !stopSignal_;
+  Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
+}
+
+void StreamedPass::Skip(size_t i, int32_t lines) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  MarkReady(i);
+  report_.AddSkipped(i);
+  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
+                ? Message{}
+                : Message{SkippedLine(Input(i), lines, options_.geometry), false});
+}
+
+void StreamedPass::Fail(SheetWork& work, std::string text) {
+  budget_.Give(work.cost);
+  std::lock_guard<std::mutex> guard(mutex_);
+  work.sheet.reset();
+  MarkReady(work.index);
+  // Its read may have been stopped by the signal.
+  state_[work.index].failed = !stopSignal_;
+  Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
+}
+
+
