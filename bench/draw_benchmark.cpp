@@ -16,7 +16,7 @@
 
 #include "cli/option_values.h"
 #include "pass/example.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "pass/example.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_writer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/option_values.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 namespace {
 

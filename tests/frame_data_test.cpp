@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/json_text.h"
-#include "pass/frame_data.h"
+#include "sheet/frame_data.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The signal watch of a run, in a child process of its own: the first signal is handed to
 // the run, a second one ends the process at once.
-#include "pass/interrupt.h"
+#include "system/interrupt.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

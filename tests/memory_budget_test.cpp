@@ -1,7 +1,7 @@
 // Keeping the sheets in flight within the memory budget.
 #include <gtest/gtest.h>
 
-#include "pass/memory_budget.h"
+#include "system/memory_budget.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "olc/font.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "olc/pixel_game_engine.h"
-#include "pass/pass_preview.h"
-#include "pass/pass_view.h"
-#include "pass/view_layout.h"
+#include "view/pass_preview.h"
+#include "view/pass_view.h"
+#include "view/view_layout.h"
 #include "screen.h"
 #include "test_support.h"
 

@@ -5,8 +5,8 @@
 
 #include "cli/option_values.h"
 #include "pass/example.h"
-#include "pass/block_plan.h"
-#include "pass/run_config.h"
+#include "sheet/block_plan.h"
+#include "sheet/run_config.h"
 #include "files/output_name.h"
 #include "test_support.h"
 

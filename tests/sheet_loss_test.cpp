@@ -1,8 +1,8 @@
 // What the reorder drops from a sheet, and the summary of a run's losses.
 #include <gtest/gtest.h>
 
-#include "pass/run_config.h"
-#include "pass/sheet_loss.h"
+#include "sheet/run_config.h"
+#include "sheet/sheet_loss.h"
 #include "test_support.h"
 
 namespace {

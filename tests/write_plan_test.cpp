@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pass/write_plan.h"
+#include "files/write_plan.h"
 #include "test_support.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "files/quoted_name.h"
 #include "files/system_reason.h"
 #include "pass/example.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <map>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"

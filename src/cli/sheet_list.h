@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 // Fills options->sheetJobs from the file arguments, in their order. Each
 // names a sheet written to OutputPath(outputDir, name); with `recursive`, a folder stands

@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "codec/sheet_read.h"
-#include "pass/sheet_job.h"
+#include "sheet/sheet_job.h"
 
 // A sheet's file taken before anything is written. It is held open, which costs no memory
 // and keeps what it reads as it was however its name is replaced, or read whole (`whole`)

@@ -6,10 +6,10 @@
 
 #include "codec/sheet_decode.h"
 #include "codec/sheet_read.h"
-#include "pass/memory_limits.h"
-#include "pass/pass_preview.h"
-#include "pass/reorder_sheet.h"
-#include "pass/run_config.h"
+#include "system/memory_limits.h"
+#include "view/pass_preview.h"
+#include "sheet/reorder_sheet.h"
+#include "sheet/run_config.h"
 #include "pass/streamed_pass.h"
 
 Example::Example(RunOptions options) : options_(std::move(options)) { sAppName = "Example"; }

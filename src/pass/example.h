@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "olc/pixel_game_engine.h"
-#include "pass/block_plan.h"
-#include "pass/pass_preview.h"
-#include "pass/run_config.h"
+#include "sheet/block_plan.h"
+#include "view/pass_preview.h"
+#include "sheet/run_config.h"
 
 class Example : public olc::PixelGameEngine {
  public:

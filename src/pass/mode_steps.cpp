@@ -4,8 +4,8 @@
 #include "files/file_replace.h"
 #include "files/link_walk.h"
 #include "files/output_folder.h"
-#include "pass/frame_data.h"
-#include "pass/pass_messages.h"
+#include "sheet/frame_data.h"
+#include "report/pass_messages.h"
 
 std::optional<std::string> WriteFrameData(const olc::Sprite& canvas, const std::string& output,
                                           const RunOptions& options, bool* partial_cell) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "olc/sprite.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 // After the write of `canvas` to `output`: its frame data, in the folder the sheet was just
 // written in. Sets `partial_cell` when the data leave a partial frame out; returns the line

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "files/file_identity.h"
-#include "pass/run_config.h"
-#include "pass/write_plan.h"
+#include "sheet/run_config.h"
+#include "files/write_plan.h"
 
 class RunFiles {
  public:

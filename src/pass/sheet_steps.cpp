@@ -6,7 +6,7 @@
 #include "codec/sheet_save.h"
 #include "files/file_descriptor.h"
 #include "files/output_folder.h"
-#include "pass/pass_messages.h"
+#include "report/pass_messages.h"
 
 std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& options) {
   if (std::optional<Failure> failure = work.read.Finish()) return failure;

@@ -8,7 +8,7 @@
 
 #include "base/failure.h"
 #include "files/file_identity.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "pass/sheet_work.h"
 
 // Reads the rest of the sheet's file, whose header is read, and decodes it into work.sheet,

@@ -12,7 +12,7 @@
 #include "codec/sheet_read.h"
 #include "files/file_identity.h"
 #include "olc/sprite.h"
-#include "pass/sheet_loss.h"
+#include "sheet/sheet_loss.h"
 
 struct SheetWork {
   explicit SheetWork(size_t i) : index(i) {}

@@ -3,11 +3,11 @@
 // after the write.
 #include <utility>
 
-#include "pass/dry_run_report.h"
-#include "pass/frame_data.h"
-#include "pass/grid_check.h"
+#include "report/dry_run_report.h"
+#include "sheet/frame_data.h"
+#include "report/grid_check.h"
 #include "pass/mode_steps.h"
-#include "pass/pass_messages.h"
+#include "report/pass_messages.h"
 #include "pass/streamed_pass.h"
 
 void StreamedPass::Report(SheetWork& work) {

@@ -9,14 +9,14 @@
 
 #include "base/thread_pool.h"
 #include "files/open_file_limit.h"
-#include "pass/block_plan.h"
-#include "pass/frame_data.h"
-#include "pass/frame_grid.h"
-#include "pass/interrupt.h"
-#include "pass/memory_limits.h"
-#include "pass/pass_messages.h"
-#include "pass/reorder_sheet.h"
-#include "pass/sheet_warnings.h"
+#include "sheet/block_plan.h"
+#include "sheet/frame_data.h"
+#include "sheet/frame_grid.h"
+#include "system/interrupt.h"
+#include "system/memory_limits.h"
+#include "report/pass_messages.h"
+#include "sheet/reorder_sheet.h"
+#include "report/sheet_warnings.h"
 
 namespace {
 

@@ -29,16 +29,16 @@
 #include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
-#include "pass/memory_budget.h"
-#include "pass/pass_view.h"
-#include "pass/progress_line.h"
-#include "pass/run_config.h"
+#include "system/memory_budget.h"
+#include "view/pass_view.h"
+#include "report/progress_line.h"
+#include "sheet/run_config.h"
 #include "pass/run_files.h"
-#include "pass/run_report.h"
+#include "report/run_report.h"
 #include "pass/early_reads.h"
-#include "pass/sheet_loss.h"
+#include "sheet/sheet_loss.h"
 #include "pass/sheet_work.h"
-#include "pass/write_plan.h"
+#include "files/write_plan.h"
 
 
 class StreamedPass {

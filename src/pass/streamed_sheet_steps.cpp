@@ -5,12 +5,12 @@
 #include <new>
 #include <utility>
 
-#include "pass/block_plan.h"
-#include "pass/frame_grid.h"
-#include "pass/memory_budget.h"
-#include "pass/pass_messages.h"
+#include "sheet/block_plan.h"
+#include "sheet/frame_grid.h"
+#include "system/memory_budget.h"
+#include "report/pass_messages.h"
 #include "pass/sheet_steps.h"
-#include "pass/sheet_warnings.h"
+#include "report/sheet_warnings.h"
 #include "pass/streamed_pass.h"
 
 bool StreamedPass::ReadHeader(SheetWork& work) {

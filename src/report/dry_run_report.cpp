@@ -1,0 +1,36 @@
+#include "report/dry_run_report.h"
+
+#include "files/quoted_name.h"
+#include "sheet/block_plan.h"
+#include "sheet/compact_preview.h"
+#include "sheet/frame_data.h"
+#include "sheet/frame_grid.h"
+#include "system/memory_budget.h"
+#include "base/text_fit.h"
+
+std::string DryRunLine(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output,
+                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
+                       const PngChunks& chunks, const RunOptions& options) {
+  const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.geometry);
+  std::string line = "tessarow: dry run: " + QuotedName(sheet_file) + " -> " + QuotedName(output) + ": " +
+                     std::to_string(sheet.width) + " x " + std::to_string(sheet.height) + ", " +
+                     std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+  if (options.compactOutput)
+    line += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.geometry, options.copyAlpha, options.keepTail);
+  if (options.frameData) {
+    const SheetFrames frames = FramesOfSheet(sheet, options);
+    line += "; --data " + QuotedName(FrameDataPath(output)) + ": " + FrameDataSummary(frames);
+    if (frames.partialCell)
+      line += options.geometry.axis == BlockAxis::kRows ? ", the partial frame at the end of each row left out"
+                                                    : ", the partial frame at the end of each column left out";
+  }
+  if (std::optional<std::string> misfit = GridMisfitText(options.geometry, sheet.width, sheet.height)) line += "; " + *misfit;
+  for (const std::string& text : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.geometry.axis), options.geometry.axis)) line += "; " + text;
+  if (replaced_output) line += "; " + *replaced_output;
+  return FitColumns(line);
+}
+
+std::string DryRunLargestLine(const std::string& sheet_file, uint64_t cost, uint64_t budget) {
+  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheet_file) + ", needs " +
+                    MiBText(cost) + " (budget " + MiBText(budget) + ")");
+}

@@ -1,0 +1,90 @@
+#include "report/pass_messages.h"
+
+#include "files/quoted_name.h"
+#include "sheet/block_plan.h"
+#include "system/memory_budget.h"
+#include "sheet/run_config.h"
+#include "base/text_fit.h"
+
+std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
+  return "tessarow: cannot " + what + " " + QuotedName(name) + ": " + reason;
+}
+
+std::string WriteError(const std::string& sheet_file, const std::string& output, const std::string& reason) {
+  if (output.empty())
+    return "tessarow: cannot write the output of " + QuotedName(sheet_file) +
+           ": its name after the last backslash is empty";
+  return SheetError("write", output, reason);
+}
+
+std::string ChangedError(const std::string& output, const std::string& reason) {
+  return "tessarow: " + QuotedName(output) + " " + reason + "; left as it is";
+}
+
+std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
+  return std::to_string(lines) + (rows ? " pixels high" : " pixels wide") + ", less than one block of four " +
+         std::to_string(FrameThickness(geometry)) + (rows ? "-pixel rows" : "-pixel columns");
+}
+
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry) {
+  return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, geometry) + "; not written";
+}
+
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry) {
+  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + LessThanOneBlock(lines, geometry);
+}
+
+std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const std::string& first) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
+  const std::string images = count == 1 ? " image" : " images";
+  return "tessarow: skipped " + std::to_string(count) + images + (rows ? " lower" : " narrower") +
+         " than one block of " + std::to_string(FrameThickness(geometry)) + (rows ? "-pixel rows" : "-pixel columns") +
+         ", e.g. " + QuotedName(first) + "; -v lists them";
+}
+
+std::string WrittenLine(const std::string& sheet_file, const std::string& output) {
+  return QuotedName(sheet_file) + " -> " + QuotedName(output);
+}
+
+std::string OutputIsInputError(const std::string& output, const std::string& input) {
+  // "./hero.png" for the input "hero.png" says nothing the input's name does not.
+  const bool sameName = output == input || output == "./" + input;
+  return FitColumns("tessarow: cannot write " + (sameName ? "" : QuotedName(output) + " ") + "over the input " +
+                    QuotedName(input) + "; give -o another folder");
+}
+
+std::string DataClashError(const std::string& data_path, const std::string& other, bool other_data) {
+  return FitColumns(SheetError("write", data_path,
+                               other_data ? "it is the --data file of " + QuotedName(other) + " too"
+                                          : "it is " + QuotedName(other) + ", a sheet of this run"));
+}
+
+std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
+                          uint64_t budget) {
+  return SheetError("read", sheet_file,
+                    "too large for the memory budget (" + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels needs " + MiBText(cost) + ", budget " + MiBText(budget) + ")");
+}
+
+std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
+                     const std::string& first_not_written, const std::string& last) {
+  std::string text = "tessarow: stopped by " + std::string(signal_name) + ": " + std::to_string(written) +
+                     " of " + std::to_string(count) + " sheets written";
+  if (from + 1 == count)
+    text += "; sheet " + std::to_string(count) + " (" + QuotedName(first_not_written) + ") was not";
+  else if (from < count)
+    text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count) + " (" +
+            QuotedName(first_not_written) + " to " + QuotedName(last) + ") were not";
+  return FitColumns(text);
+}
+
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, const SheetGeometry& geometry) {
+  const bool rows = geometry.axis == BlockAxis::kRows;
+  const std::string frames = std::to_string(FrameLength(geometry)) + (rows ? "-pixel frames wide" : "-pixel frames high");
+  const std::string sheets = count == 1 ? QuotedName(first_sheet) + " is"
+                                        : Grouped(count) + " sheets, the first " + QuotedName(first_sheet) + ", are";
+  return FitColumns("tessarow: warning: " + sheets + " not a whole number of " + frames + "; " +
+                    (count == 1 ? "its" : "their") + " --data leaves the partial frame at the end of each " +
+                    (rows ? "row" : "column") + " out");
+}

@@ -1,0 +1,62 @@
+// The wording of the lines the pass prints about sheets: what could not be read or written
+// and why, and what a stopped run left undone. Each is one line, fitted to 80 columns
+// where it is long.
+#ifndef TESSAROW_PASS_MESSAGES_H
+#define TESSAROW_PASS_MESSAGES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sheet/block_plan.h"
+
+// "tessarow: cannot read 'hero.png': no such file"; `what` is "read", "write", ...
+std::string SheetError(const std::string& what, const std::string& name, const std::string& reason);
+
+// The output of `sheet_file` could not be written to `output` for `reason`. An empty output
+// name says nothing, so the sheet it came from is named instead.
+std::string WriteError(const std::string& sheet_file, const std::string& output, const std::string& reason);
+
+// The file an output would replace is no longer the one the run knows, for `reason`.
+std::string ChangedError(const std::string& output, const std::string& reason);
+
+// "300 pixels high, less than one block of four 64-pixel rows", for a sheet of `lines` pixel
+// lines along the blocks of `geometry` (with --columns: wide, columns).
+std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry);
+
+// A frame size too tall (too wide, with --columns) for the sheet would leave nothing of it
+// but blank lines.
+std::string NoBlockError(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
+
+// An image a folder walk found that is lower (narrower) than one block is no sheet of this
+// frame size, and is skipped: with -v each is said, and the run ends with one line for all.
+// Each is one line, however long its name.
+std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
+std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const std::string& first);
+
+// What -v says for each output written.
+std::string WrittenLine(const std::string& sheet_file, const std::string& output);
+
+// Under -o an output that is an input's own file is refused rather than replaced, and the
+// way out named: a folder of the outputs' own.
+std::string OutputIsInputError(const std::string& output, const std::string& input);
+
+// Sheet `sheet_file`'s --data file `data_path` is not written where it is also `other`: a
+// sheet of the run (read or written), or with `other_data` the data file of sheet `other`.
+std::string DataClashError(const std::string& data_path, const std::string& other, bool other_data);
+
+// A sheet that needs more memory than the process can have at all.
+std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
+                          uint64_t budget);
+
+// "tessarow: stopped by SIGINT: 3 of 10 sheets written; sheets 4-10 ('a.png' to 'j.png')
+// were not"; sheets from `from` (counted from 0) on were not written, none when it is
+// `count`.
+std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
+                     const std::string& first_not_written, const std::string& last);
+
+// The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
+// the end of each row (column), the sheets not being a whole number of frames wide (high).
+std::string PartialFrameWarning(const std::string& first_sheet, size_t count, const SheetGeometry& geometry);
+
+#endif  // TESSAROW_PASS_MESSAGES_H

@@ -1,0 +1,59 @@
+#include "report/run_report.h"
+
+#include <algorithm>
+
+#include "report/dry_run_report.h"
+#include "sheet/frame_grid.h"
+#include "report/grid_check.h"
+#include "report/pass_messages.h"
+#include "report/sheet_warnings.h"
+#include "base/text_fit.h"
+
+void RunReport::AddWritten(uint64_t input_bytes, uint64_t output_bytes, const SheetLoss& loss, bool misfit) {
+  inputBytes_ += input_bytes;
+  outputBytes_ += output_bytes;
+  ++written_;
+  losses_.Add(loss);
+  if (misfit) ++misfitsWritten_;
+}
+
+void RunReport::AddPartialData(size_t i) {
+  if (partialSheets_++ == 0) firstPartial_ = i;
+}
+
+void RunReport::AddSkipped(size_t i) { skipped_.push_back(i); }
+
+void RunReport::AddRead(size_t i, uint64_t cost) {
+  if (cost <= largestCost_) return;
+  largestCost_ = cost;
+  largest_ = i;
+}
+
+void RunReport::AddChecked(bool fits) { ++(fits ? fitting_ : misfits_); }
+
+std::vector<std::string> RunReport::EndLines(const RunOptions& options, bool notices, bool stopped,
+                                             uint64_t budget) {
+  const std::vector<SheetJob>& jobs = options.sheetJobs;
+  std::vector<std::string> lines;
+  auto add = [&](std::string line) {
+    if (!line.empty()) lines.push_back(std::move(line));
+  };
+  if (options.checkGrid) {
+    // The images a walk skipped are no sheets of this frame size: their own line counts them.
+    if (!stopped) add(GridCheckSummary(options.geometry, fitting_, misfits_, jobs.size() - skipped_.size()));
+  } else if (options.dryRun) {
+    if (largestCost_ > 0) add(DryRunLargestLine(jobs[largest_].input, largestCost_, budget));
+    // -o refuses outputs that replace inputs instead.
+    if (notices && options.outputDir.empty()) add(FitColumns(ReplacedInputWarning(jobs, true)));
+  } else if (!options.quiet) {
+    for (std::string& line : losses_.Lines(written_, options.geometry.axis)) add(std::move(line));
+    if (partialSheets_ > 0) add(PartialFrameWarning(jobs[firstPartial_].input, partialSheets_, options.geometry));
+    if (misfitsWritten_ > 0) add(GridMisfitSummary(options.geometry, misfitsWritten_));
+    if (notices && !options.compactOutput) add(FitColumns(GrowthNotice(inputBytes_, outputBytes_)));
+  }
+  if (!skipped_.empty() && !options.quiet) {
+    std::sort(skipped_.begin(), skipped_.end());
+    add(SkippedSummary(skipped_.size(), options.geometry, jobs[skipped_.front()].input));
+  }
+  return lines;
+}
