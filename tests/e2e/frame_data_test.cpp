@@ -114,7 +114,7 @@ TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
     tags.append("tag ").append(names[row]).append(" ").append(std::to_string(first)).append(" ");
     tags.append(std::to_string(first + size_t(frames[row]) - 1)).append(" forward\n");
   }
-  CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" /
+  CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" /
                                      "pixi_frames.mjs") + " " + Quoted(pixi) + " " + Quoted(dir / "s.json") +
                                      " 22 38 2>&1");
   EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;

@@ -18,6 +18,9 @@
 namespace {
 
 using testing_support::DecodeWithLibpng;
+using testing_support::PngChunk;
+using testing_support::PngChunkTypes;
+using testing_support::PngChunksOf;
 
 std::string Encode(const olc::Sprite& image, const PngChunks& chunks = {}) {
   std::vector<unsigned char> png = EncodeCompactPng(reinterpret_cast<const unsigned char*>(image.GetData()),
@@ -25,43 +28,10 @@ std::string Encode(const olc::Sprite& image, const PngChunks& chunks = {}) {
   return std::string(png.begin(), png.end());
 }
 
-uint32_t BigEndian(const std::string& bytes, size_t at) {
-  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
-}
-
-// The chunks of a PNG file as (type, data), in file order.
-std::vector<std::pair<std::string, std::string>> Chunks(const std::string& png) {
-  std::vector<std::pair<std::string, std::string>> chunks;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    uint32_t length = BigEndian(png, at);
-    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
-    at += 12 + length;
-  }
-  return chunks;
-}
-
-std::string ChunkTypes(const std::string& png) {
-  std::string types;
-  for (const auto& [type, data] : Chunks(png)) types += (types.empty() ? "" : " ") + type;
-  return types;
-}
-
 std::string ChunkData(const std::string& png, const std::string& wanted) {
-  for (const auto& [type, data] : Chunks(png))
+  for (const auto& [type, data] : PngChunksOf(png))
     if (type == wanted) return data;
   return "";
-}
-
-std::string MakeChunk(const std::string& type, const std::string& data) {
-  std::string chunk;
-  auto put32 = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(v >> shift);
-  };
-  put32(uint32_t(data.size()));
-  chunk += type + data;
-  put32(libdeflate_crc32(0, chunk.data() + 4, data.size() + 4));
-  return chunk;
 }
 
 olc::Sprite StbDecode(const std::string& png) {
@@ -213,7 +183,7 @@ std::string IccpChunk(const char* space) {
   std::string packed(libdeflate_zlib_compress_bound(compressor, profile.size()), '\0');
   packed.resize(libdeflate_zlib_compress(compressor, profile.data(), profile.size(), packed.data(), packed.size()));
   libdeflate_free_compressor(compressor);
-  return MakeChunk("iCCP", std::string("test\0\0", 6) + packed);
+  return PngChunk("iCCP", std::string("test\0\0", 6) + packed);
 }
 
 // A PNG file of `image` from the default writer with `chunks` inserted after its header.
@@ -228,25 +198,25 @@ PngChunks Read(const std::string& file) {
 }
 
 TEST(PngChunks, OnlyWellFormedColourChunksAreKept) {
-  const std::string gama = MakeChunk("gAMA", std::string("\0\0\xb1\x8f", 4));
-  const std::string srgb = MakeChunk("sRGB", std::string("\0", 1));
-  const std::string phys = MakeChunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9));
-  std::string badCrc = MakeChunk("cHRM", std::string(32, '\1'));
+  const std::string gama = PngChunk("gAMA", std::string("\0\0\xb1\x8f", 4));
+  const std::string srgb = PngChunk("sRGB", std::string("\0", 1));
+  const std::string phys = PngChunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9));
+  std::string badCrc = PngChunk("cHRM", std::string(32, '\1'));
   badCrc.back() ^= 1;
   struct Row {
     const char* name;
     std::string inserted, kept;
   } rows[] = {
       {"gAMA, sRGB, pHYs", gama + srgb + phys, gama + srgb + phys},
-      {"text and time dropped", MakeChunk("tEXt", "Author\0me") + gama + MakeChunk("tIME", std::string(7, '\1')), gama},
+      {"text and time dropped", PngChunk("tEXt", "Author\0me") + gama + PngChunk("tIME", std::string(7, '\1')), gama},
       {"a bad CRC", badCrc + srgb, srgb},
-      {"a wrong length", MakeChunk("sRGB", std::string(2, '\0')) + phys, phys},
-      {"a value out of range", MakeChunk("sRGB", "\x04") + MakeChunk("gAMA", std::string(4, '\0')), ""},
-      {"only the first of a type", gama + MakeChunk("gAMA", std::string("\0\1\0\0", 4)), gama},
-      {"after PLTE only pHYs", MakeChunk("PLTE", std::string(3, '\0')) + gama + phys, phys},
+      {"a wrong length", PngChunk("sRGB", std::string(2, '\0')) + phys, phys},
+      {"a value out of range", PngChunk("sRGB", "\x04") + PngChunk("gAMA", std::string(4, '\0')), ""},
+      {"only the first of a type", gama + PngChunk("gAMA", std::string("\0\1\0\0", 4)), gama},
+      {"after PLTE only pHYs", PngChunk("PLTE", std::string(3, '\0')) + gama + phys, phys},
       {"an iCCP of RGB", IccpChunk("RGB "), IccpChunk("RGB ")},
       {"an iCCP of CMYK", IccpChunk("CMYK"), ""},
-      {"an iCCP that does not unpack", MakeChunk("iCCP", std::string("x\0\0\x78\x9c\xff\xff", 7)), ""},
+      {"an iCCP that does not unpack", PngChunk("iCCP", std::string("x\0\0\x78\x9c\xff\xff", 7)), ""},
       {"a length past the end", gama + std::string("\x7f\0\0\0gAMA", 8), gama},
   };
   olc::Sprite image = Colours(3, 0);
@@ -260,11 +230,11 @@ TEST(PngChunks, OnlyWellFormedColourChunksAreKept) {
 }
 
 TEST(PngChunks, ColourChunksAreWrittenAfterTheHeaderAndDecodeCleanly) {
-  const std::string inserted = MakeChunk("gAMA", std::string("\0\0\xb1\x8f", 4)) + MakeChunk("sRGB", "\x01") +
-                               MakeChunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9));
+  const std::string inserted = PngChunk("gAMA", std::string("\0\0\xb1\x8f", 4)) + PngChunk("sRGB", "\x01") +
+                               PngChunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9));
   olc::Sprite image = Colours(5, 1);
   std::string png = Encode(image, Read(WithChunks(image, inserted)));
-  EXPECT_EQ(ChunkTypes(png), "IHDR gAMA sRGB pHYs PLTE tRNS IDAT IEND");
+  EXPECT_EQ(PngChunkTypes(png), "IHDR gAMA sRGB pHYs PLTE tRNS IDAT IEND");
   EXPECT_EQ(png.substr(33, inserted.size()), inserted);
   std::string problems;
   EXPECT_EQ(DecodeWithLibpng(png, &problems), image);
@@ -276,12 +246,12 @@ TEST(PngChunks, AProfileKeepsTheOutputInItsColourFamily) {
   // Grey pixels under an RGB profile stay in a colour type that may carry it.
   olc::Sprite greys = Greys({0, 255});
   std::string rgb = Encode(greys, Read(WithChunks(greys, IccpChunk("RGB "))));
-  EXPECT_EQ(ChunkTypes(rgb), "IHDR iCCP PLTE IDAT IEND");
+  EXPECT_EQ(PngChunkTypes(rgb), "IHDR iCCP PLTE IDAT IEND");
   EXPECT_EQ(DecodeWithLibpng(rgb, &problems), greys);
   // A grey profile cannot go with coloured pixels, so it is left out.
   olc::Sprite colours = Colours(5, 0);
   std::string grey = Encode(colours, Read(WithChunks(colours, IccpChunk("GRAY"))));
-  EXPECT_EQ(ChunkTypes(grey), "IHDR PLTE IDAT IEND");
+  EXPECT_EQ(PngChunkTypes(grey), "IHDR PLTE IDAT IEND");
   EXPECT_EQ(DecodeWithLibpng(grey, &problems), colours);
   EXPECT_EQ(problems, "");
 }

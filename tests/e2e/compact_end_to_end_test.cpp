@@ -1,6 +1,5 @@
 // --compact as a user runs it: the built tessarow in a temporary folder, outputs decoded by
 // stb and by libpng and compared with what the default writer makes of the same run.
-#include <libdeflate.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::DecodeWithLibpng;
+using testing_support::PngChunk;
+using testing_support::PngChunkTypes;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
 using testing_support::RunResult;
@@ -35,18 +36,6 @@ olc::Sprite ArtSheet() {
   for (int y = 0; y < sheet.height; ++y)
     for (int x = 0; x < sheet.width; ++x) sheet.SetPixel(x, y, colours[(x / 7 + y / 3 + x * y / 50) % 5]);
   return sheet;
-}
-
-std::string ChunkTypes(const std::string& png) {
-  std::string types;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    uint32_t length = uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
-                      uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
-    if (!types.empty()) types += ' ';
-    types.append(png, at + 4, 4);
-    at += 12 + length;
-  }
-  return types;
 }
 
 TEST(EndToEnd, CompactWritesTheDefaultPixelsUnderEveryOption) {
@@ -85,30 +74,19 @@ TEST(EndToEnd, CompactWritesTheDefaultPixelsUnderEveryOption) {
   }
 }
 
-std::string Chunk(const std::string& type, const std::string& data) {
-  std::string chunk;
-  auto put32 = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) chunk += char(v >> shift);
-  };
-  put32(uint32_t(data.size()));
-  chunk += type + data;
-  put32(libdeflate_crc32(0, chunk.data() + 4, data.size() + 4));
-  return chunk;
-}
-
 TEST(EndToEnd, CompactKeepsTheColourChunksOfAPngInput) {
   TempDir dir;
   std::string png = CompactPng(ArtSheet());
-  png.insert(33, Chunk("gAMA", std::string("\0\0\xb1\x8f", 4)) + Chunk("sRGB", std::string("\0", 1)) +
-                     Chunk("tEXt", std::string("Comment\0kept nowhere", 20)) +
-                     Chunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9)));
+  png.insert(33, PngChunk("gAMA", std::string("\0\0\xb1\x8f", 4)) + PngChunk("sRGB", std::string("\0", 1)) +
+                     PngChunk("tEXt", std::string("Comment\0kept nowhere", 20)) +
+                     PngChunk("pHYs", std::string("\0\0\x0b\x13\0\0\x0b\x13\1", 9)));
   WriteBytes(dir / "hero.png", png);
   WriteBytes(dir / "villain.png", png);
   ASSERT_EQ(RunTool(dir.path(), {"--compact", "SWNE", "4x4", "hero.png"}).status, 0);
   ASSERT_EQ(RunTool(dir.path(), {"SWNE", "4x4", "villain.png"}).status, 0);
   std::string compact = ReadBytes(dir / "hero.png");
-  EXPECT_EQ(ChunkTypes(compact), "IHDR gAMA sRGB pHYs PLTE tRNS IDAT IEND");
-  EXPECT_EQ(ChunkTypes(ReadBytes(dir / "villain.png")), "IHDR IDAT IEND");  // the default writes none
+  EXPECT_EQ(PngChunkTypes(compact), "IHDR gAMA sRGB pHYs PLTE tRNS IDAT IEND");
+  EXPECT_EQ(PngChunkTypes(ReadBytes(dir / "villain.png")), "IHDR IDAT IEND");  // the default writes none
   EXPECT_EQ(ReadImage(dir / "hero.png"), ReadImage(dir / "villain.png"));
 }
 

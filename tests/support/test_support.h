@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "olc/sprite.h"
@@ -53,6 +54,13 @@ olc::Sprite Reordered(const olc::Sprite& in, const std::string& directions = kOr
                       bool copy_alpha = false);
 
 void WritePng(const fs::path& file, const olc::Sprite& sheet);
+
+// The chunks of the PNG file `png` as (type, data), in file order.
+std::vector<std::pair<std::string, std::string>> PngChunksOf(const std::string& png);
+// Their types, one space apart: "IHDR PLTE IDAT IEND".
+std::string PngChunkTypes(const std::string& png);
+// The chunk of `type` holding `data`, with its length and CRC.
+std::string PngChunk(const std::string& type, const std::string& data);
 // Decodes `file` as 8-bit RGBA; a 0 x 0 sprite when it cannot be read.
 olc::Sprite ReadImage(const fs::path& file);
 std::string ReadBytes(const fs::path& file);

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "codec/png_format.h"
 #include "codec/sheet_save.h"
 #include "stb_image.h"
 
@@ -81,6 +82,29 @@ olc::Sprite Reordered(const olc::Sprite& in, const std::string& directions, int 
 void WritePng(const fs::path& file, const olc::Sprite& sheet) {
   std::vector<unsigned char> png = EncodePng(sheet);
   WriteBytes(file, std::string(png.begin(), png.end()));
+}
+
+std::vector<std::pair<std::string, std::string>> PngChunksOf(const std::string& png) {
+  std::vector<std::pair<std::string, std::string>> chunks;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+  for (size_t at = sizeof kPngSignature; at + kChunkFrameBytes <= png.size();) {
+    const uint32_t length = ReadBigEndian(bytes + at);
+    chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+    at += kChunkFrameBytes + length;
+  }
+  return chunks;
+}
+
+std::string PngChunkTypes(const std::string& png) {
+  std::string types;
+  for (const auto& [type, data] : PngChunksOf(png)) types += (types.empty() ? "" : " ") + type;
+  return types;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  std::vector<unsigned char> chunk;
+  AppendChunk(&chunk, type.c_str(), reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  return std::string(chunk.begin(), chunk.end());
 }
 
 olc::Sprite ReadImage(const fs::path& file) {
