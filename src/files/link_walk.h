@@ -14,7 +14,7 @@
 // setting, so that a link another user planted cannot send a write to one of our own files.
 // Sets *target to it; fails, leaving *target as it was, when a link is refused or cannot be
 // read, or the chain is too long.
-std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
+[[nodiscard]] std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
 
 // The folder part of `path`: "." when it has no slash, "/" for a file at the root.
 std::string FolderOf(const std::string& path);

@@ -62,7 +62,7 @@ std::string DeviceAndInode(const struct stat& info) {
 std::string SameFileKey(const std::string& path) {
   // A link that may not be followed is not written through, so it stands for itself.
   std::string file = path;
-  FollowLinks(path, &file);
+  static_cast<void>(FollowLinks(path, &file));
   const std::string name = LastNamePart(file);
   struct stat info;
   if (name.empty() || name == "." || name == "..")  // a folder, which is never replaced

@@ -23,7 +23,7 @@ std::string InputKey(const std::string& path) { return FileKey(IdentityOfPath(pa
 // them: a link that is not followed is itself the file replaced. `*exists`: there is one.
 std::string OutputFileKey(const std::string& path, bool* exists) {
   std::string target = path;
-  FollowLinks(path, &target);
+  static_cast<void>(FollowLinks(path, &target));  // a refused link is the file itself
   struct stat info;
   *exists = lstat(target.c_str(), &info) == 0;
   return FileKey(*exists ? std::optional(IdentityOf(info)) : std::nullopt, path);

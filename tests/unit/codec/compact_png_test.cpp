@@ -34,9 +34,10 @@ std::string ChunkData(const std::string& png, const std::string& wanted) {
   return "";
 }
 
+// An empty sprite when stb cannot decode it.
 olc::Sprite StbDecode(const std::string& png) {
   olc::Sprite image;
-  DecodeSheet(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &image);
+  if (DecodeSheet(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &image)) return {};
   return image;
 }
 
