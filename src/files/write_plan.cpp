@@ -13,7 +13,7 @@ namespace {
 
 // One name per file: its device and inode where it exists, else where it would be made.
 std::string FileKey(const std::optional<FileIdentity>& file, const std::string& path) {
-  if (file) return "file " + std::to_string(file->device) + ":" + std::to_string(file->inode);
+  if (file) return "file " + FileText(*file);
   return "name " + SameFileKey(path);
 }
 
