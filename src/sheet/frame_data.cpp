@@ -7,6 +7,7 @@
 #include "base/json_text.h"
 #include "files/link_walk.h"
 #include "sheet/block_plan.h"
+#include "sheet/drawn_pixels.h"
 #include "base/text_fit.h"
 
 namespace {
@@ -124,29 +125,12 @@ SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options)
 }
 
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
-  // Which output pixels the drawing leaves visible, following the plan as the engine draws
-  // it: under the mask rule a fully opaque pixel is stored and any other leaves the one
-  // below; with --copy-alpha every pixel is stored as it is.
-  const olc::vi2d size{sheet.width, sheet.height};
-  const size_t width = size_t(sheet.width);
-  std::vector<bool> visible(width * size_t(sheet.height));
-  for (const LineCopy& copy : PlanCopies(size, options.geometry, options.keepTail)) {
-    const PixelRect to = LinesRect(size, options.geometry.axis, copy.to, copy.lines);
-    const olc::vi2d from = PixelOnLine(options.geometry.axis, copy.from, 0);
-    for (int32_t dy = 0; dy < to.size.y; ++dy)
-      for (int32_t dx = 0; dx < to.size.x; ++dx) {
-        const uint8_t alpha = sheet.pColData[size_t(from.y + dy) * width + size_t(from.x + dx)].a;
-        const size_t at = size_t(to.pos.y + dy) * width + size_t(to.pos.x + dx);
-        if (options.copyAlpha) visible[at] = alpha != 0;
-        else if (alpha == 255) visible[at] = true;
-      }
-  }
+  const DrawnPixels drawn(sheet, options.geometry, options.copyAlpha, options.keepTail);
   const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
-  return FindFrames(size, options, [&](olc::vi2d corner) {
-    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
-      const auto row = visible.begin() + ptrdiff_t(size_t(y) * width + size_t(corner.x));
-      if (std::find(row, row + frameWidth, true) != row + frameWidth) return true;
-    }
+  return FindFrames({sheet.width, sheet.height}, options, [&](olc::vi2d corner) {
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y)
+      for (int32_t x = corner.x; x < corner.x + frameWidth; ++x)
+        if (drawn.At(x, y).a != 0) return true;
     return false;
   });
 }
