@@ -144,6 +144,25 @@ bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::st
   return false;
 }
 
+// Runs `options` in the engine application; the exit status, `all_found` telling whether
+// every file argument named sheets.
+int RunApplication(RunOptions options, bool all_found) {
+  const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
+  Example app(std::move(options));
+  if (noWindow) app.SelectHeadlessPlatform();
+  // With --preview, Start() fails before any file is read when no window can be had.
+  if (preview) app.RequireWindow();
+  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
+    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
+              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
+    return -1;
+  }
+  const PassResult& result = app.result();
+  if (result.stopSignal) return 128 + result.stopSignal;
+  const int status = result.anySheetFailed || !all_found ? 1 : 0;
+  return reportOnly ? FinishStandardError(status) : status;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv) {
@@ -178,19 +197,5 @@ int RunCommandLine(int argc, const char* const* argv) {
   if (!options.outputDir.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
   sheetFiles = InputsOf(options.sheetJobs);
   options.geometry = RunGeometry(options.geometry.axis);
-
-  const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
-  Example app(std::move(options));
-  if (noWindow) app.SelectHeadlessPlatform();
-  // With --preview, Start() fails before any file is read when no window can be had.
-  if (preview) app.RequireWindow();
-  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
-    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
-              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
-    return -1;
-  }
-  const PassResult& result = app.result();
-  if (result.stopSignal) return 128 + result.stopSignal;
-  const int status = result.anySheetFailed || !allFound ? 1 : 0;
-  return reportOnly ? FinishStandardError(status) : status;
+  return RunApplication(std::move(options), allFound);
 }
