@@ -3,10 +3,10 @@
 
 # Every option; tests/completions_test.cpp keeps these two lists equal to the program's.
 _tessarow_options="-o --output-dir -r --recursive --exclude --to --columns -n --dry-run -j --jobs
-  --copy-alpha --keep-tail --lossless --compact --data --blocks --check --memory --no-window
+  --copy-alpha --keep-tail --lossless --compact --data --blocks --frame-ms --sheet-size --check --memory --no-window
   --preview -v --verbose -q --quiet -h --help --version"
 # Those that take a value.
-_tessarow_valued="-o --output-dir --exclude --to -j --jobs --blocks --memory"
+_tessarow_valued="-o --output-dir --exclude --to -j --jobs --blocks --frame-ms --sheet-size --memory"
 
 # Whether the option $1 (-o, --to) takes a value.
 _tessarow_takes_value() {
@@ -111,6 +111,10 @@ _tessarow() {
       mapfile -t COMPREPLY < <(compgen -W "256M 512M 1G 2G 4G" -- "$cur") ;;
     --blocks)
       mapfile -t COMPREPLY < <(compgen -W "spellcast,thrust,walk,slash,shoot" -- "$cur") ;;
+    --frame-ms)
+      mapfile -t COMPREPLY < <(compgen -W "100 80 120 150" -- "$cur") ;;
+    --sheet-size)
+      mapfile -t COMPREPLY < <(compgen -W "832x1344 832x1408" -- "$cur") ;;
     --exclude)
       ;;  # a pattern of the user's own
     *)

@@ -1,6 +1,22 @@
 #include "base/text_fit.h"
 
-std::string FitColumns(const std::string& text) {
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+size_t MessageColumns() {
+  static const size_t columns = [] {
+    if (!isatty(STDERR_FILENO)) return size_t(0);
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kColumns;
+    return std::max<size_t>(size.ws_col, 40);
+  }();
+  return columns;
+}
+
+std::string FitColumns(const std::string& text, size_t columns) {
+  if (columns == 0) return text;
   std::string fitted, line;
   size_t start = 0;
   while (start < text.size()) {
@@ -8,7 +24,7 @@ std::string FitColumns(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(start, end - start);
     start = end + 1;
-    if (!line.empty() && line.size() + 1 + word.size() > kColumns) {
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
       fitted += line + "\n";
       line = kIndent;
     } else if (!line.empty() && line != kIndent) {
@@ -19,9 +35,9 @@ std::string FitColumns(const std::string& text) {
   return fitted + line;
 }
 
-std::string WithHint(const std::string& line, const std::string& hint) {
-  if (line.size() + 1 + hint.size() <= kColumns) return line + " " + hint;
-  return FitColumns(line) + "\n" + kIndent + hint;
+std::string WithHint(const std::string& line, const std::string& hint, size_t columns) {
+  if (columns == 0 || line.size() + 1 + hint.size() <= columns) return line + " " + hint;
+  return FitColumns(line, columns) + "\n" + kIndent + hint;
 }
 
 

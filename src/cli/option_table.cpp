@@ -89,13 +89,27 @@ constexpr OptionSpec kOptions[] = {
     {0, "data", nullptr, nullptr,
      "write beside each output a JSON file (its name with\n"
      ".json) of where each animation's frames lie, as Pixi's\n"
-     "and Phaser's atlas loaders read it; frames are W wide",
+     "and Phaser's atlas and Aseprite loaders read it; frames\n"
+     "are W wide, and sheets of one size share their\n"
+     "animations",
      Switch<&RunOptions::frameData>},
     {0, "blocks", "NAMES", "block names",
      "name the blocks, top to bottom, in the --data file,\n"
-     "e.g. spellcast,thrust,walk,slash,shoot (default: block1,\n"
-     "block2, ...; rows kept below them: tail1, ...)",
+     "each with its frame count if need be, e.g.\n"
+     "spellcast:7,thrust:8,walk:9,slash:6,shoot:13 (default:\n"
+     "block1, block2, ...; rows kept below them: tail1, ...);\n"
+     "without a count a block's frames run to the last cell\n"
+     "visible in any sheet of its size in the run",
      ReadBlockNames},
+    {0, "frame-ms", "MS", "a frame time",
+     "how long each frame lasts in the --data file, in\n"
+     "milliseconds (default: 100)",
+     ReadFrameMs},
+    {0, "sheet-size", "WxH", "a sheet size",
+     "take only sheets of WxH pixels: a walk of -r skips\n"
+     "images of another size, a sheet named on the command\n"
+     "line is refused, --check names each",
+     ReadSheetSize},
     {0, "check", nullptr, nullptr,
      "read every sheet, write nothing, and name each one that\n"
      "does not fit the grid of WxH frames; exit status 1 if\n"

@@ -29,6 +29,13 @@ bool IsOrder(const std::string& text, size_t most) {
   return true;
 }
 
+// `text` as a whole number of decimal digits only, at least 1; 0 when it is not one. Nine
+// digits always fit; more would be far beyond any count or size anyway.
+int32_t PositiveNumber(const std::string& text) {
+  const bool valid = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+  return valid ? int32_t(std::strtol(text.c_str(), nullptr, 10)) : 0;
+}
+
 // Reads `text` the way std::stoi does in base 10; nullopt when no digit is found or the
 // value does not fit in 32 bits.
 std::optional<int32_t> ReadDecimal(const std::string& text) {
@@ -94,10 +101,7 @@ bool ReadFrameSize(const std::string& size, std::string* err) {
 }
 
 bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err) {
-  // Nine digits always fit; more would be far beyond any machine anyway.
-  bool valid = !jobs.empty() && jobs.size() <= 9 &&
-               jobs.find_first_not_of("0123456789") == std::string::npos;
-  unsigned long count = valid ? std::strtoul(jobs.c_str(), nullptr, 10) : 0;
+  const int32_t count = PositiveNumber(jobs);
   if (count < 1) {
     *err = "job count " + QuotedName(jobs) + " must be a whole number of at least 1";
     return false;
@@ -108,21 +112,55 @@ bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err
 
 bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* err) {
   std::vector<std::string> list;
+  std::vector<int32_t> counts;
   bool valid = true;
   for (size_t start = 0;;) {
     const size_t comma = names.find(',', start);
-    std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    valid = valid && !name.empty() && std::find(list.begin(), list.end(), name) == list.end();
-    list.push_back(std::move(name));
+    std::string item = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    // NAME or NAME:COUNT
+    const size_t colon = item.find(':');
+    int32_t count = 0;
+    if (colon != std::string::npos) {
+      count = PositiveNumber(item.substr(colon + 1));
+      valid = valid && count > 0;
+      item.resize(colon);
+    }
+    valid = valid && !item.empty() && std::find(list.begin(), list.end(), item) == list.end();
+    list.push_back(std::move(item));
+    counts.push_back(count);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   if (!valid) {
     *err = "block names " + QuotedName(names) + " for --blocks must be names separated by commas, none empty " +
-           "and each given once, e.g. spellcast,thrust,walk,slash,shoot";
+           "and each given once, each with its frame count after a colon if need be, " +
+           "e.g. spellcast:7,thrust:8,walk:9,slash:6,shoot:13";
     return false;
   }
   options->blockNames = std::move(list);
+  options->blockFrameCounts = std::move(counts);
+  return true;
+}
+
+bool ReadFrameMs(const std::string& ms, RunOptions* options, std::string* err) {
+  const int32_t value = PositiveNumber(ms);
+  if (value < 1) {
+    *err = "frame time " + QuotedName(ms) + " for --frame-ms must be a whole number of milliseconds, at least 1";
+    return false;
+  }
+  options->frameMs = value;
+  return true;
+}
+
+bool ReadSheetSize(const std::string& size, RunOptions* options, std::string* err) {
+  const size_t x = size.find('x');
+  const int32_t width = x == std::string::npos ? 0 : PositiveNumber(size.substr(0, x));
+  const int32_t height = x == std::string::npos ? 0 : PositiveNumber(size.substr(x + 1));
+  if (width < 1 || height < 1) {
+    *err = "sheet size " + QuotedName(size) + " for --sheet-size must be a width and a height in pixels, e.g. 832x1344";
+    return false;
+  }
+  options->sheetSize = {width, height};
   return true;
 }
 

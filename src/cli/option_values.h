@@ -28,9 +28,17 @@ bool ReadOutputOrder(const std::string& order, RunOptions* options, std::string*
 // options->jobCount.
 bool ReadJobCount(const std::string& jobs, RunOptions* options, std::string* err);
 
-// The value of --blocks: names separated by commas, none empty and each given once.
-// Fills options->blockNames.
+// The value of --blocks: names separated by commas, none empty and each given once, each
+// perhaps with its frame count after a colon (walk:9). Fills options->blockNames and
+// options->blockFrameCounts.
 bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* err);
+
+// The value of --frame-ms: a whole number of milliseconds, at least 1. Fills options->frameMs.
+bool ReadFrameMs(const std::string& ms, RunOptions* options, std::string* err);
+
+// The value of --sheet-size: WIDTHxHEIGHT in pixels, both at least 1, in decimal digits
+// only. Fills options->sheetSize.
+bool ReadSheetSize(const std::string& size, RunOptions* options, std::string* err);
 
 // The value of --memory: a size such as 512M or 2G. Fills options->memoryBudget.
 bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err);

@@ -4,14 +4,14 @@
 #include "files/file_replace.h"
 #include "files/link_walk.h"
 #include "files/output_folder.h"
-#include "sheet/frame_data.h"
 #include "report/pass_messages.h"
 
-std::optional<std::string> WriteFrameData(const olc::Sprite& canvas, const std::string& output,
-                                          const RunOptions& options, bool* partial_cell) {
+std::optional<std::string> WriteFrameData(const std::vector<Animation>& animations, const WrittenSheet& written,
+                                          const RunOptions& options) {
+  const std::string& output = written.path;
   const std::string path = FrameDataPath(output);
-  const SheetFrames frames = FramesOfOutput(canvas, options);
-  const std::string json = FrameDataJson(frames, LastNamePart(output), canvas.width, canvas.height);
+  const std::string json = FrameDataJson(animations, LastNamePart(output), written.width, written.height,
+                                         options.frameMs);
   FileDescriptor folder;
   if (!options.outputDir.empty())
     if (std::optional<Failure> failure = OpenOutputFolder(options.outputDir, output, &folder))
@@ -19,6 +19,5 @@ std::optional<std::string> WriteFrameData(const olc::Sprite& canvas, const std::
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
   if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
     return SheetError("write", path, failure->reason);
-  *partial_cell = frames.partialCell;
   return std::nullopt;
 }

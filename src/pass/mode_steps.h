@@ -5,14 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "olc/sprite.h"
+#include "sheet/frame_data.h"
 #include "sheet/run_config.h"
 
-// After the write of `canvas` to `output`: its frame data, in the folder the sheet was just
-// written in. Sets `partial_cell` when the data leave a partial frame out; returns the line
-// that says the data could not be written, if they could not.
-std::optional<std::string> WriteFrameData(const olc::Sprite& canvas, const std::string& output,
-                                          const RunOptions& options, bool* partial_cell);
+// The frame data of `written`, its `animations`, in the folder the sheet was written in;
+// returns the line that says the data could not be written, if they could not.
+std::optional<std::string> WriteFrameData(const std::vector<Animation>& animations, const WrittenSheet& written,
+                                          const RunOptions& options);
 
 #endif  // TESSAROW_MODE_STEPS_H

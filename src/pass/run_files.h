@@ -25,6 +25,8 @@ class RunFiles {
   // What the file sheet i's output replaces must still be: as the run last wrote it, or
   // else as it was read. None for a file no input reads and no earlier sheet wrote.
   std::optional<FileIdentity> Expected(size_t i) const;
+  // What sheet i's write left, if it was written.
+  const std::optional<WrittenSheet>& WrittenBy(size_t i) const { return written_[i]; }
   // Whether any sheet from `from` on was written.
   bool AnyWrittenFrom(size_t from) const;
   // The outputs written, each file once in the order of its first sheet, as its last sheet

@@ -60,6 +60,7 @@ PassResult StreamedPass::Run() {
   view_.emplace(options_.outputOrder, options_.geometry, &*progress_, notices_);
   ProcessAll();
   PrintDue();
+  FinishFrameData();
   // The renames last through a crash before the run says it is done or stopped.
   folderSyncs_.Sync();
   progress_->Clear();
@@ -184,15 +185,20 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   lock.unlock();
   sheet.reset();
   Message message = Write(work);
-  // The sheet's own lines (-v, a replaced stranger) come first; its data is written all the same.
+  // Its data is written once every sheet of its size is drawn; a clash is said with the
+  // sheet's own lines (-v, a replaced stranger).
+  std::optional<SheetFrames> frames;
   if (options_.frameData && !message.failed) {
-    Message data = WriteData(work);
-    if (!data.text.empty()) message.text += (message.text.empty() ? "" : "\n") + data.text;
-    message.failed = data.failed;
+    frames = FramesOfOutput(*work.canvas, options_);
+    if (std::optional<std::string> clash = DataClashText(i)) {
+      message.text += (message.text.empty() ? "" : "\n") + *clash;
+      message.failed = true;
+    }
   }
   store.Return(std::move(work.canvas));
   budget_.Give(work.cost);
   lock.lock();
+  state_[i].frames = std::move(frames);
   Finish(i, std::move(message));
 }
 
@@ -220,16 +226,20 @@ void StreamedPass::Finish(size_t i, Message message) {
   state_[i].message = std::move(message);
   ++finishedCount_;
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
-  for (; nextMessage_ < count_ && state_[nextMessage_].message; ++nextMessage_) {
+  QueueDue();
+  progress_->Step();
+  // Its budget is free for the next sheet; at the end every worker leaves.
+  if (finishedCount_ == count_) changed_.notify_all();
+  else changed_.notify_one();
+}
+
+void StreamedPass::QueueDue() {
+  for (; nextMessage_ < count_ && state_[nextMessage_].message && !state_[nextMessage_].dryRunText; ++nextMessage_) {
     const Message& next = *state_[nextMessage_].message;
     if (next.text.empty()) continue;
     due_.push_back(next.text);
     if (next.failed) result_.anySheetFailed = true;
   }
-  progress_->Step();
-  // Its budget is free for the next sheet; at the end every worker leaves.
-  if (finishedCount_ == count_) changed_.notify_all();
-  else changed_.notify_one();
 }
 
 void StreamedPass::PrintDue() {

@@ -32,6 +32,8 @@
 #include "system/memory_budget.h"
 #include "view/pass_view.h"
 #include "report/progress_line.h"
+#include "report/dry_run_report.h"
+#include "sheet/frame_data.h"
 #include "sheet/run_config.h"
 #include "pass/run_files.h"
 #include "report/run_report.h"
@@ -62,6 +64,10 @@ class StreamedPass {
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
+    // With --data: the frames its output holds; in a dry run also its line, which waits for
+    // the data of every sheet of its size.
+    std::optional<SheetFrames> frames;
+    std::optional<DryRunText> dryRunText;
   };
 
   const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
@@ -98,8 +104,10 @@ class StreamedPass {
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
-  // With --data, after the write: the frame data beside the output.
-  Message WriteData(SheetWork& work);
+  // With --data, once every sheet is drawn: sheet i's frame data beside its output.
+  Message WriteData(size_t i, const std::vector<Animation>& animations);
+  // With --data, after the last sheet: every data file written, or in a dry run said.
+  void FinishFrameData();
   // The reason sheet i's --data file is not written, if it clashes with another file of the run.
   std::optional<std::string> DataClashText(size_t i) const;
   // With --check, the last step of every sheet: whether it fits the grid.
@@ -107,9 +115,12 @@ class StreamedPass {
 
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
-  // Ends sheet i, found by a folder walk and with fewer than one block's `lines`, as
-  // skipped: no error.
-  void Skip(size_t i, int32_t lines);
+  // Ends sheet i, found by a folder walk and no sheet of this run (lower than one block, of
+  // another size than --sheet-size), as skipped: no error; counted as `other_size` or not,
+  // and with -v `line` said.
+  void Skip(size_t i, bool other_size, const std::string& line);
+  // Ends sheet i of a --check as not fitting, being of another size than --sheet-size.
+  void OtherSizeMisfit(size_t i, olc::vi2d size);
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
@@ -126,6 +137,9 @@ class StreamedPass {
   // Marks sheet i finished, making every message whose earlier sheets are all finished due.
   // With `mutex_` held.
   void Finish(size_t i, Message message);
+  // Makes the messages of the sheets finished in turn due, up to a dry run's line that waits
+  // for its data. With `mutex_` held.
+  void QueueDue();
   // Prints the messages due, in order, without `mutex_` held, so that a standard error that
   // stalls holds up only the thread printing.
   void PrintDue();

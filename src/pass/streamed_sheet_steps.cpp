@@ -40,7 +40,14 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
   const olc::vi2d size{work.read.width(), work.read.height()};
   if (WholeBlocks(size, options_.geometry) == 0 && Found(i)) {
     work.read.Release();
-    Skip(i, LinesOf(size, options_.geometry.axis));
+    Skip(i, false, SkippedLine(Input(i), LinesOf(size, options_.geometry.axis), options_.geometry));
+    return false;
+  }
+  if (options_.sheetSize.x > 0 && size != options_.sheetSize) {
+    work.read.Release();
+    if (options_.checkGrid) OtherSizeMisfit(i, size);
+    else if (Found(i)) Skip(i, true, SkippedOtherSizeLine(Input(i), size, options_.sheetSize));
+    else Refuse(i, OtherSizeError(Input(i), size, options_.sheetSize));
     return false;
   }
   if (!options_.checkGrid && WholeBlocks(size, options_.geometry) == 0) {
@@ -106,13 +113,18 @@ void StreamedPass::Refuse(size_t i, std::string text) {
   Finish(i, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
 
-void StreamedPass::Skip(size_t i, int32_t lines) {
+void StreamedPass::Skip(size_t i, bool other_size, const std::string& line) {
   std::lock_guard<std::mutex> guard(mutex_);
   MarkReady(i);
-  report_.AddSkipped(i);
-  Finish(i, stopSignal_ || !options_.verbose || options_.quiet
-                ? Message{}
-                : Message{SkippedLine(Input(i), lines, options_.geometry), false});
+  report_.AddSkipped(i, other_size);
+  Finish(i, stopSignal_ || !options_.verbose || options_.quiet ? Message{} : Message{line, false});
+}
+
+void StreamedPass::OtherSizeMisfit(size_t i, olc::vi2d size) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  report_.AddChecked(false);
+  MarkReady(i);
+  Finish(i, {OtherSizeCheckLine(Input(i), size, options_.sheetSize), true});
 }
 
 void StreamedPass::Fail(SheetWork& work, std::string text) {

@@ -5,20 +5,32 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "codec/compact_png.h"
 #include "olc/sprite.h"
+#include "sheet/frame_data.h"
 #include "sheet/run_config.h"
 #include "sheet/sheet_loss.h"
 
 // The line for `sheet_file`, read into `sheet`, with its output, size, blocks, with --compact
 // the colour type it would be written in (given its file's colour `chunks`), and warnings:
 //   tessarow: dry run: 'art\hero.png' -> 'hero.png': 832 x 1344, 5 blocks; <warning>; ...
-// The report is what was asked for, so -q and a standard error that is not a terminal keep
-// it whole.
-std::string DryRunLine(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output,
-                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
-                       const PngChunks& chunks, const RunOptions& options);
+// made in two parts, around the place of what --data would write, which can be said only
+// once every sheet of its size is read. The report is what was asked for, so -q and a
+// standard error that is not a terminal keep it whole.
+struct DryRunText {
+  std::string head, tail;
+  int32_t width = 0, height = 0;
+};
+DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output, const SheetLoss& loss,
+                       const std::optional<std::string>& replaced_output, const PngChunks& chunks,
+                       const RunOptions& options);
+// The whole line, `data` (from DryRunDataText, or empty) in its place.
+std::string DryRunLine(const DryRunText& text, const std::string& data);
+// "; --data 'hero.json': 20 animations, 172 frames"
+std::string DryRunDataText(const std::string& output, const std::vector<Animation>& animations, bool partial_cell,
+                           BlockAxis axis);
 
 // The closing line: the sheet that needs the most memory, and the budget.
 //   tessarow: dry run: the largest sheet, 'big.png', needs 40 MiB (budget 8000 MiB)

@@ -43,6 +43,35 @@ std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const st
          ", e.g. " + QuotedName(first) + "; -v lists them";
 }
 
+namespace {
+
+std::string Pixels(olc::vi2d size) { return std::to_string(size.x) + " x " + std::to_string(size.y) + " pixels"; }
+
+std::string SheetSizeOption(olc::vi2d wanted) {
+  return "--sheet-size " + std::to_string(wanted.x) + "x" + std::to_string(wanted.y);
+}
+
+}  // namespace
+
+std::string OtherSizeError(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted) {
+  return FitColumns("tessarow: " + QuotedName(sheet_file) + " is " + Pixels(size) + ", not the " + SheetSizeOption(wanted) +
+                    "; not written");
+}
+
+std::string SkippedOtherSizeLine(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted) {
+  return "tessarow: skipped " + QuotedName(sheet_file) + ": " + Pixels(size) + ", not " + SheetSizeOption(wanted);
+}
+
+std::string SkippedOtherSizeSummary(size_t count, const std::string& first, olc::vi2d wanted) {
+  return "tessarow: skipped " + std::to_string(count) + (count == 1 ? " image" : " images") + " of another size than " +
+         SheetSizeOption(wanted) + ", e.g. " + QuotedName(first) + "; -v lists them";
+}
+
+std::string OtherSizeCheckLine(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted) {
+  return FitColumns("tessarow: check: " + QuotedName(sheet_file) + " is " + Pixels(size) + ", not " +
+                    SheetSizeOption(wanted));
+}
+
 std::string WrittenLine(const std::string& sheet_file, const std::string& output) {
   return QuotedName(sheet_file) + " -> " + QuotedName(output);
 }

@@ -1,5 +1,5 @@
 // The wording of the lines the pass prints about sheets: what could not be read or written
-// and why, and what a stopped run left undone. Each is one line, fitted to 80 columns
+// and why, and what a stopped run left undone. Each is one line, fitted to the terminal
 // where it is long.
 #ifndef TESSAROW_PASS_MESSAGES_H
 #define TESSAROW_PASS_MESSAGES_H
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "olc/sprite.h"
 #include "sheet/block_plan.h"
 
 // "tessarow: cannot read 'hero.png': no such file"; `what` is "read", "write", ...
@@ -33,6 +34,14 @@ std::string NoBlockError(const std::string& sheet_file, int32_t lines, const She
 // Each is one line, however long its name.
 std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
 std::string SkippedSummary(size_t count, const SheetGeometry& geometry, const std::string& first);
+
+// --sheet-size: an image of another pixel size is no sheet of the run. Named on the command
+// line it is refused; a walk skips it (with -v each is said, and the run ends with one line
+// for all); --check names it as not fitting.
+std::string OtherSizeError(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted);
+std::string SkippedOtherSizeLine(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted);
+std::string SkippedOtherSizeSummary(size_t count, const std::string& first, olc::vi2d wanted);
+std::string OtherSizeCheckLine(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted);
 
 // What -v says for each output written.
 std::string WrittenLine(const std::string& sheet_file, const std::string& output);

@@ -17,11 +17,7 @@ void RunReport::AddWritten(uint64_t input_bytes, uint64_t output_bytes, const Sh
   if (misfit) ++misfitsWritten_;
 }
 
-void RunReport::AddPartialData(size_t i) {
-  if (partialSheets_++ == 0) firstPartial_ = i;
-}
-
-void RunReport::AddSkipped(size_t i) { skipped_.push_back(i); }
+void RunReport::AddSkipped(size_t i, bool other_size) { (other_size ? skippedOtherSize_ : skipped_).push_back(i); }
 
 void RunReport::AddRead(size_t i, uint64_t cost) {
   if (cost <= largestCost_) return;
@@ -42,18 +38,23 @@ std::vector<std::string> RunReport::EndLines(const RunOptions& options, bool not
     // The images a walk skipped are no sheets of this frame size: their own line counts them.
     if (!stopped) add(GridCheckSummary(options.geometry, fitting_, misfits_, jobs.size() - skipped_.size()));
   } else if (options.dryRun) {
+    for (std::string& line : frameWarnings_) add(std::move(line));
     if (largestCost_ > 0) add(DryRunLargestLine(jobs[largest_].input, largestCost_, budget));
     // -o refuses outputs that replace inputs instead.
     if (notices && options.outputDir.empty()) add(FitColumns(ReplacedInputWarning(jobs, true)));
   } else if (!options.quiet) {
     for (std::string& line : losses_.Lines(written_, options.geometry.axis)) add(std::move(line));
-    if (partialSheets_ > 0) add(PartialFrameWarning(jobs[firstPartial_].input, partialSheets_, options.geometry));
+    for (std::string& line : frameWarnings_) add(std::move(line));
     if (misfitsWritten_ > 0) add(GridMisfitSummary(options.geometry, misfitsWritten_));
     if (notices && !options.compactOutput) add(FitColumns(GrowthNotice(inputBytes_, outputBytes_)));
   }
   if (!skipped_.empty() && !options.quiet) {
     std::sort(skipped_.begin(), skipped_.end());
     add(SkippedSummary(skipped_.size(), options.geometry, jobs[skipped_.front()].input));
+  }
+  if (!skippedOtherSize_.empty() && !options.quiet) {
+    std::sort(skippedOtherSize_.begin(), skippedOtherSize_.end());
+    add(SkippedOtherSizeSummary(skippedOtherSize_.size(), jobs[skippedOtherSize_.front()].input, options.sheetSize));
   }
   return lines;
 }

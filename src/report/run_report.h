@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheet/run_config.h"
@@ -16,10 +17,11 @@ class RunReport {
   // A sheet written, from an input of `input_bytes` to an output of `output_bytes`, losing
   // `loss`; `misfit`: it is not a whole number of frames wide or high.
   void AddWritten(uint64_t input_bytes, uint64_t output_bytes, const SheetLoss& loss, bool misfit);
-  // With --data: the data of sheet i leave a partial frame out.
-  void AddPartialData(size_t i);
-  // Sheet i, found by a folder walk, was skipped.
-  void AddSkipped(size_t i);
+  // With --data: what the end of the run says about the data files.
+  void SetFrameWarnings(std::vector<std::string> lines) { frameWarnings_ = std::move(lines); }
+  // Sheet i, found by a folder walk, was skipped: lower than a block, or `other_size` than
+  // --sheet-size.
+  void AddSkipped(size_t i, bool other_size);
   // A dry run read sheet i, which takes `cost` of the budget.
   void AddRead(size_t i, uint64_t cost);
   // --check found a sheet that fits the grid, or one that does not.
@@ -40,14 +42,12 @@ class RunReport {
   LossSummary losses_;
   // Of the sheets written, those that are not a whole number of frames wide or high.
   size_t misfitsWritten_ = 0;
-  // The sheets skipped, in the order they were.
-  std::vector<size_t> skipped_;
+  // The sheets skipped, in the order they were: lower than a block, of another size.
+  std::vector<size_t> skipped_, skippedOtherSize_;
   // With a dry run: the sheet that takes the most of the budget.
   size_t largest_ = 0;
   uint64_t largestCost_ = 0;
-  // With --data: the sheets whose data leave a partial frame out, and the first of them.
-  size_t partialSheets_ = 0;
-  size_t firstPartial_ = 0;
+  std::vector<std::string> frameWarnings_;
   // With --check: the sheets that fit the grid, and those that do not.
   size_t fitting_ = 0, misfits_ = 0;
 };

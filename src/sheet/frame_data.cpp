@@ -17,6 +17,7 @@ namespace {
 struct Line {
   std::string name;
   int32_t start;  // its first pixel line
+  size_t place;   // of its block, or of itself below the blocks, among the --blocks names
 };
 
 std::string DirectionName(char letter) {
@@ -41,12 +42,12 @@ std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
   for (int32_t b = 0; b < blocks; ++b)
     for (int32_t k = 0; k < 4; ++k)
       lines.push_back({NameAt(options, size_t(b), b, "block") + "_" + DirectionName(options.outputOrder[size_t(k)]),
-                       (4 * b + k) * thickness});
+                       (4 * b + k) * thickness, size_t(b)});
   if (!options.keepTail) return lines;
   int32_t t = 0;
   for (int64_t start = int64_t(blocks) * 4 * thickness; start + thickness <= LinesOf(size, axis);
        start += thickness, ++t)
-    lines.push_back({NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(start)});
+    lines.push_back({NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(start), size_t(blocks) + size_t(t)});
   return lines;
 }
 
@@ -56,48 +57,37 @@ std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
 template <class AnyVisible>
 SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, AnyVisible any_visible) {
   const BlockAxis axis = options.geometry.axis;
-  const int32_t length = FrameLength(options.geometry), lineLength = LineLengthOf(size, axis);
+  const int32_t length = FrameLength(options.geometry);
   SheetFrames result;
-  const int32_t cells = lineLength / length;
-  result.partialCell = lineLength % length != 0;
+  result.partialCell = LineLengthOf(size, axis) % length != 0;
   for (const Line& line : AnimationLines(size, options)) {
-    int32_t last = cells - 1;
+    int32_t last = CellsPerLine(size, options.geometry) - 1;
     while (last >= 0 && !any_visible(PixelOnLine(axis, line.start, last * length))) --last;
-    if (last < 0) continue;
-    Animation animation{line.name, {}};
-    for (int32_t c = 0; c <= last; ++c) {
-      const olc::vi2d corner = PixelOnLine(axis, line.start, c * length);
-      animation.frames.push_back({corner.x, corner.y, options.geometry.frameWidth, options.geometry.frameHeight});
-    }
-    result.animations.push_back(std::move(animation));
+    result.counts.push_back(last + 1);
   }
   return result;
 }
 
-std::string Size(int32_t w, int32_t h) {
-  return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
-}
-
-std::string FrameEntry(const std::string& key, const FrameRect& f) {
-  return JsonString(key) + ": {\"frame\": {\"x\": " + std::to_string(f.x) + ", \"y\": " + std::to_string(f.y) +
-         ", \"w\": " + std::to_string(f.w) + ", \"h\": " + std::to_string(f.h) +
-         "}, \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": " +
-         std::to_string(f.w) + ", \"h\": " + std::to_string(f.h) + "}, \"sourceSize\": " + Size(f.w, f.h) +
-         ", \"duration\": 100}";
-}
-
-// `entries` one to a line between `open` and `close`, indented for `depth` levels of nesting.
-std::string Block(const std::string& open, const std::vector<std::string>& entries, const std::string& close,
-                  int depth) {
-  const std::string inner(size_t(2 * (depth + 1)), ' ');
+// One member of a JSON object or array a line, between `open` and `close`.
+std::string Lines(const std::string& open, const std::vector<std::string>& entries, const std::string& close) {
   std::string text = open;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    text += i ? ",\n" : "\n";
-    text += inner;
-    text += entries[i];
-  }
-  if (!entries.empty()) text.append("\n").append(size_t(2 * depth), ' ');
-  return text + close;
+  for (size_t i = 0; i < entries.size(); ++i) text.append(i ? ",\n" : "\n").append(entries[i]);
+  return text + (entries.empty() ? "" : "\n") + close;
+}
+
+std::string Size(int32_t w, int32_t h) {
+  return "{\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) + "}";
+}
+
+std::string FrameEntry(size_t key, const FrameRect& f, int32_t frame_ms) {
+  std::string entry = "\"";
+  entry.append(std::to_string(key)).append("\":{\"frame\":{\"x\":").append(std::to_string(f.x));
+  entry.append(",\"y\":").append(std::to_string(f.y)).append(",\"w\":").append(std::to_string(f.w));
+  entry.append(",\"h\":").append(std::to_string(f.h));
+  entry.append("},\"rotated\":false,\"trimmed\":false,\"spriteSourceSize\":{\"x\":0,\"y\":0,\"w\":");
+  entry.append(std::to_string(f.w)).append(",\"h\":").append(std::to_string(f.h)).append("},\"sourceSize\":");
+  entry.append(Size(f.w, f.h)).append(",\"duration\":").append(std::to_string(frame_ms)).append("}");
+  return entry;
 }
 
 }  // namespace
@@ -135,35 +125,64 @@ SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
   });
 }
 
-std::string FrameDataJson(const SheetFrames& frames, const std::string& image_name, int32_t width,
-                          int32_t height) {
-  std::vector<std::string> entries, animations, tags;
-  for (const Animation& animation : frames.animations) {
-    std::vector<std::string> keys;
-    const size_t from = entries.size();
-    for (size_t k = 0; k < animation.frames.size(); ++k) {
-      keys.push_back(JsonString(animation.name + "_" + std::to_string(k)));
-      entries.push_back(FrameEntry(animation.name + "_" + std::to_string(k), animation.frames[k]));
+void ShareFrames(SheetFrames& table, const SheetFrames& frames) {
+  if (table.counts.size() < frames.counts.size()) table.counts.resize(frames.counts.size());
+  for (size_t k = 0; k < frames.counts.size(); ++k) table.counts[k] = std::max(table.counts[k], frames.counts[k]);
+  table.partialCell = table.partialCell || frames.partialCell;
+}
+
+std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, const RunOptions& options) {
+  const std::vector<Line> lines = AnimationLines(size, options);
+  const int32_t cells = CellsPerLine(size, options.geometry), length = FrameLength(options.geometry);
+  std::vector<Animation> animations;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Line& line = lines[k];
+    const size_t place = line.place;
+    int32_t count = k < table.counts.size() ? table.counts[k] : 0;
+    if (place < options.blockFrameCounts.size() && options.blockFrameCounts[place] > 0)
+      count = std::min(options.blockFrameCounts[place], cells);
+    if (count == 0) continue;
+    Animation animation{line.name, {}};
+    for (int32_t c = 0; c < count; ++c) {
+      const olc::vi2d corner = PixelOnLine(options.geometry.axis, line.start, c * length);
+      animation.frames.push_back({corner.x, corner.y, options.geometry.frameWidth, options.geometry.frameHeight});
     }
-    std::string list = JsonString(animation.name) + ": [";
-    for (size_t k = 0; k < keys.size(); ++k) list += (k ? ", " : "") + keys[k];
-    animations.push_back(list + "]");
-    tags.push_back("{\"name\": " + JsonString(animation.name) + ", \"from\": " + std::to_string(from) +
-                   ", \"to\": " + std::to_string(entries.size() - 1) + ", \"direction\": \"forward\"}");
+    animations.push_back(std::move(animation));
   }
-  const std::vector<std::string> meta = {
-      "\"app\": \"tessarow\"",
-      "\"version\": " + JsonString(TESSAROW_VERSION),
-      "\"image\": " + JsonString(image_name),
-      "\"format\": \"RGBA8888\"",
-      "\"size\": " + Size(width, height),
-      "\"scale\": \"1\"",
-      Block("\"frameTags\": [", tags, "]", 2),
-  };
-  return Block("{", {Block("\"frames\": {", entries, "}", 1), Block("\"animations\": {", animations, "}", 1),
-                     Block("\"meta\": {", meta, "}", 1)},
-               "}", 0) +
-         "\n";
+  return animations;
+}
+
+size_t NamePlaces(olc::vi2d size, const RunOptions& options) {
+  const BlockAxis axis = options.geometry.axis;
+  const int32_t blocks = WholeBlocks(size, options.geometry);
+  const int32_t kept = options.keepTail ? (LinesOf(size, axis) - blocks * 4 * FrameThickness(options.geometry)) / FrameThickness(options.geometry) : 0;
+  return size_t(blocks) + size_t(kept);
+}
+
+int32_t CellsPerLine(olc::vi2d size, const SheetGeometry& geometry) {
+  return LineLengthOf(size, geometry.axis) / FrameLength(geometry);
+}
+
+std::string FrameDataJson(const std::vector<Animation>& animations, const std::string& image_name, int32_t width,
+                          int32_t height, int32_t frame_ms) {
+  std::vector<std::string> frames, lists, tags;
+  for (const Animation& animation : animations) {
+    const size_t from = frames.size();
+    std::string list = JsonString(animation.name) + ":[";
+    for (const FrameRect& frame : animation.frames) {
+      list.append(frames.size() > from ? ",\"" : "\"").append(std::to_string(frames.size())).append("\"");
+      frames.push_back(FrameEntry(frames.size(), frame, frame_ms));
+    }
+    lists.push_back(list + "]");
+    tags.push_back("{\"name\":" + JsonString(animation.name) + ",\"from\":" + std::to_string(from) +
+                   ",\"to\":" + std::to_string(frames.size() - 1) + ",\"direction\":\"forward\"}");
+  }
+  const std::string meta = "\"meta\":{\"app\":\"tessarow\",\"version\":" + JsonString(TESSAROW_VERSION) +
+                           ",\"image\":" + JsonString(image_name) + ",\"format\":\"RGBA8888\",\"size\":" +
+                           Size(width, height) + ",\"scale\":\"1\"," + Lines("\"frameTags\":[", tags, "]") + "}";
+  std::string json = "{";
+  json.append(Lines("\"frames\":{", frames, "}")).append(",\n").append(Lines("\"animations\":{", lists, "}"));
+  return json.append(",\n").append(meta).append("}\n");
 }
 
 std::string FrameDataPath(const std::string& output) {
@@ -174,8 +193,8 @@ std::string FrameDataPath(const std::string& output) {
   return output.substr(0, output.size() - (name.size() - dot)) + ".json";
 }
 
-std::string FrameDataSummary(const SheetFrames& frames) {
+std::string FrameDataSummary(const std::vector<Animation>& animations) {
   uint64_t count = 0;
-  for (const Animation& animation : frames.animations) count += animation.frames.size();
-  return Plural(frames.animations.size(), "animation", "animations") + ", " + Plural(count, "frame", "frames");
+  for (const Animation& animation : animations) count += animation.frames.size();
+  return Plural(animations.size(), "animation", "animations") + ", " + Plural(count, "frame", "frames");
 }

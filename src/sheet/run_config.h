@@ -69,6 +69,13 @@ struct RunOptions {
   // The names of the blocks, top to bottom, in the frame data; the rows kept below the last
   // block take the names after them.
   std::vector<std::string> blockNames;
+  // blockFrameCounts[k]: how many frames every animation of the block (or kept row) named by
+  // blockNames[k] has, visible or not; 0 where --blocks gives no count.
+  std::vector<int32_t> blockFrameCounts;
+  // How long each frame of the frame data lasts, in milliseconds.
+  int32_t frameMs = 100;
+  // The pixel size every sheet must have; 0 x 0: any. A walk skips images of another size.
+  olc::vi2d sheetSize{0, 0};
   // Read every sheet and say which do not fit the grid of the frame size; write nothing.
   bool checkGrid = false;
   // How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.

@@ -32,7 +32,7 @@ class LossSummary {
  public:
   void Add(const SheetLoss& loss);
   // "tessarow: 64 of 100 sheets lost 2,104,512 partly transparent pixels (--copy-alpha or
-  // --lossless keeps them)", fitted to 80 columns, and the same for rows; `sheets` is how
+  // --lossless keeps them)", fitted to the terminal, and the same for rows; `sheets` is how
   // many sheets were written, whose blocks run along `axis`.
   std::vector<std::string> Lines(size_t sheets, BlockAxis axis) const;
 

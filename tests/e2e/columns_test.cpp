@@ -130,25 +130,25 @@ TEST(Columns, MessagesSpeakOfColumns) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tessarow: 'narrow.png' is 15 pixels wide, less than one block of four 4-pixel columns; not written\n"
-            "tessarow: 1 of 1 sheet lost 2 non-blank pixel columns right of their blocks\n"
-            "  (--keep-tail or --lossless keeps them)\n"
-            "tessarow: note: 1 sheet is not a whole number of 4 x 8 frames wide or high; -n\n"
-            "  shows which\n");
+            "tessarow: 1 of 1 sheet lost 2 non-blank pixel columns right of their blocks "
+            "(--keep-tail or --lossless keeps them)\n"
+            "tessarow: note: 1 sheet is not a whole number of 4 x 8 frames wide or high; -n "
+            "shows which\n");
   run = RunTool(dir.path(), {"--columns", "-n", "--memory=1G", "SWNE", "4x8", "tail.png"});
   EXPECT_EQ(run.err,
-            "tessarow: dry run: 'tail.png' -> 'tail.png': 18 x 8, 1 block; not a whole number\n"
-            "  of 4 x 8 frames wide; columns 16-17 are not in a whole block and left blank\n"
-            "  (--keep-tail copies them)\n"
+            "tessarow: dry run: 'tail.png' -> 'tail.png': 18 x 8, 1 block; not a whole number "
+            "of 4 x 8 frames wide; columns 16-17 are not in a whole block and left blank "
+            "(--keep-tail copies them)\n"
             "tessarow: dry run: the largest sheet, 'tail.png', needs 1 MiB (budget 1024 MiB)\n")
       << run.err;
   run = RunTool(dir.path(), {"--columns", "--check", "SWNE", "4x8", "narrow.png", "tail.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tessarow: check: 'narrow.png' (15 x 8) does not fit 4x8 frames: 15 pixels wide,\n"
-            "  less than one block of four 4-pixel columns; 15 pixels wide, not a whole\n"
-            "  number of 4-pixel frames\n"
-            "tessarow: check: 'tail.png' (18 x 8) does not fit 4x8 frames: 18 pixels wide,\n"
-            "  not a whole number of 4-pixel frames\n"
+            "tessarow: check: 'narrow.png' (15 x 8) does not fit 4x8 frames: 15 pixels wide, "
+            "less than one block of four 4-pixel columns; 15 pixels wide, not a whole "
+            "number of 4-pixel frames\n"
+            "tessarow: check: 'tail.png' (18 x 8) does not fit 4x8 frames: 18 pixels wide, "
+            "not a whole number of 4-pixel frames\n"
             "tessarow: check: 0 of 2 sheets fit 4x8 frames; 2 do not\n");
 }
 
@@ -170,34 +170,35 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
       options.keepTail = keep_tail;
       options.blockNames = {"walk", "slash", "extra"};
       options.geometry = RunGeometry(BlockAxis::kRows);
-      const SheetFrames by_rows = FramesOfSheet(rows, options);
+      const std::vector<Animation> by_rows = AnimationsOf({rows.width, rows.height}, FramesOfSheet(rows, options), options);
       options.geometry = RunGeometry(BlockAxis::kColumns);
-      const SheetFrames by_columns = FramesOfSheet(columns, options);
+      const SheetFrames column_frames = FramesOfSheet(columns, options);
+      const std::vector<Animation> by_columns = AnimationsOf({columns.width, columns.height}, column_frames, options);
       // The dry run's reckoning is what the written output holds.
       Example app;
       app.SetPixelMode(copy_alpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
       olc::Sprite output(columns.width, columns.height);
       app.ReorderSheet(columns, &output, RunGeometry(BlockAxis::kColumns), keep_tail);
-      const SheetFrames written = FramesOfOutput(output, options);
+      const std::vector<Animation> written = AnimationsOf({output.width, output.height}, FramesOfOutput(output, options), options);
       options = RunOptions();
 
-      EXPECT_TRUE(by_columns.partialCell);
-      ASSERT_EQ(by_columns.animations.size(), by_rows.animations.size());
-      ASSERT_EQ(written.animations.size(), by_rows.animations.size());
-      EXPECT_GT(by_rows.animations.size(), 4u);
-      for (size_t a = 0; a < by_rows.animations.size(); ++a) {
-        const Animation& row = by_rows.animations[a];
-        const Animation& column = by_columns.animations[a];
+      EXPECT_TRUE(column_frames.partialCell);
+      ASSERT_EQ(by_columns.size(), by_rows.size());
+      ASSERT_EQ(written.size(), by_rows.size());
+      EXPECT_GT(by_rows.size(), 4u);
+      for (size_t a = 0; a < by_rows.size(); ++a) {
+        const Animation& row = by_rows[a];
+        const Animation& column = by_columns[a];
         EXPECT_EQ(column.name, row.name);
-        EXPECT_EQ(written.animations[a].name, row.name);
+        EXPECT_EQ(written[a].name, row.name);
         ASSERT_EQ(column.frames.size(), row.frames.size()) << row.name;
-        ASSERT_EQ(written.animations[a].frames.size(), row.frames.size()) << row.name;
+        ASSERT_EQ(written[a].frames.size(), row.frames.size()) << row.name;
         for (size_t f = 0; f < row.frames.size(); ++f) {
           const FrameRect& r = row.frames[f];
           const FrameRect& c = column.frames[f];
           EXPECT_TRUE(c.x == r.y && c.y == r.x && c.w == 4 && c.h == 4) << row.name << " " << f;
-          EXPECT_EQ(written.animations[a].frames[f].x, c.x);
-          EXPECT_EQ(written.animations[a].frames[f].y, c.y);
+          EXPECT_EQ(written[a].frames[f].x, c.x);
+          EXPECT_EQ(written[a].frames[f].y, c.y);
         }
       }
     }

@@ -65,8 +65,8 @@ TEST(EndToEnd, ReordersEverySheetInPlacePixelExact) {
   EXPECT_EQ(run.out, "Done!\n");
   // What is lost is said whatever standard error is.
   EXPECT_EQ(run.err,
-            "tessarow: 1 of 2 sheets lost 8 non-blank pixel rows below their blocks\n"
-            "  (--keep-tail or --lossless keeps them)\n");
+            "tessarow: 1 of 2 sheets lost 8 non-blank pixel rows below their blocks "
+            "(--keep-tail or --lossless keeps them)\n");
   EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(a));
   EXPECT_EQ(ReadImage(dir / "b.png"), Reordered(b));
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "b.png"}));
@@ -120,8 +120,8 @@ TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
       {{kOrder, "4x4", "art\\hero.png", "hero.png"}, "", kOther},
       {{"-o", "out", kOrder, "4x4", "art\\hero.png"}, "", kKept},
       {{"-n", kOrder, "4x4", "art\\hero.png"},
-       "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces\n"
-       "  'hero.png', which is not one of the inputs\n", kKept},
+       "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces "
+       "'hero.png', which is not one of the inputs\n", kKept},
   };
   for (const Case& c : cases) {
     const std::string shown = testing::PrintToString(c.args);

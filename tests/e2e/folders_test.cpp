@@ -211,8 +211,8 @@ TEST(OutputDir, LinkInPlaceOfAnOutputIsNeverFollowed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Done!\n");
     EXPECT_EQ(run.err,
-              "tessarow: cannot write '../shared/pack/hero.png' over the input 'pack/hero.png';\n"
-              "  give -o another folder\n"
+              "tessarow: cannot write '../shared/pack/hero.png' over the input 'pack/hero.png'; "
+              "give -o another folder\n"
               "tessarow: cannot write '../shared/pack/walk.png': it is a symbolic link, which is not followed "
               "inside the output folder\n");
     EXPECT_EQ(ReadImage(dir / "art" / "pack" / "hero.png"), hero);
@@ -236,8 +236,8 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
       {{"-o", "art", "x\\a.png", "art/a.png"},
        "tessarow: cannot write over the input 'art/a.png'; give -o another folder\n"},
       {{"-o", "fixed", "a.png", "hard.png"},  // fixed/a.png is a hard link to hard.png
-       "tessarow: cannot write 'fixed/a.png' over the input 'hard.png'; give -o another\n"
-       "  folder\n"},
+       "tessarow: cannot write 'fixed/a.png' over the input 'hard.png'; give -o another "
+       "folder\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

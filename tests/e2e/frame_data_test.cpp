@@ -2,7 +2,9 @@
 // compared with the frames the decoded output's pixels hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "base/json_text.h"
@@ -27,14 +29,18 @@ constexpr int kFrame = 4;
 // drawn as one opaque pixel each at a different place in the cell, so that the whole cell
 // is searched; 5 is the partial cell, which is never a frame. Row 6 also holds a cell of
 // translucent pixels only, a frame only with --copy-alpha.
-olc::Sprite FrameSheet() {
-  const std::vector<std::vector<int>> cells = {{0, 1, 2}, {0, 3}, {}, {4}, {0, 5}, {5}, {0}, {0, 1, 2, 3, 4}, {1}};
-  olc::Sprite sheet = testing_support::Blank(22, 38);
+olc::Sprite SheetOfCells(const std::vector<std::vector<int>>& cells, int width = 22, int height = 38) {
+  olc::Sprite sheet = testing_support::Blank(width, height);
   for (int r = 0; r < int(cells.size()); ++r)
     for (int c : cells[size_t(r)]) {
       const int x = c * kFrame + (c + r) % 2 * (c == 5 ? 1 : 3), y = r * kFrame + (c + r) % 4;
       sheet.SetPixel(x, y, olc::Pixel(uint8_t(10 + r), uint8_t(20 + c), 30, 255));
     }
+  return sheet;
+}
+
+olc::Sprite FrameSheet() {
+  olc::Sprite sheet = SheetOfCells({{0, 1, 2}, {0, 3}, {}, {4}, {0, 5}, {5}, {0}, {0, 1, 2, 3, 4}, {1}});
   for (int y = 6 * kFrame; y < 7 * kFrame; ++y) sheet.SetPixel(2 * kFrame + 1, y, olc::Pixel(200, 0, 0, 128));
   return sheet;
 }
@@ -94,8 +100,8 @@ TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
   RunResult run = RunTool(dir.path(), {"--data", "--keep-tail", "--to", "ESWN", "--blocks", "walk,sl\"a\\sh,extra",
                                        "SWNE", "4x4", "s.png"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("tessarow: warning: 's.png' is not a whole number of 4-pixel frames wide; its\n"
-                         "  --data leaves the partial frame at the end of each row out\n"),
+  EXPECT_NE(run.err.find("tessarow: warning: 's.png' is not a whole number of 4-pixel frames wide; its "
+                         "--data leaves the partial frame at the end of each row out\n"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"s.json", "s.png"}));
@@ -119,6 +125,184 @@ TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
                                      " 22 38 2>&1");
   EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;
   EXPECT_EQ(pixiRun.out, expected + tags + "image s.png 22x38\n");
+}
+
+// The layers of one character (body, hair, eyes) and a cape of another size, converted in
+// one run: cells[r] are the visible cells of input row r, as for SheetOfCells.
+struct Layer {
+  std::string name;
+  std::vector<std::vector<int>> cells;
+  int width, height;
+};
+const std::vector<Layer> kLayers = {
+    {"body", {{0, 1, 2}, {0, 3}, {}, {4}, {0}, {}, {0}, {0, 1, 2, 3, 4}, {1}}, 22, 38},
+    {"hair", {{0}, {0, 1, 2, 3, 4}, {}, {1}, {}, {}, {}, {2}, {}}, 22, 38},
+    {"eyes", {{3}, {}, {}, {}, {}, {}, {}, {}, {}}, 22, 38},
+    {"cape", {{0}, {1}, {}, {0}}, 12, 16},
+};
+const std::vector<std::string> kLayerRun = {"--data",   "--keep-tail", "--frame-ms", "80",     "--blocks",
+                                            "walk,slash:3,extra", "SWNE", "4x4", "body.png", "hair.png",
+                                            "eyes.png", "cape.png"};
+
+RunResult RunLayers(const fs::path& dir) {
+  for (const Layer& layer : kLayers) WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
+  return RunTool(dir, kLayerRun);
+}
+
+struct ExpectedAnimation {
+  std::string name;
+  int top, frames;
+};
+
+// What each layer's data must hold, from the outputs' pixels: a row's frames run to the last
+// cell visible in any output of its size, slash's are 3 whatever its pixels, and a row blank
+// in all of them is no animation.
+std::map<std::string, std::vector<ExpectedAnimation>> ExpectedLayers(const fs::path& dir) {
+  const char* directions[] = {"north", "east", "south", "west"};
+  std::map<std::pair<int, int>, std::vector<int>> shared;
+  for (const Layer& layer : kLayers) {
+    const std::vector<int> counts = FramesPerRow(ReadImage(dir / (layer.name + ".png")));
+    std::vector<int>& table = shared[{layer.width, layer.height}];
+    table.resize(counts.size());
+    for (size_t r = 0; r < counts.size(); ++r) table[r] = std::max(table[r], counts[r]);
+  }
+  std::map<std::string, std::vector<ExpectedAnimation>> expected;
+  for (const Layer& layer : kLayers) {
+    const std::vector<int>& table = shared[{layer.width, layer.height}];
+    for (size_t r = 0; r < table.size(); ++r) {
+      const std::string block = r < 4 ? "walk" : r < 8 ? "slash" : "extra";
+      const int frames = block == "slash" ? 3 : table[r];
+      if (frames == 0) continue;
+      expected[layer.name].push_back(
+          {block == "extra" ? block : block + "_" + directions[r % 4], int(r) * kFrame, frames});
+    }
+  }
+  return expected;
+}
+
+TEST(FrameData, LayersOfOneSizeShareTheirAnimations) {
+  TempDir dir;
+  RunResult run = RunLayers(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The cape's one block leaves two names unused.
+  EXPECT_NE(run.err.find("tessarow: warning: 'cape.png' has room for 1 name (its blocks and the rows kept below them), "
+                         "fewer than --blocks gives: "
+                         "'slash', 'extra' name nothing in its --data\n"),
+            std::string::npos)
+      << run.err;
+  const auto expected = ExpectedLayers(dir.path());
+  // The layers differ row by row, so that only a shared table gives them the same animations.
+  ASSERT_EQ(expected.at("body").size(), expected.at("eyes").size());
+  ASSERT_GT(expected.at("body").size(), 6u);
+  for (const Layer& layer : kLayers) {
+    const std::string json = ReadBytes(dir / (layer.name + ".json"));
+    EXPECT_EQ(Count(json, "\"duration\":80}"), Count(json, "\"frame\":{")) << layer.name;
+    for (const ExpectedAnimation& animation : expected.at(layer.name))
+      EXPECT_NE(json.find("{\"name\":" + JsonString(animation.name) + ","), std::string::npos)
+          << layer.name << " " << animation.name;
+  }
+
+  const fs::path pixi = TESSAROW_PIXI_DIR;
+  if (std::string(TESSAROW_NODE).empty() || !fs::exists(pixi / "node_modules" / "pixi.js" / "package.json"))
+    GTEST_SKIP() << "pixi.js 7 is not installed in " << pixi
+                 << " (tools/install-deps.sh --test installs it where npm's registry can be reached)";
+  for (const Layer& layer : kLayers) {
+    std::string lines, tags;
+    int first = 0;
+    for (const ExpectedAnimation& animation : expected.at(layer.name)) {
+      lines.append("animation ").append(animation.name).append(Rects(animation.top, animation.frames)).append("\n");
+      tags.append("tag ").append(animation.name).append(" ").append(std::to_string(first)).append(" ");
+      first += animation.frames;
+      tags.append(std::to_string(first - 1)).append(" forward\n");
+    }
+    CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" /
+                                       "pixi_frames.mjs") + " " + Quoted(pixi) + " " +
+                                       Quoted(dir / (layer.name + ".json")) + " " + std::to_string(layer.width) + " " +
+                                       std::to_string(layer.height) + " 2>&1");
+    EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;
+    EXPECT_EQ(pixiRun.out, lines + tags + "image " + layer.name + ".png " + std::to_string(layer.width) + "x" +
+                               std::to_string(layer.height) + "\n");
+  }
+}
+
+// The dry run says what each layer's file will hold, the table of its size shared.
+TEST(FrameData, DryRunOfLayersSaysTheSharedTable) {
+  TempDir dir;
+  for (const Layer& layer : kLayers) WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
+  std::vector<std::string> dry = kLayerRun;
+  dry.insert(dry.begin(), "-n");
+  RunResult dryRun = RunTool(dir.path(), dry);
+  EXPECT_EQ(dryRun.status, 0) << dryRun.err;
+  ASSERT_EQ(RunLayers(dir.path()).status, 0);
+  for (const auto& [name, animations] : ExpectedLayers(dir.path())) {
+    int frames = 0;
+    for (const ExpectedAnimation& animation : animations) frames += animation.frames;
+    const std::string said = "; --data '" + name + ".json': " + std::to_string(animations.size()) + " animations, " +
+                             std::to_string(frames) + " frames";
+    EXPECT_NE(dryRun.err.find(said), std::string::npos) << said << "\n" << dryRun.err;
+  }
+  // Each line in command-line order, the warnings after them.
+  EXPECT_LT(dryRun.err.find("'body.png' ->"), dryRun.err.find("'hair.png' ->"));
+  EXPECT_LT(dryRun.err.find("'cape.png' ->"), dryRun.err.find("tessarow: warning: 'cape.png' has room"));
+}
+
+// A count beyond a line's cells gives as many frames as there are, and is said once.
+TEST(FrameData, CountsBeyondTheCellsAreCut) {
+  TempDir dir;
+  WritePng(dir / "a.png", FrameSheet());
+  WritePng(dir / "b.png", FrameSheet());
+  RunResult run = RunTool(dir.path(), {"--data", "--blocks", "walk:9,slash:2", "SWNE", "4x4", "a.png", "b.png"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("tessarow: warning: 'a.png' has 5 frames a line, fewer than --blocks gives 9; its --data "
+                         "has no more (nor that of 1 other sheet)\n"),
+            std::string::npos)
+      << run.err;
+  const std::string json = ReadBytes(dir / "b.json");
+  // walk's four animations have 5 frames, slash's 2, whatever their pixels: 28 in all.
+  EXPECT_EQ(Count(json, "\"frame\":{"), 28u);
+  EXPECT_NE(json.find("{\"name\":\"slash_west\",\"from\":26,\"to\":27,"), std::string::npos) << json;
+}
+
+// Phaser 3 (load.aseprite with createFromAseprite, and load.atlas) and Pixi 8 (Assets.load,
+// sheet.animations) in headless Chromium, each loading every layer with no code of ours
+// between the file and the engine.
+TEST(FrameData, PhaserAndPixi8PlayTheLayersAsTheyAre) {
+  const fs::path engines = TESSAROW_ENGINES_DIR;
+  if (std::string(TESSAROW_NODE).empty() || std::string(TESSAROW_CHROMIUM).empty() ||
+      !fs::exists(engines / "node_modules" / "phaser" / "package.json"))
+    GTEST_SKIP() << "Phaser, Pixi 8 or Chromium is not installed (in " << engines
+                 << "; tools/install-deps.sh --test installs them where npm's registry can be reached)";
+  TempDir dir;
+  RunResult run = RunLayers(dir.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto expected = ExpectedLayers(dir.path());
+  auto frames = [](const ExpectedAnimation& animation) {
+    std::string text;
+    for (int k = 0; k < animation.frames; ++k)
+      text.append(" ").append(std::to_string(k * kFrame)).append(",").append(std::to_string(animation.top)).append(",4,4,80");
+    return text;
+  };
+  std::string phaser, pixi;
+  std::vector<std::string> names;
+  for (const Layer& layer : kLayers) {
+    names.push_back(layer.name);
+    std::string atlas;
+    int key = 0;
+    for (const ExpectedAnimation& animation : expected.at(layer.name)) {
+      phaser.append("phaser " + layer.name + " animation " + animation.name + frames(animation) + "\n");
+      pixi.append("pixi " + layer.name + " animation " + animation.name + frames(animation) + "\n");
+      for (int k = 0; k < animation.frames; ++k, ++key)
+        atlas.append("phaser-atlas " + layer.name + " frame " + std::to_string(key) + " " + std::to_string(k * kFrame) +
+                     "," + std::to_string(animation.top) + ",4,4\n");
+    }
+    phaser += atlas;
+  }
+  std::string command = std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "engines" / "engine_frames.mjs") +
+                        " " + Quoted(engines) + " " + Quoted(TESSAROW_CHROMIUM) + " " + Quoted(dir.path());
+  for (const std::string& name : names) command += " " + name;
+  CommandResult engineRun = RunCommand(command + " 2>&1");
+  EXPECT_EQ(engineRun.status, 0) << engineRun.out;
+  EXPECT_EQ(engineRun.out, phaser + pixi);
 }
 
 // The dry run works out each file's data without drawing; it must come to what the real
@@ -150,8 +334,8 @@ TEST(FrameData, DryRunSaysWhatTheFileWillHold) {
       frames += size_t(count);
     }
     const std::string json = ReadBytes(dir / "s.json");
-    EXPECT_EQ(Count(json, "\"direction\": \"forward\""), animations) << shown;
-    EXPECT_EQ(Count(json, "\"frame\": {"), frames) << shown;
+    EXPECT_EQ(Count(json, "\"direction\":\"forward\""), animations) << shown;
+    EXPECT_EQ(Count(json, "\"frame\":{"), frames) << shown;
     std::string flat = dryRun.err;
     for (size_t at; (at = flat.find("\n  ")) != std::string::npos;) flat.replace(at, 3, 1, ' ');
     std::ostringstream summary;
@@ -172,7 +356,7 @@ TEST(FrameData, WrittenBesideTheOutputAndReportedWhenItCannotBe) {
   EXPECT_EQ(run.err, "");  // -q: not even the partial frame's warning
   EXPECT_EQ(ListFolder(dir / "out" / "art"), (std::vector<std::string>{"hero.v2.bmp", "hero.v2.json"}));
   EXPECT_EQ(ListFolder(dir / "art"), std::vector<std::string>{"hero.v2.bmp"});
-  EXPECT_NE(ReadBytes(dir / "out" / "art" / "hero.v2.json").find("\"image\": \"hero.v2.bmp\""), std::string::npos);
+  EXPECT_NE(ReadBytes(dir / "out" / "art" / "hero.v2.json").find("\"image\":\"hero.v2.bmp\""), std::string::npos);
 
   // A folder where the data goes: the sheet is written, the data is not, and the run fails.
   WritePng(dir / "a.png", FrameSheet());
@@ -202,7 +386,7 @@ TEST(FrameData, WrittenWhenTheSheetsWriteSaysSomething) {
     RunResult run = RunTool(dir.path(), c.args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << c.args[0];
+    EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\":\"a.png\""), std::string::npos) << c.args[0];
   }
 }
 
@@ -233,7 +417,7 @@ TEST(FrameData, NotWrittenOverASheetOrAnotherSheetsData) {
       const olc::Sprite sheet = ReadImage(dir / "b.json");
       EXPECT_EQ(sheet.width, 22) << shown;
       if (!dryRun && c.sheets[0][0] == 'a') {
-        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\": \"a.png\""), std::string::npos) << shown;
+        EXPECT_NE(ReadBytes(dir / "a.json").find("\"image\":\"a.png\""), std::string::npos) << shown;
       }
     }
   }
@@ -243,7 +427,10 @@ TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());
   const std::string blocks = " for --blocks must be names separated by commas, none empty and each given once, "
-                             "e.g. spellcast,thrust,walk,slash,shoot\n";
+                             "each with its frame count after a colon if need be, "
+                             "e.g. spellcast:7,thrust:8,walk:9,slash:6,shoot:13\n";
+  const std::string frameMs = " for --frame-ms must be a whole number of milliseconds, at least 1\n";
+  const std::string sheetSize = " for --sheet-size must be a width and a height in pixels, e.g. 832x1344\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -256,6 +443,17 @@ TEST(FrameData, OptionErrors) {
       {{"--blocks", "a,,b", "SWNE", "4x4", "a.png"}, "tessarow: block names 'a,,b'" + blocks},
       {{"--blocks", "walk,walk", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,walk'" + blocks},
       {{"--blocks=walk,", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk,'" + blocks},
+      {{"--blocks=walk:0", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:0'" + blocks},
+      {{"--blocks=walk:9,slash:", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:9,slash:'" + blocks},
+      {{"--blocks=walk:9,walk:6", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:9,walk:6'" + blocks},
+      {{"--blocks=:3", "SWNE", "4x4", "a.png"}, "tessarow: block names ':3'" + blocks},
+      {{"--blocks=walk:-2", "SWNE", "4x4", "a.png"}, "tessarow: block names 'walk:-2'" + blocks},
+      {{"--frame-ms", "0", "SWNE", "4x4", "a.png"}, "tessarow: frame time '0'" + frameMs},
+      {{"--frame-ms=1.5", "SWNE", "4x4", "a.png"}, "tessarow: frame time '1.5'" + frameMs},
+      {{"--frame-ms=1000000000", "SWNE", "4x4", "a.png"}, "tessarow: frame time '1000000000'" + frameMs},
+      {{"--sheet-size", "64", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '64'" + sheetSize},
+      {{"--sheet-size", "0x4", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '0x4'" + sheetSize},
+      {{"--sheet-size", "22x 38", "SWNE", "4x4", "a.png"}, "tessarow: sheet size '22x 38'" + sheetSize},
       {{"--blocks=", "SWNE", "4x4", "a.png"},
        "tessarow: option '--blocks' needs block names\nTessarow <NESW> <WxH> [filenames...]\n"},
   };

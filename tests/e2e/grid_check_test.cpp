@@ -32,16 +32,16 @@ TEST(GridCheck, NamesEachMisfitAndWritesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
-            "tessarow: check: 'low.png' (8 x 12) does not fit 4x4 frames: 12 pixels high,\n"
-            "  less than one block of four 4-pixel rows\n"
-            "tessarow: check: 'narrow.png' (10 x 16) does not fit 4x4 frames: 10 pixels wide,\n"
-            "  not a whole number of 4-pixel frames\n"
-            "tessarow: check: 'ragged.png' (8 x 18) does not fit 4x4 frames: 18 pixels high,\n"
-            "  not a whole number of 4-pixel frame rows\n"
-            "tessarow: check: 'everything.png' (3 x 7) does not fit 4x4 frames: 7 pixels\n"
-            "  high, less than one block of four 4-pixel rows; 3 pixels wide, not a whole\n"
-            "  number of 4-pixel frames; 7 pixels high, not a whole number of 4-pixel frame\n"
-            "  rows\n"
+            "tessarow: check: 'low.png' (8 x 12) does not fit 4x4 frames: 12 pixels high, "
+            "less than one block of four 4-pixel rows\n"
+            "tessarow: check: 'narrow.png' (10 x 16) does not fit 4x4 frames: 10 pixels wide, "
+            "not a whole number of 4-pixel frames\n"
+            "tessarow: check: 'ragged.png' (8 x 18) does not fit 4x4 frames: 18 pixels high, "
+            "not a whole number of 4-pixel frame rows\n"
+            "tessarow: check: 'everything.png' (3 x 7) does not fit 4x4 frames: 7 pixels "
+            "high, less than one block of four 4-pixel rows; 3 pixels wide, not a whole "
+            "number of 4-pixel frames; 7 pixels high, not a whole number of 4-pixel frame "
+            "rows\n"
             "tessarow: cannot read 'bad.png': not a readable image\n"
             "tessarow: check: 2 of 7 sheets fit 4x4 frames; 4 do not; 1 cannot be read\n");
   EXPECT_EQ(ListFolder(dir.path()), before);
@@ -61,8 +61,8 @@ TEST(GridCheck, WalksFoldersAndPassesWhenAllFit) {
   run = RunTool(dir.path(), {"--check", "-r", "NESW", "4x4", "art"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tessarow: check: 'art/npc/guard.png' (6 x 36) does not fit 4x4 frames: 6 pixels\n"
-            "  wide, not a whole number of 4-pixel frames\n"
+            "tessarow: check: 'art/npc/guard.png' (6 x 36) does not fit 4x4 frames: 6 pixels "
+            "wide, not a whole number of 4-pixel frames\n"
             "tessarow: check: 1 of 2 sheets fits 4x4 frames; 1 does not\n");
   EXPECT_EQ(ListFolder(dir / "art"), (std::vector<std::string>{"hero.png", "npc"}));
 

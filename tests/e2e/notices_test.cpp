@@ -63,8 +63,8 @@ void WriteSheets(const TempDir& dir) {
 TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   TempDir dir;
   fs::create_directory(dir / "out");
-  // What is lost is summed up for the whole run, one line for each kind, fitted to 80
-  // columns, after every sheet is written.
+  // What is lost is summed up for the whole run, one line for each kind, fitted to the
+  // terminal (80 columns when it does not say), after every sheet is written.
   const std::string rows =
       "tessarow: 1 of 1 sheet lost 8 non-blank pixel rows below their blocks\n"
       "  (--keep-tail or --lossless keeps them)\n";
@@ -116,18 +116,38 @@ TEST(Warnings, EachAppearsOnATerminalWhenItShouldAndNotOtherwise) {
   }
 
   // Into a file, only the warnings about files the run reads are left out: someone else's
-  // file replaced and what is lost are still said.
+  // file replaced and what is lost are still said, each on one line.
   WriteSheets(dir);
   RunResult run = RunTool(dir.path(), {"NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "tessarow: warning: replaced 's.png', which is not one of the inputs\n"
-            "tessarow: 1 of 3 sheets lost 3 partly transparent pixels\n"
-            "  (--copy-alpha or --lossless keeps them)\n"
-            "tessarow: 2 of 3 sheets lost 12 non-blank pixel rows below their blocks\n"
-            "  (--keep-tail or --lossless keeps them)\n");
+            "tessarow: 1 of 3 sheets lost 3 partly transparent pixels "
+            "(--copy-alpha or --lossless keeps them)\n"
+            "tessarow: 2 of 3 sheets lost 12 non-blank pixel rows below their blocks "
+            "(--keep-tail or --lossless keeps them)\n");
   WriteSheets(dir);
   EXPECT_EQ(RunTool(dir.path(), {"-q", "NESW", "4x4", "tail.png", "alpha.png", "x\\s.png"}).err, "");
+}
+
+// A message is broken to fit the terminal's own width; in a pipe it is one line, whatever
+// its length, for grep.
+TEST(Warnings, FitTheTerminalsWidthAndStayWholeInAPipe) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  const std::vector<std::string> args = {"-o", "out", "NESW", "4x4", "alpha.png"};
+  const std::string pixels = "tessarow: 1 of 1 sheet lost 3 partly transparent pixels (--copy-alpha or --lossless keeps them)";
+  WriteSheets(dir);
+  RunResult run = RunToolInTerminal(dir.path(), args, 120);
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), pixels + "\n");
+  WriteSheets(dir);
+  run = RunToolInTerminal(dir.path(), args, 50);
+  EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: 1 of 1 sheet lost 4")),
+            "tessarow: 1 of 1 sheet lost 3 partly transparent\n  pixels\n  (--copy-alpha or --lossless keeps them)\n");
+  for (const std::string& line : Screen(run.err)) EXPECT_LE(line.size(), 50u) << line;
+  WriteSheets(dir);
+  run = RunTool(dir.path(), args);
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), pixels + "\n");
 }
 
 // A sheet that is not a whole number of frames wide or high is still reordered by its frame
@@ -149,22 +169,22 @@ TEST(Grid, SheetsThatDoNotFitTheFramesAreNamedAndCountedOnce) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err.substr(0, run.err.find("tessarow: dry run: the largest")),
             "tessarow: dry run: 'fit.png' -> 'fit.png': 8 x 16, 1 block\n"
-            "tessarow: dry run: 'wide.png' -> 'wide.png': 6 x 16, 1 block; not a whole number\n"
-            "  of 4 x 4 frames wide\n"
-            "tessarow: dry run: 'high.png' -> 'high.png': 8 x 18, 1 block; not a whole number\n"
-            "  of 4 x 4 frames high\n"
-            "tessarow: dry run: 'both.png' -> 'both.png': 6 x 18, 1 block; not a whole number\n"
-            "  of 4 x 4 frames wide or high\n");
+            "tessarow: dry run: 'wide.png' -> 'wide.png': 6 x 16, 1 block; not a whole number "
+            "of 4 x 4 frames wide\n"
+            "tessarow: dry run: 'high.png' -> 'high.png': 8 x 18, 1 block; not a whole number "
+            "of 4 x 4 frames high\n"
+            "tessarow: dry run: 'both.png' -> 'both.png': 6 x 18, 1 block; not a whole number "
+            "of 4 x 4 frames wide or high\n");
 
   struct Case {
     std::string size;
     std::vector<std::string> options;
     std::string err;
   } cases[] = {
-      {"4x4", {}, "tessarow: note: 3 sheets are not a whole number of 4 x 4 frames wide or high; -n\n  shows which\n"},
-      {"2x4", {}, "tessarow: note: 2 sheets are not a whole number of 2 x 4 frames wide or high; -n\n  shows which\n"},
-      {"0x4", {}, "tessarow: note: 2 sheets are not a whole number of 0 x 4 frames wide or high; -n\n  shows which\n"},
-      {"4x2", {}, "tessarow: note: 2 sheets are not a whole number of 4 x 2 frames wide or high; -n\n  shows which\n"},
+      {"4x4", {}, "tessarow: note: 3 sheets are not a whole number of 4 x 4 frames wide or high; -n shows which\n"},
+      {"2x4", {}, "tessarow: note: 2 sheets are not a whole number of 2 x 4 frames wide or high; -n shows which\n"},
+      {"0x4", {}, "tessarow: note: 2 sheets are not a whole number of 0 x 4 frames wide or high; -n shows which\n"},
+      {"4x2", {}, "tessarow: note: 2 sheets are not a whole number of 4 x 2 frames wide or high; -n shows which\n"},
       {"2x2", {}, ""},
       {"4x4", {"-q"}, ""},
   };

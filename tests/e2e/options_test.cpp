@@ -243,10 +243,10 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
             "tessarow: dry run: 'a.png' -> 'a.png': 12 x 32, 2 blocks\n"
-            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; not a whole\n"
-            "  number of 4 x 4 frames wide; rows 32-39 are not in a whole block and left\n"
-            "  blank (--keep-tail copies them); 54 partly transparent pixels are dropped\n"
-            "  (--copy-alpha keeps them)\n"
+            "tessarow: dry run: 'tall.png' -> 'tall.png': 5 x 40, 2 blocks; not a whole "
+            "number of 4 x 4 frames wide; rows 32-39 are not in a whole block and left "
+            "blank (--keep-tail copies them); 54 partly transparent pixels are dropped "
+            "(--copy-alpha keeps them)\n"
             "tessarow: cannot read 'bad.png': not a readable image\n"
             "tessarow: 'low.png' is 15 pixels high, less than one block of four 4-pixel rows; not written\n"
             "tessarow: dry run: the largest sheet, 'a.png', needs 1 MiB (budget 64 MiB)\n");
@@ -259,8 +259,8 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
                              kOrder, "4x4", "tall.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks; not a whole\n"
-            "  number of 4 x 4 frames wide\n"
+            "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks; not a whole "
+            "number of 4 x 4 frames wide\n"
             "tessarow: dry run: the largest sheet, 'tall.png', needs 1 MiB (budget 1024 MiB)\n");
   EXPECT_EQ(ListFolder(dir / "out"), std::vector<std::string>{});
 }
@@ -317,8 +317,8 @@ TEST(Options, KeepTailCopiesTheRowsBelowTheLastBlockUnderThePixelRule) {
   EXPECT_EQ(run.status, 0) << run.err;
   // Nothing is lost, but the last frame row is cut short.
   EXPECT_EQ(run.err,
-            "tessarow: note: 1 sheet is not a whole number of 5 x 4 frames wide or high; -n\n"
-            "  shows which\n");
+            "tessarow: note: 1 sheet is not a whole number of 5 x 4 frames wide or high; -n "
+            "shows which\n");
   EXPECT_EQ(ReadImage(dir / "s.png"), expected);
 
   // A sheet lower than one block is a frame size too tall for it, even with --keep-tail.

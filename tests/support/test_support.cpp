@@ -177,11 +177,14 @@ RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
   return result;
 }
 
-RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args) {
+RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args, unsigned short columns) {
   TempDir capture;
   std::string out = (capture / "out").string();
   int terminal = -1, tool_side = -1;
-  if (openpty(&terminal, &tool_side, nullptr, nullptr, nullptr) != 0) std::abort();
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = columns ? 24 : 0;
+  if (openpty(&terminal, &tool_side, nullptr, nullptr, &size) != 0) std::abort();
   termios settings;
   tcgetattr(tool_side, &settings);
   settings.c_oflag &= ~tcflag_t(OPOST);

@@ -80,7 +80,8 @@ RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
 
 // Like RunTool, but with standard error a terminal, as when a person runs the tool: a
 // pseudo-terminal that passes "\n" through unchanged. `err` is what it received.
-RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args);
+// `columns`: the width the terminal says it has; 0 says none.
+RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>& args, unsigned short columns = 0);
 
 // All file names in `dir`, sorted, for checking that nothing else was left behind.
 std::vector<std::string> ListFolder(const fs::path& dir);

@@ -43,7 +43,7 @@ TEST(LossTexts, NameWhatKeepsEachLoss) {
   EXPECT_EQ(LossTexts({0, 10, 0}, 10, BlockAxis::kRows), std::vector<std::string>{});
 }
 
-TEST(LossSummary, OneLinePerKindFittedTo80Columns) {
+TEST(LossSummary, OneLinePerKind) {
   LossSummary summary;
   EXPECT_EQ(summary.Lines(3, BlockAxis::kRows), std::vector<std::string>{});
   summary.Add({2104512, 1344, 0});
@@ -51,10 +51,10 @@ TEST(LossSummary, OneLinePerKindFittedTo80Columns) {
   summary.Add({0, 1344, 0});
   const std::vector<std::string> lines = summary.Lines(100, BlockAxis::kRows);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels\n"
-                      "  (--copy-alpha or --lossless keeps them)");
-  EXPECT_EQ(lines[1], "tessarow: 1 of 100 sheets lost 64 non-blank pixel rows below their blocks\n"
-                      "  (--keep-tail or --lossless keeps them)");
+  EXPECT_EQ(lines[0], "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels "
+                      "(--copy-alpha or --lossless keeps them)");
+  EXPECT_EQ(lines[1], "tessarow: 1 of 100 sheets lost 64 non-blank pixel rows below their blocks "
+                      "(--keep-tail or --lossless keeps them)");
 }
 
 }  // namespace
