@@ -2,11 +2,12 @@
 # then image files and folders.
 
 # Every option; tests/completions_test.cpp keeps these two lists equal to the program's.
-_tessarow_options="-o --output-dir -r --recursive --exclude --to --columns -n --dry-run -j --jobs
-  --copy-alpha --keep-tail --lossless --compact --data --blocks --frame-ms --sheet-size --check --memory --no-window
-  --preview -v --verbose -q --quiet -h --help --version"
+_tessarow_options="-o --output-dir -r --recursive --exclude --to --columns --only-blocks --frames --mirror
+  --stack --split -n --dry-run -j --jobs --copy-alpha --keep-tail --lossless --compact --data --blocks --frame-ms
+  --sheet-size --check --memory --no-window --preview -v --verbose -q --quiet -h --help --version"
 # Those that take a value.
-_tessarow_valued="-o --output-dir --exclude --to -j --jobs --blocks --frame-ms --sheet-size --memory"
+_tessarow_valued="-o --output-dir --exclude --to --only-blocks --frames --mirror --stack -j --jobs --blocks --frame-ms
+  --sheet-size --memory"
 
 # Whether the option $1 (-o, --to) takes a value.
 _tessarow_takes_value() {
@@ -102,6 +103,9 @@ _tessarow() {
     -o | --output-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
+    --stack)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     --to)
       mapfile -t COMPREPLY < <(compgen -W "NESW NEWS NSEW NSWE NWES NWSE ENSW ENWS ESNW ESWN EWNS EWSN
         SNEW SNWE SENW SEWN SWNE SWEN WNES WNSE WENS WESN WSNE WSEN" -- "$cur") ;;
@@ -115,8 +119,10 @@ _tessarow() {
       mapfile -t COMPREPLY < <(compgen -W "100 80 120 150" -- "$cur") ;;
     --sheet-size)
       mapfile -t COMPREPLY < <(compgen -W "832x1344 832x1408" -- "$cur") ;;
-    --exclude)
-      ;;  # a pattern of the user's own
+    --mirror)
+      mapfile -t COMPREPLY < <(compgen -W "E=W W=E N=S S=N" -- "$cur") ;;
+    --exclude | --only-blocks | --frames)
+      ;;  # a pattern or list of the user's own
     *)
       if [[ $cur == -* ]] && ! _tessarow_after_double_dash; then
         mapfile -t COMPREPLY < <(compgen -W "$_tessarow_options" -- "$cur")

@@ -14,7 +14,7 @@ struct Pixel {
   enum Mode {
     NORMAL,  // every drawn pixel is stored as it is
     MASK,    // only fully opaque pixels (alpha 255) are stored; others leave the target unchanged
-    ALPHA,   // pixels are blended over the target by their alpha
+    ALPHA,   // pixels are drawn over the target: straight alpha, the over operation
   };
 
   uint8_t r = 0;

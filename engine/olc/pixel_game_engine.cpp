@@ -20,8 +20,14 @@ constexpr std::chrono::microseconds kFrameInterval{33333};
 // hold the process for ever. Closing takes a few milliseconds otherwise.
 constexpr std::chrono::milliseconds kCloseTimeout{500};
 
-uint8_t Blend(uint8_t over, uint8_t under, uint8_t alpha) {
-  return uint8_t((over * alpha + under * (255 - alpha) + 127) / 255);
+// Straight alpha, the over operation: each colour weighted by how much of it shows, the
+// result's alpha how much of both does. A pixel with alpha 0 leaves the one below as it is.
+Pixel Over(Pixel over, Pixel under) {
+  if (over.a == 0) return under;
+  // Both weights and their sum are alphas times 255, so nothing is rounded before the end.
+  const uint32_t top = uint32_t(over.a) * 255, bottom = uint32_t(under.a) * (255 - over.a), total = top + bottom;
+  const auto mix = [&](uint8_t a, uint8_t b) { return uint8_t((a * top + b * bottom + total / 2) / total); };
+  return Pixel(mix(over.r, under.r), mix(over.g, under.g), mix(over.b, under.b), uint8_t((total + 127) / 255));
 }
 
 // The columns of a partial draw `width` across, from column `from` of the sprite to column
@@ -61,6 +67,26 @@ void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, boo
   else
     MaskPixels(to, from, size_t(inside), code);
   if (blank_outside && c.x1 > c.s1) FillPixels(to + inside, size_t(c.x1 - c.s1), BLANK, code);
+}
+
+// A flipped partial draw onto `target`, another sprite than `sprite`, row by row under the
+// normal or mask mode: the pixels of drawing each one through Draw(), without the call.
+void CopyFlippedSprite(Sprite& target, const Sprite& sprite, const vi2d& pos, const vi2d& sourcepos,
+                       const vi2d& size, bool mask) {
+  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
+  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
+  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
+  const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t sy = int64_t(sourcepos.y) + y;
+    const Pixel* from = sy >= 0 && sy < sprite.height ? sprite.GetData() + sy * sprite.width : nullptr;
+    Pixel* to = target.GetData() + (pos.y + y) * int64_t(target.width);
+    for (int64_t x = x0; x < x1; ++x) {
+      const int64_t sx = int64_t(sourcepos.x) + (size.x - 1 - x);
+      const Pixel p = from && sx >= 0 && sx < sprite.width ? from[sx] : BLANK;
+      if (!mask || p.a == 255) to[pos.x + x] = p;
+    }
+  }
 }
 
 }  // namespace
@@ -170,9 +196,7 @@ bool PixelGameEngine::Draw(int32_t x, int32_t y, Pixel p) {
   if (!draw_target_ || (pixel_mode_ == Pixel::MASK && p.a != 255)) return false;
   if (pixel_mode_ == Pixel::ALPHA) {
     if (x < 0 || y < 0 || x >= draw_target_->width || y >= draw_target_->height) return false;
-    Pixel under = draw_target_->GetPixel(x, y);
-    p = Pixel(Blend(p.r, under.r, p.a), Blend(p.g, under.g, p.a), Blend(p.b, under.b, p.a),
-              uint8_t(p.a + under.a * (255 - p.a) / 255));
+    p = Over(p, draw_target_->GetPixel(x, y));
   }
   return draw_target_->SetPixel(x, y, p);
 }
@@ -237,8 +261,15 @@ bool PixelGameEngine::CanCopyRows(const Sprite& sprite) {
 }
 
 void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
-                                        const vi2d& sourcepos, const vi2d& size) {
+                                        const vi2d& sourcepos, const vi2d& size, Sprite::Flip flip) {
   if (!sprite || !draw_target_) return;
+  if (flip == Sprite::HORIZ) {
+    if (CanCopyRows(*sprite)) return CopyFlippedSprite(*draw_target_, *sprite, pos, sourcepos, size, pixel_mode_ == Pixel::MASK);
+    for (int32_t y = 0; y < size.y; ++y)
+      for (int32_t x = 0; x < size.x; ++x)
+        Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + (size.x - 1 - x), sourcepos.y + y));
+    return;
+  }
   if (CanCopyRows(*sprite)) {
     CopyPartialSprite(pos, *sprite, sourcepos, size, false);
     return;

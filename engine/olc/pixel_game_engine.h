@@ -77,8 +77,10 @@ class PixelGameEngine {
   // Draws the size.x x size.y area of `sprite` at `sourcepos` with its top left at `pos`,
   // pixel by pixel through Draw(). Source points outside `sprite` read as the blank pixel.
   // When Draw() is not overridden, whole rows are copied instead, with the same result.
+  // With `flip` HORIZ the area is mirrored: the pixel at x from its left edge is drawn at x
+  // from its right edge.
   void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
-                         const vi2d& size);
+                         const vi2d& size, Sprite::Flip flip = Sprite::NONE);
   // ClearRect(pos, size, BLANK), then DrawPartialSprite() with the same arguments. When
   // Draw() is not overridden, in one pass over each row.
   void ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,

@@ -16,6 +16,9 @@ class ResourcePack;
 
 class Sprite {
  public:
+  // How a partial draw turns the area it copies: HORIZ mirrors it left to right.
+  enum Flip { NONE = 0, HORIZ = 1 };
+
   // An empty 0 x 0 image.
   Sprite() = default;
   // An image of the given size, opaque black everywhere. Throws std::bad_alloc when it cannot be held.

@@ -138,9 +138,21 @@ bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
 // frames, so they need the frame width too.
 bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::string* err) {
   const bool columns = options.geometry.axis == BlockAxis::kColumns;
-  if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid)) return true;
+  const bool frames = !options.layout.frames.empty(), mirror = options.layout.mirrorOf != LayoutChoice().mirrorOf;
+  if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid || frames || mirror)) return true;
   *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
-         (columns ? "--columns" : options.frameData ? "--data" : "--check");
+         (columns         ? "--columns"
+          : options.frameData ? "--data"
+          : options.checkGrid ? "--check"
+          : frames            ? "--frames"
+                              : "--mirror");
+  return false;
+}
+
+// --stack writes one file and --split one per animation: they cannot both be had.
+bool CheckSplit(const RunOptions& options, std::string* err) {
+  if (!options.split || options.stackFile.empty()) return true;
+  *err = "--split and --stack cannot be given together: --stack writes one file, --split one per animation";
   return false;
 }
 
@@ -187,14 +199,15 @@ int RunCommandLine(int argc, const char* const* argv) {
     return -1;
   }
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
-      !CheckFrameWidth(options, operands[1], &err) ||
+      !CheckFrameWidth(options, operands[1], &err) || !ResolveBlockNames(&options, &err) ||
+      !CheckSplit(options, &err) ||
       (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, options.dryRun, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }
   const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
-  if (!options.outputDir.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
+  if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
   sheetFiles = InputsOf(options.sheetJobs);
   options.geometry = RunGeometry(options.geometry.axis);
   return RunApplication(std::move(options), allFound);

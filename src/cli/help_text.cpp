@@ -47,7 +47,10 @@ writes under way.
 
 std::string HelpText() {
   std::string help = kHelpHead;
-  for (const OptionSpec& option : OptionTable()) help += OptionHelp(option);
+  for (const OptionSpec& option : OptionTable()) {
+    if (option.heading) help += std::string("\n") + option.heading + "\n";
+    help += OptionHelp(option);
+  }
   return help + kHelpTail;
 }
 

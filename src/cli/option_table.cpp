@@ -29,6 +29,11 @@ bool SetColumns(const std::string&, RunOptions* options, std::string*) {
   return true;
 }
 
+bool SetStackFile(const std::string& value, RunOptions* options, std::string*) {
+  options->stackFile = value;
+  return true;
+}
+
 bool AddExcluded(const std::string& value, RunOptions* options, std::string*) {
   options->excluded.push_back(value);
   return true;
@@ -64,10 +69,35 @@ constexpr OptionSpec kOptions[] = {
      "order from left to right; --keep-tail then keeps the\n"
      "columns right of the last block",
      SetColumns},
+    {0, "only-blocks", "LIST", "a block list",
+     "write only these blocks, in this order: their\n"
+     "numbers from 1, their --blocks names, or tail1, ... for\n"
+     "the rows below the last block; e.g. 3 or walk,tail1",
+     ReadOnlyBlocks, OptionEnd::kNone, "From one layout to another:"},
+    {0, "frames", "LIST", "a frame list",
+     "write only these frames of each row, in this order,\n"
+     "counted from 0, with ranges and repeats: 2,0,6 or 1-8;\n"
+     "a frame past the sheet's width is blank",
+     ReadFrameList},
+    {0, "mirror", "D=S", "two directions",
+     "draw direction D's row of each block as S's, every\n"
+     "frame flipped left to right in its cell: E=W makes east\n"
+     "from west; may be given more than once",
+     ReadMirror},
+    {0, "stack", "FILE", "a file name",
+     "draw the sheets, each as the options make it, over one\n"
+     "another into the one output FILE (under -o in DIR), the\n"
+     "first at the bottom; all must be of one size",
+     SetStackFile},
+    {0, "split", nullptr, nullptr,
+     "write each animation (a block's direction row) as a\n"
+     "strip of its own beside where the sheet would go:\n"
+     "hero_walk_north.png, ...; with --data, its data too",
+     Switch<&RunOptions::split>},
     {'n', "dry-run", nullptr, nullptr,
      "read and check every sheet and say what would be\n"
      "written, but write nothing",
-     Switch<&RunOptions::dryRun>},
+     Switch<&RunOptions::dryRun>, OptionEnd::kNone, "Running, pixels and files:"},
     {'j', "jobs", "N", "a number",
      "decode and encode N sheets at a time (default: one per\n"
      "processor core)",

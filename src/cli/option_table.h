@@ -22,6 +22,8 @@ struct OptionSpec {
   // Sets what the option stands for; false with *err when `value` is not one it takes.
   bool (*apply)(const std::string& value, RunOptions* options, std::string* err);
   OptionEnd end = OptionEnd::kNone;
+  // A heading the help puts above the option, starting a group of options; null for none.
+  const char* heading = nullptr;
 };
 
 // Every option, in the order the help lists them.

@@ -48,6 +48,29 @@ std::optional<int32_t> ReadDecimal(const std::string& text) {
   return int32_t(value);
 }
 
+// Comma-separated entries, none of them empty.
+std::optional<std::vector<std::string>> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  for (size_t start = 0;;) {
+    const size_t comma = list.find(',', start);
+    items.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (items.back().empty()) return std::nullopt;
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// Decimal digits only, at most `most`.
+std::optional<int32_t> ReadCount(const std::string& text, int32_t most) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > most) return std::nullopt;
+  return int32_t(value);
+}
+
+// The most frames --frames may name: a sheet far wider than any.
+constexpr int32_t kMostFrames = 65536;
+
 }  // namespace
 
 bool ReadDirections(const std::string& directions, const std::string& output_order, std::string* err) {
@@ -161,6 +184,88 @@ bool ReadSheetSize(const std::string& size, RunOptions* options, std::string* er
     return false;
   }
   options->sheetSize = {width, height};
+  return true;
+}
+
+bool ReadOnlyBlocks(const std::string& list, RunOptions* options, std::string* err) {
+  const std::optional<std::vector<std::string>> items = SplitList(list);
+  std::vector<BlockPick> picks;
+  for (const std::string& item : items ? *items : std::vector<std::string>{}) {
+    const std::optional<int32_t> number = ReadCount(item, kMostFrames);
+    const std::optional<int32_t> tail = item.rfind("tail", 0) == 0 ? ReadCount(item.substr(4), kMostFrames) : std::nullopt;
+    if ((number && *number == 0) || (tail && *tail == 0)) {
+      picks.clear();
+      break;
+    }
+    if (number) picks.push_back({BlockPick::Kind::kBlock, *number, item});
+    else if (tail) picks.push_back({BlockPick::Kind::kTail, *tail, item});
+    else picks.push_back({BlockPick::Kind::kName, -1, item});
+  }
+  if (picks.empty()) {
+    *err = "block list " + QuotedName(list) + " for --only-blocks must be block numbers from 1, tail1, ... or " +
+           "--blocks names, separated by commas, e.g. 3 or walk,tail1";
+    return false;
+  }
+  options->layout.blocks = std::move(picks);
+  return true;
+}
+
+bool ResolveBlockNames(RunOptions* options, std::string* err) {
+  for (BlockPick& pick : options->layout.blocks) {
+    if (pick.kind != BlockPick::Kind::kName) continue;
+    const auto& names = options->blockNames;
+    const auto found = std::find(names.begin(), names.end(), pick.text);
+    if (found == names.end()) {
+      *err = "block " + QuotedName(pick.text) + " for --only-blocks is " +
+             (names.empty() ? "a name, and --blocks gives none" : "not one of the names --blocks gives");
+      return false;
+    }
+    pick.number = int32_t(found - names.begin());
+  }
+  return true;
+}
+
+bool ReadFrameList(const std::string& list, RunOptions* options, std::string* err) {
+  const std::optional<std::vector<std::string>> items = SplitList(list);
+  std::vector<int32_t> frames;
+  bool valid = items.has_value();
+  for (const std::string& item : items ? *items : std::vector<std::string>{}) {
+    const size_t dash = item.find('-');
+    const std::optional<int32_t> first = ReadCount(item.substr(0, dash), kMostFrames);
+    const std::optional<int32_t> last = dash == std::string::npos ? first : ReadCount(item.substr(dash + 1), kMostFrames);
+    if (!first || !last || std::abs(*last - *first) + frames.size() >= size_t(kMostFrames)) {
+      valid = false;
+      break;
+    }
+    for (int32_t f = *first;; f += *last >= *first ? 1 : -1) {
+      frames.push_back(f);
+      if (f == *last) break;
+    }
+  }
+  if (!valid) {
+    *err = "frame list " + QuotedName(list) + " for --frames must be frame numbers from 0 and ranges, " +
+           "separated by commas, at most " + std::to_string(kMostFrames) + " frames, e.g. 2,0,6 or 1-8";
+    return false;
+  }
+  options->layout.frames = std::move(frames);
+  return true;
+}
+
+bool ReadMirror(const std::string& pair, RunOptions* options, std::string* err) {
+  const bool shaped = pair.size() == 3 && pair[1] == '=' && IsDirection(pair[0]) && IsDirection(pair[2]);
+  if (!shaped || pair[0] == pair[2]) {
+    *err = "mirror " + QuotedName(pair) + " for --mirror must be " +
+           (shaped ? std::string("two different directions") : "D=S with D and S two of N, E, S, W") +
+           ", e.g. E=W: east drawn as west mirrored";
+    return false;
+  }
+  int8_t& from = options->layout.mirrorOf[std::strchr("NESW", pair[0]) - "NESW"];
+  if (from >= 0) {
+    *err = "mirror " + QuotedName(pair) + " for --mirror: " + std::string(1, pair[0]) + " is mirrored from " +
+           std::string(1, "NESW"[from]) + " already";
+    return false;
+  }
+  from = int8_t(std::strchr("NESW", pair[2]) - "NESW");
   return true;
 }
 

@@ -40,6 +40,22 @@ bool ReadFrameMs(const std::string& ms, RunOptions* options, std::string* err);
 // only. Fills options->sheetSize.
 bool ReadSheetSize(const std::string& size, RunOptions* options, std::string* err);
 
+// The value of --only-blocks: entries separated by commas, each a block's number from 1,
+// "tail" and a number from 1, or a name (which --blocks must give, checked once the whole
+// command line is read). Fills options->layout.blocks.
+bool ReadOnlyBlocks(const std::string& list, RunOptions* options, std::string* err);
+
+// The value of --frames: frame numbers from 0 and ranges of them (1-8, or 8-1 backwards)
+// separated by commas, repeats allowed. Fills options->layout.frames.
+bool ReadFrameList(const std::string& list, RunOptions* options, std::string* err);
+
+// A value of --mirror: D=S, two different directions, D not mirrored already. Sets
+// options->layout.mirrorOf[D].
+bool ReadMirror(const std::string& pair, RunOptions* options, std::string* err);
+
+// The names in --only-blocks, looked up in --blocks; false with *err for one it does not give.
+bool ResolveBlockNames(RunOptions* options, std::string* err);
+
 // The value of --memory: a size such as 512M or 2G. Fills options->memoryBudget.
 bool ReadMemoryBudget(const std::string& size, RunOptions* options, std::string* err);
 

@@ -6,6 +6,7 @@
 
 #include "codec/sheet_decode.h"
 #include "codec/sheet_read.h"
+#include "pass/stack_pass.h"
 #include "system/memory_limits.h"
 #include "view/pass_preview.h"
 #include "sheet/reorder_sheet.h"
@@ -17,7 +18,9 @@ Example::Example(RunOptions options) : options_(std::move(options)) { sAppName =
 bool Example::OnUserCreate() {
   const RunOptions& options = options_;
   SetPixelMode(options.copyAlpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
-  result_ = StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run();
+  result_ = options.stackFile.empty() || options.checkGrid
+                ? StreamedPass(*this, options, JobsForAddressSpace(options.jobCount)).Run()
+                : StackPass(*this, options).Run();
   SetDrawTarget(nullptr);
   if (result_.stopSignal) return false;
   std::cout << "Done!" << std::endl;
@@ -39,6 +42,14 @@ olc::Sprite Example::ReorderedInput(size_t i) {
   if (read.Start(options_.sheetJobs[i].input, true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
     return {};
   read.Release();
+  if (options_.layout.Any()) {
+    std::string ignored;
+    const std::optional<LayoutPlan> plan = PlanLayout({sheet.width, sheet.height}, options_, &ignored);
+    if (!plan) return {};
+    olc::Sprite canvas(plan->size.x, plan->size.y);
+    DrawLayout(sheet, &canvas, *plan);
+    return canvas;
+  }
   olc::Sprite canvas(sheet.width, sheet.height);
   ReorderSheet(sheet, &canvas, options_.geometry, options_.keepTail);
   return canvas;
@@ -49,4 +60,8 @@ bool Example::OnUserUpdate(float fElapsedTime) { return preview_.Play(*this, fEl
 void Example::ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, const SheetGeometry& geometry,
                            bool keep_tail) {
   ::ReorderSheet(*this, sheet, canvas, geometry, keep_tail);
+}
+
+void Example::DrawLayout(const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan) {
+  ::DrawLayout(*this, sheet, canvas, plan);
 }

@@ -7,8 +7,9 @@
 
 #include "olc/pixel_game_engine.h"
 #include "sheet/block_plan.h"
-#include "view/pass_preview.h"
+#include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
+#include "view/pass_preview.h"
 
 class Example : public olc::PixelGameEngine {
  public:
@@ -31,6 +32,9 @@ class Example : public olc::PixelGameEngine {
   // and with `keep_tail` the lines after them where they were; every other pixel becomes
   // blank. Uses the draw target, so call it on one thread at a time.
   void ReorderSheet(const olc::Sprite& sheet, olc::Sprite* canvas, const SheetGeometry& geometry, bool keep_tail);
+  // Draws into `canvas`, of the plan's size, the copies of `plan` under the current pixel
+  // mode, onto blank. Uses the draw target, as ReorderSheet() does.
+  void DrawLayout(const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan);
 
  private:
   // The input of sheet i read again and reordered as the pass would, for the preview of a

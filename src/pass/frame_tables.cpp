@@ -6,8 +6,9 @@
 #include "report/pass_messages.h"
 #include "base/text_fit.h"
 
-void FrameTables::Add(size_t sheet, olc::vi2d size, const SheetFrames& frames) {
+void FrameTables::Add(size_t sheet, olc::vi2d size, const SheetFrames& frames, std::vector<PlannedLine> lines) {
   sizeOf_[sheet] = {size.x, size.y};
+  linesOf_[sheet] = std::move(lines);
   ShareFrames(tables_[{size.x, size.y}], frames);
 }
 
@@ -19,7 +20,7 @@ std::vector<size_t> FrameTables::Sheets() const {
 
 std::vector<Animation> FrameTables::AnimationsOf(size_t sheet) const {
   const Size size = sizeOf_.at(sheet);
-  return ::AnimationsOf({size.first, size.second}, tables_.at(size), options_);
+  return ::AnimationsOf({size.first, size.second}, tables_.at(size), options_, &linesOf_.at(sheet));
 }
 
 std::vector<std::string> FrameTables::Warnings(const std::vector<std::string>& sheet_files, bool partial_said) const {
@@ -33,7 +34,8 @@ std::vector<std::string> FrameTables::Warnings(const std::vector<std::string>& s
     const olc::vi2d pixels{size.first, size.second};
     if (tables_.at(size).partialCell && partial++ == 0) firstPartial = sheet;
     const size_t named = NamePlaces(pixels, options_);
-    if (named < options_.blockNames.size() && unnamed++ == 0) {
+    // --only-blocks names what it writes itself: a name it leaves out is no loss.
+    if (options_.layout.blocks.empty() && named < options_.blockNames.size() && unnamed++ == 0) {
       firstUnnamed = sheet;
       places = named;
     }

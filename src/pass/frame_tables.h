@@ -18,9 +18,9 @@ class FrameTables {
  public:
   explicit FrameTables(const RunOptions& options) : options_(options) {}
 
-  // Sheet `sheet`, whose output is `size` pixels, holds `frames`. Sheets are added in any
-  // order, each at most once.
-  void Add(size_t sheet, olc::vi2d size, const SheetFrames& frames);
+  // Sheet `sheet`, whose output is `size` pixels, holds `frames` on the `lines` of its layout
+  // plan (none: on those of its size). Sheets are added in any order, each at most once.
+  void Add(size_t sheet, olc::vi2d size, const SheetFrames& frames, std::vector<PlannedLine> lines = {});
 
   // The sheets added, in command-line order.
   std::vector<size_t> Sheets() const;
@@ -37,6 +37,7 @@ class FrameTables {
   using Size = std::pair<int32_t, int32_t>;
   const RunOptions& options_;
   std::map<size_t, Size> sizeOf_;
+  std::map<size_t, std::vector<PlannedLine>> linesOf_;
   std::map<Size, SheetFrames> tables_;
 };
 

@@ -16,23 +16,44 @@ std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& option
   if (options.compactOutput) work.chunks = ReadColourChunks(bytes.data(), bytes.size());
   work.inputBytes = work.read.fileSize();
   work.read.Release();
-  if (failure) return failure;
-  work.loss = CountLoss(*work.sheet, options.geometry, options.copyAlpha, options.keepTail);
+  return failure;
+}
+
+std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& options) {
+  if (work.layout) {
+    std::string reason;
+    work.layout = PlanLayout({work.sheet->width, work.sheet->height}, options, &reason);
+    if (!work.layout) return reason;
+  }
+  work.loss = work.layout ? CountLayoutLoss(*work.sheet, *work.layout, options)
+                          : CountLoss(*work.sheet, options.geometry, options.copyAlpha, options.keepTail);
   return std::nullopt;
+}
+
+std::optional<std::string> OpenFolderOf(const RunOptions& options, const std::string& output,
+                                        const std::string& written, FileDescriptor* folder) {
+  if (options.outputDir.empty()) return std::nullopt;
+  if (std::optional<Failure> failure = OpenOutputFolder(options.outputDir, output, folder))
+    return SheetError("write", written, failure->reason);
+  return std::nullopt;
+}
+
+std::optional<Failure> WriteSheetFile(const olc::Sprite& pixels, const PngChunks& chunks, const std::string& file,
+                                      const FileIdentity* unchanged, int folder, const RunOptions& options,
+                                      unsigned jobs, FileIdentity* identity) {
+  return options.compactOutput
+             ? SaveCompactPng(pixels, chunks, file, std::min(jobs, 3u), unchanged, folder, identity)
+             : SaveSheet(pixels, file, unchanged, folder, identity);
 }
 
 std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob& job, const RunOptions& options,
                                           unsigned jobs, FileIdentity* identity) {
   const std::string& output = job.output;
   FileDescriptor folder;
-  if (!options.outputDir.empty())
-    if (std::optional<Failure> failure = OpenOutputFolder(options.outputDir, output, &folder))
-      return SheetError("write", output, failure->reason);
+  if (std::optional<std::string> failed = OpenFolderOf(options, output, output, &folder)) return failed;
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   const std::optional<Failure> failure =
-      options.compactOutput
-          ? SaveCompactPng(*work.canvas, work.chunks, output, std::min(jobs, 3u), unchanged, folder.get(), identity)
-          : SaveSheet(*work.canvas, output, unchanged, folder.get(), identity);
+      WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs, identity);
   if (!failure) return std::nullopt;
   if (failure->kind == Failure::Kind::kChangedSinceRead) return ChangedError(output, failure->reason);
   return WriteError(job.input, output, failure->reason);

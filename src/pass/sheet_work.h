@@ -12,6 +12,7 @@
 #include "codec/sheet_read.h"
 #include "files/file_identity.h"
 #include "olc/sprite.h"
+#include "sheet/layout_plan.h"
 #include "sheet/sheet_loss.h"
 
 struct SheetWork {
@@ -26,6 +27,8 @@ struct SheetWork {
   SheetLoss loss;
   std::unique_ptr<olc::Sprite> canvas;
   std::optional<FileIdentity> expected;  // what the output replaces must still be
+  // With --only-blocks, --frames or --mirror: how the output is laid out.
+  std::optional<LayoutPlan> layout;
 };
 
 #endif  // TESSAROW_SHEET_WORK_H

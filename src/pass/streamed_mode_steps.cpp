@@ -10,15 +10,23 @@
 #include "report/grid_check.h"
 #include "base/thread_pool.h"
 #include "pass/frame_tables.h"
+#include "files/file_replace.h"
+#include "files/link_walk.h"
+#include "files/output_name.h"
 #include "pass/mode_steps.h"
+#include "pass/sheet_steps.h"
+#include "sheet/strip_split.h"
 #include "report/pass_messages.h"
 #include "pass/streamed_pass.h"
 
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
-  DryRunText text = DryRunParts(Input(i), *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_);
+  const LayoutPlan* layout = work.layout ? &*work.layout : nullptr;
+  DryRunText text =
+      DryRunParts(Input(i), *work.sheet, outputs_[i], work.loss, replacedTexts_[i], work.chunks, options_, layout);
   std::optional<SheetFrames> frames;
-  if (options_.frameData) frames = FramesOfSheet(*work.sheet, options_);
+  // --split says its strips' data in the line itself.
+  if (options_.frameData && !options_.split) frames = FramesOfSheet(*work.sheet, options_, layout);
   std::optional<std::string> clash = DataClashText(i);
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
@@ -30,9 +38,10 @@ void StreamedPass::Report(SheetWork& work) {
   MarkReady(i);
   result_.checked.push_back(i);
   if (frames) {
-    state_[i].frames = std::move(frames);
     state_[i].dryRunText = std::move(text);
+    if (work.layout) state_[i].lines = work.layout->lines;
   }
+  state_[i].frames = std::move(frames);
   Finish(i, {std::move(line), clash.has_value()});
 }
 
@@ -71,9 +80,9 @@ void StreamedPass::FinishFrameData() {
     if (!sheet.frames) continue;
     const std::optional<WrittenSheet>& written = files_.WrittenBy(i);
     if (options_.dryRun) {
-      tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames);
+      tables.Add(i, {sheet.dryRunText->width, sheet.dryRunText->height}, *sheet.frames, sheet.lines);
     } else if (written && outputsTaken.insert(plan_.outputKey[i]).second) {
-      tables.Add(i, {written->width, written->height}, *sheet.frames);
+      tables.Add(i, {written->width, written->height}, *sheet.frames, sheet.lines);
     }
   }
   const std::vector<size_t> sheets = tables.Sheets();
@@ -105,3 +114,42 @@ void StreamedPass::FinishFrameData() {
   if (!options_.quiet) report_.SetFrameWarnings(tables.Warnings(InputsOf(options_.sheetJobs), !options_.dryRun));
 }
 
+
+StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
+  const size_t i = work.index;
+  const std::string& output = outputs_[i];
+  FileDescriptor folder;
+  if (std::optional<std::string> failed = OpenFolderOf(options_, output, output, &folder)) return {*failed, true};
+  const olc::vi2d size{work.canvas->width, work.canvas->height};
+  std::string said;
+  uint64_t bytes = 0;
+  const std::vector<Strip> strips =
+      StripsOf(output, size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
+  // A strip takes a name of its own, which may be another sheet's of the run: then none is written.
+  for (const Strip& strip : strips)
+    if (inputKeys_.count(SameFileKey(strip.path))) return {StripIsInputError(Input(i), strip.path), true};
+  for (const Strip& strip : strips) {
+    const olc::Sprite pixels = CutStrip(*work.canvas, strip.rect);
+    FileIdentity identity;
+    if (std::optional<Failure> failure =
+            WriteSheetFile(pixels, work.chunks, strip.path, nullptr, folder.get(), options_, jobs_, &identity))
+      return {WriteError(Input(i), strip.path, failure->reason), true};
+    bytes += uint64_t(identity.size);
+    if (options_.verbose && !options_.quiet) {
+      if (!said.empty()) said += '\n';
+      said += WrittenLine(Input(i), strip.path);
+    }
+    if (!options_.frameData) continue;
+    const std::vector<PlannedLine> line = {{strip.animation, 0, strip.place}};
+    const std::string path = FrameDataPath(strip.path);
+    const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
+    const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
+                                           LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
+    const auto* data = reinterpret_cast<const unsigned char*>(json.data());
+    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, folder.get()))
+      return {SheetError("write", path, failure->reason), true};
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  report_.AddWritten(work.inputBytes, bytes, work.loss, false);
+  return {said, false};
+}

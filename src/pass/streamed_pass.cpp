@@ -9,6 +9,7 @@
 
 #include "base/thread_pool.h"
 #include "files/open_file_limit.h"
+#include "files/output_name.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_data.h"
 #include "sheet/frame_grid.h"
@@ -23,7 +24,7 @@ namespace {
 // Where each output's --data file goes; none without --data.
 std::vector<std::string> DataPaths(const RunOptions& options) {
   std::vector<std::string> paths;
-  if (options.frameData && !options.checkGrid)
+  if (options.frameData && !options.checkGrid && !options.split)
     for (const SheetJob& job : options.sheetJobs) paths.push_back(FrameDataPath(job.output));
   return paths;
 }
@@ -44,6 +45,8 @@ StreamedPass::StreamedPass(olc::PixelGameEngine& engine, const RunOptions& optio
       lookahead_(size_t(std::max(jobs, 1u))),
       laterSameOutput_(count_),
       state_(count_) {
+  if (options.split)
+    for (const SheetJob& job : options.sheetJobs) inputKeys_.insert(SameFileKey(job.input));
   for (size_t i = 0; i < count_; ++i)
     if (plan_.earlierSameOutput[i]) laterSameOutput_[*plan_.earlierSameOutput[i]] = i;
 }
@@ -55,7 +58,9 @@ PassResult StreamedPass::Run() {
                        [this](int signal_number) { return LastWords(signal_number); });
   TakeEarlyInputs();
   if (options_.dryRun) replacedTexts_ = DryRunReplacedTexts(options_.sheetJobs, plan_, options_.outputDir.empty());
-  else if (notices_ && !options_.checkGrid) PrintStartWarnings(options_.sheetJobs, plan_, options_.outputDir.empty());
+  // --split writes strips beside the outputs, never the outputs themselves.
+  else if (notices_ && !options_.checkGrid && !options_.split)
+    PrintStartWarnings(options_.sheetJobs, plan_, options_.outputDir.empty());
   progress_.emplace(notices_, count_);
   view_.emplace(options_.outputOrder, options_.geometry, &*progress_, notices_);
   ProcessAll();
@@ -188,8 +193,8 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
-  if (options_.frameData && !message.failed) {
-    frames = FramesOfOutput(*work.canvas, options_);
+  if (options_.frameData && !options_.split && !message.failed) {
+    frames = FramesOfOutput(*work.canvas, options_, work.layout ? &work.layout->lines : nullptr);
     if (std::optional<std::string> clash = DataClashText(i)) {
       message.text += (message.text.empty() ? "" : "\n") + *clash;
       message.failed = true;
@@ -199,6 +204,7 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   budget_.Give(work.cost);
   lock.lock();
   state_[i].frames = std::move(frames);
+  if (work.layout) state_[i].lines = work.layout->lines;
   Finish(i, std::move(message));
 }
 
@@ -280,7 +286,8 @@ bool StreamedPass::DrawNext(size_t i) {
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas) ReorderSheet(engine_, *work->sheet, canvas, options_.geometry, options_.keepTail);
+  if (canvas && work->layout) DrawLayout(engine_, *work->sheet, canvas, *work->layout);
+  else if (canvas) ReorderSheet(engine_, *work->sheet, canvas, options_.geometry, options_.keepTail);
   if (canvas || failed) view_->Show(engine_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
   lock.lock();
   state_[i].drawn = true;

@@ -34,6 +34,7 @@
 #include "report/progress_line.h"
 #include "report/dry_run_report.h"
 #include "sheet/frame_data.h"
+#include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
 #include "pass/run_files.h"
 #include "report/run_report.h"
@@ -68,6 +69,8 @@ class StreamedPass {
     // the data of every sheet of its size.
     std::optional<SheetFrames> frames;
     std::optional<DryRunText> dryRunText;
+    // With a layout choice that names its lines (--only-blocks): the lines of its output.
+    std::vector<PlannedLine> lines;
   };
 
   const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
@@ -98,12 +101,16 @@ class StreamedPass {
   // Sets what the sheet wants of the budget, or refuses a sheet too large for the memory.
   bool Admit(SheetWork& work);
   bool ReadAndDecode(SheetWork& work);
+  // With a layout choice, plans the sheet's output from its size, or refuses the sheet.
+  bool PlanOutput(SheetWork& work, olc::vi2d size);
   bool MakeCanvas(SheetWork& work, CanvasStore& store);
   // Leaves the decoded sheet and its canvas to the draw.
   void HandToDraw(std::unique_ptr<SheetWork> work);
   Message Write(SheetWork& work);
   // The dry run's last step, in place of the canvas and the write.
   void Report(SheetWork& work);
+  // With --split, in place of the write: each animation's strip, and with --data its data.
+  Message WriteStrips(SheetWork& work);
   // With --data, once every sheet is drawn: sheet i's frame data beside its output.
   Message WriteData(size_t i, const std::vector<Animation>& animations);
   // With --data, after the last sheet: every data file written, or in a dry run said.
@@ -200,6 +207,8 @@ class StreamedPass {
   FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
+  // With --split: every input, as SameFileKey names it, which no strip may replace.
+  std::set<std::string> inputKeys_;
 };
 
 #endif  // TESSAROW_STREAMED_PASS_H

@@ -54,13 +54,25 @@ bool StreamedPass::ReadHeader(SheetWork& work) {
     Refuse(i, NoBlockError(Input(i), LinesOf(size, options_.geometry.axis), options_.geometry));
     return false;
   }
-  return true;
+  return PlanOutput(work, size);
+}
+
+bool StreamedPass::PlanOutput(SheetWork& work, olc::vi2d size) {
+  if (options_.checkGrid || !options_.layout.Any()) return true;
+  std::string reason;
+  work.layout = PlanLayout(size, options_, &reason);
+  if (work.layout) return true;
+  work.read.Release();
+  Refuse(work.index, LayoutError(Input(work.index), reason));
+  return false;
 }
 
 bool StreamedPass::Admit(SheetWork& work) {
   const int32_t width = work.read.width(), height = work.read.height();
   const uint64_t fileBytes = std::max<uint64_t>(work.read.fileSize(), work.read.bytes().size());
-  work.wanted = SheetCost(width, height, fileBytes, options_.compactOutput);
+  // The canvas takes the output's size, which a layout choice may make larger.
+  const olc::vi2d output = work.layout ? work.layout->size : olc::vi2d{width, height};
+  work.wanted = SheetCost(std::max(width, output.x), std::max(height, output.y), fileBytes, options_.compactOutput);
   if (work.wanted > available_) {
     Refuse(work.index, TooLargeError(Input(work.index), width, height, work.wanted,
                                      std::min(budget_.budget(), available_)));
@@ -74,12 +86,17 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
     Fail(work, SheetError("read", Input(work.index), failure->reason));
     return false;
   }
+  if (std::optional<std::string> reason = PlanDecodedLayout(work, options_)) {
+    Fail(work, LayoutError(Input(work.index), *reason));
+    return false;
+  }
   return true;
 }
 
 bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   try {
-    work.canvas = store.Take(work.sheet->width, work.sheet->height);
+    const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
+    work.canvas = store.Take(size.x, size.y);
   } catch (const std::bad_alloc&) {
     Fail(work, SheetError("reorder", Input(work.index), "not enough memory"));
     return false;
@@ -88,6 +105,7 @@ bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
 }
 
 StreamedPass::Message StreamedPass::Write(SheetWork& work) {
+  if (options_.split) return WriteStrips(work);
   const size_t i = work.index;
   const std::string& output = outputs_[i];
   FileIdentity identity;

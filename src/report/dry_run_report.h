@@ -10,6 +10,7 @@
 #include "codec/compact_png.h"
 #include "olc/sprite.h"
 #include "sheet/frame_data.h"
+#include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
 #include "sheet/sheet_loss.h"
 
@@ -23,14 +24,19 @@ struct DryRunText {
   std::string head, tail;
   int32_t width = 0, height = 0;
 };
+// With a layout choice, `layout` is the sheet's plan, and the line says what it writes:
+//   ... 832 x 1344, 5 blocks; writes 192 x 256: block walk; frames 2,0,6; east from west mirrored
 DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output, const SheetLoss& loss,
                        const std::optional<std::string>& replaced_output, const PngChunks& chunks,
-                       const RunOptions& options);
+                       const RunOptions& options, const LayoutPlan* layout = nullptr);
 // The whole line, `data` (from DryRunDataText, or empty) in its place.
 std::string DryRunLine(const DryRunText& text, const std::string& data);
 // "; --data 'hero.json': 20 animations, 172 frames"
 std::string DryRunDataText(const std::string& output, const std::vector<Animation>& animations, bool partial_cell,
                            BlockAxis axis);
+
+// What a layout choice writes: "192 x 256: block walk; frames 2,0,6; east from west mirrored".
+std::string LayoutText(const LayoutPlan& plan, const LayoutChoice& choice);
 
 // The closing line: the sheet that needs the most memory, and the budget.
 //   tessarow: dry run: the largest sheet, 'big.png', needs 40 MiB (budget 8000 MiB)

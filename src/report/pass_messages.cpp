@@ -31,6 +31,15 @@ std::string NoBlockError(const std::string& sheet_file, int32_t lines, const She
   return "tessarow: " + QuotedName(sheet_file) + " is " + LessThanOneBlock(lines, geometry) + "; not written";
 }
 
+std::string StripIsInputError(const std::string& sheet_file, const std::string& strip) {
+  return FitColumns("tessarow: not writing " + QuotedName(strip) + " (a strip of " + QuotedName(sheet_file) +
+                    "): it is a sheet of this run");
+}
+
+std::string LayoutError(const std::string& sheet_file, const std::string& reason) {
+  return "tessarow: " + QuotedName(sheet_file) + " " + reason + "; not written";
+}
+
 std::string SkippedLine(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry) {
   return "tessarow: skipped " + QuotedName(sheet_file) + ": " + LessThanOneBlock(lines, geometry);
 }

@@ -29,6 +29,14 @@ std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry);
 // but blank lines.
 std::string NoBlockError(const std::string& sheet_file, int32_t lines, const SheetGeometry& geometry);
 
+// A --split strip whose name is a sheet of the run:
+//   tessarow: not writing 'hero_walk_north.png' (a strip of 'hero.png'): it is a sheet of this run
+std::string StripIsInputError(const std::string& sheet_file, const std::string& strip);
+
+// A sheet that lacks what --only-blocks names, `reason` the plan's:
+//   tessarow: 'hero.png' has no block 5, only 4; not written
+std::string LayoutError(const std::string& sheet_file, const std::string& reason);
+
 // An image a folder walk found that is lower (narrower) than one block is no sheet of this
 // frame size, and is skipped: with -v each is said, and the run ends with one line for all.
 // Each is one line, however long its name.

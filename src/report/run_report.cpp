@@ -41,7 +41,7 @@ std::vector<std::string> RunReport::EndLines(const RunOptions& options, bool not
     for (std::string& line : frameWarnings_) add(std::move(line));
     if (largestCost_ > 0) add(DryRunLargestLine(jobs[largest_].input, largestCost_, budget));
     // -o refuses outputs that replace inputs instead.
-    if (notices && options.outputDir.empty()) add(FitColumns(ReplacedInputWarning(jobs, true)));
+    if (notices && options.outputDir.empty() && !options.split) add(FitColumns(ReplacedInputWarning(jobs, true)));
   } else if (!options.quiet) {
     for (std::string& line : losses_.Lines(written_, options.geometry.axis)) add(std::move(line));
     for (std::string& line : frameWarnings_) add(std::move(line));

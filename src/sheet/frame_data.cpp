@@ -7,18 +7,13 @@
 #include "base/json_text.h"
 #include "files/link_walk.h"
 #include "sheet/block_plan.h"
-#include "sheet/drawn_pixels.h"
 #include "base/text_fit.h"
 
 namespace {
 
 // A frame line of the output (a frame row, or with --columns a frame column) that may hold
 // an animation.
-struct Line {
-  std::string name;
-  int32_t start;  // its first pixel line
-  size_t place;   // of its block, or of itself below the blocks, among the --blocks names
-};
+using Line = PlannedLine;
 
 std::string DirectionName(char letter) {
   switch (letter) {
@@ -35,7 +30,11 @@ std::string NameAt(const RunOptions& options, size_t place, int32_t n, const cha
   return place < options.blockNames.size() ? options.blockNames[place] : fallback + std::to_string(n + 1);
 }
 
-std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
+}  // namespace
+
+std::vector<PlannedLine> AnimationLines(olc::vi2d size, const RunOptions& options,
+                                        const std::vector<PlannedLine>* planned) {
+  if (planned && !planned->empty()) return *planned;
   const BlockAxis axis = options.geometry.axis;
   const int32_t blocks = WholeBlocks(size, options.geometry), thickness = FrameThickness(options.geometry);
   std::vector<Line> lines;
@@ -51,16 +50,19 @@ std::vector<Line> AnimationLines(olc::vi2d size, const RunOptions& options) {
   return lines;
 }
 
+namespace {
+
 // `any_visible(corner)` tells whether the frame-size cell with its top left at `corner` holds
 // a visible pixel. A line's cells are tried from the far end, so that it costs only the cells
 // after its last visible one.
 template <class AnyVisible>
-SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, AnyVisible any_visible) {
+SheetFrames FindFrames(olc::vi2d size, const RunOptions& options, const std::vector<Line>* planned,
+                       AnyVisible any_visible) {
   const BlockAxis axis = options.geometry.axis;
   const int32_t length = FrameLength(options.geometry);
   SheetFrames result;
   result.partialCell = LineLengthOf(size, axis) % length != 0;
-  for (const Line& line : AnimationLines(size, options)) {
+  for (const Line& line : AnimationLines(size, options, planned)) {
     int32_t last = CellsPerLine(size, options.geometry) - 1;
     while (last >= 0 && !any_visible(PixelOnLine(axis, line.start, last * length))) --last;
     result.counts.push_back(last + 1);
@@ -92,11 +94,12 @@ std::string FrameEntry(size_t key, const FrameRect& f, int32_t frame_ms) {
 
 }  // namespace
 
-SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options) {
+SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options,
+                           const std::vector<PlannedLine>* planned) {
   const olc::Pixel* pixels = output.pColData.data();
   const size_t width = size_t(output.width);
   const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
-  return FindFrames({output.width, output.height}, options, [&](olc::vi2d corner) {
+  return FindFrames({output.width, output.height}, options, planned, [&](olc::vi2d corner) {
     // The pixels of each row of the cell are or-ed together as words, without a branch per
     // pixel: the compiler does several in one instruction. The alpha of the result is
     // non-zero when any pixel's is.
@@ -114,13 +117,41 @@ SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options)
   });
 }
 
-SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options) {
-  const DrawnPixels drawn(sheet, options.geometry, options.copyAlpha, options.keepTail);
+SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options, const LayoutPlan* layout) {
+  // Which output pixels the drawing leaves visible, following the plan as the engine draws
+  // it: under the mask rule a fully opaque pixel is stored and any other leaves the one
+  // below; with --copy-alpha every pixel is stored as it is.
+  const olc::vi2d size = layout ? layout->size : olc::vi2d{sheet.width, sheet.height};
+  const size_t width = size_t(size.x);
+  std::vector<bool> visible(width * size_t(size.y));
+  const auto store = [&](olc::vi2d from, size_t at) {
+    const uint8_t alpha = sheet.GetPixel(from.x, from.y).a;
+    if (options.copyAlpha) visible[at] = alpha != 0;
+    else if (alpha == 255) visible[at] = true;
+  };
+  if (layout) {
+    for (const CellCopy& copy : layout->copies)
+      for (int32_t dy = 0; dy < copy.size.y; ++dy)
+        for (int32_t dx = 0; dx < copy.size.x; ++dx) {
+          const int32_t x = copy.to.x + dx, y = copy.to.y + dy;
+          if (x < 0 || y < 0 || x >= size.x || y >= size.y) continue;
+          const int32_t sx = copy.from.x + (copy.flip ? copy.size.x - 1 - dx : dx);
+          store({sx, copy.from.y + dy}, size_t(y) * width + size_t(x));
+        }
+  }
+  for (const LineCopy& copy : layout ? std::vector<LineCopy>{} : PlanCopies(size, options.geometry, options.keepTail)) {
+    const PixelRect to = LinesRect(size, options.geometry.axis, copy.to, copy.lines);
+    const olc::vi2d from = PixelOnLine(options.geometry.axis, copy.from, 0);
+    for (int32_t dy = 0; dy < to.size.y; ++dy)
+      for (int32_t dx = 0; dx < to.size.x; ++dx)
+        store({from.x + dx, from.y + dy}, size_t(to.pos.y + dy) * width + size_t(to.pos.x + dx));
+  }
   const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
-  return FindFrames({sheet.width, sheet.height}, options, [&](olc::vi2d corner) {
-    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y)
-      for (int32_t x = corner.x; x < corner.x + frameWidth; ++x)
-        if (drawn.At(x, y).a != 0) return true;
+  return FindFrames(size, options, layout ? &layout->lines : nullptr, [&](olc::vi2d corner) {
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
+      const auto row = visible.begin() + ptrdiff_t(size_t(y) * width + size_t(corner.x));
+      if (std::find(row, row + frameWidth, true) != row + frameWidth) return true;
+    }
     return false;
   });
 }
@@ -131,8 +162,9 @@ void ShareFrames(SheetFrames& table, const SheetFrames& frames) {
   table.partialCell = table.partialCell || frames.partialCell;
 }
 
-std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, const RunOptions& options) {
-  const std::vector<Line> lines = AnimationLines(size, options);
+std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, const RunOptions& options,
+                                    const std::vector<PlannedLine>* planned) {
+  const std::vector<Line> lines = AnimationLines(size, options, planned);
   const int32_t cells = CellsPerLine(size, options.geometry), length = FrameLength(options.geometry);
   std::vector<Animation> animations;
   for (size_t k = 0; k < lines.size(); ++k) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "olc/sprite.h"
+#include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
 
 struct FrameRect {
@@ -43,18 +44,27 @@ struct SheetFrames {
   bool partialCell = false;
 };
 
-// The frames of `output`, a sheet as the pass drew it.
-SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options);
+// The frame lines of an output of `size` that may hold an animation, as the frame data
+// names them: every block's direction lines, then with --keep-tail each whole frame line
+// below them. `planned`, when given and not empty, are the lines instead (a layout plan's).
+std::vector<PlannedLine> AnimationLines(olc::vi2d size, const RunOptions& options,
+                                        const std::vector<PlannedLine>* planned = nullptr);
+
+// The frames of `output`, a sheet as the pass drew it, on the lines AnimationLines gives.
+SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options,
+                           const std::vector<PlannedLine>* planned = nullptr);
 
 // The frames the output of `sheet` will have, worked out without drawing it: for the dry run.
-SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options);
+// With a layout choice, `layout` is the sheet's plan.
+SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options, const LayoutPlan* layout = nullptr);
 
 // Takes into `table`, the frames shared by sheets of one size, those of another such sheet.
 void ShareFrames(SheetFrames& table, const SheetFrames& frames);
 
 // The animations of a sheet of `size` whose frames are `table`, with the counts --blocks
 // gives (at most as many as its lines have cells).
-std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, const RunOptions& options);
+std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, const RunOptions& options,
+                                    const std::vector<PlannedLine>* planned = nullptr);
 
 // How many names a sheet of `size` has places for: its blocks, and the lines kept below them.
 size_t NamePlaces(olc::vi2d size, const RunOptions& options);

@@ -63,3 +63,11 @@ void ReorderSheet(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::S
   }
   engine.SetDrawTarget(nullptr);
 }
+
+void DrawLayout(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan) {
+  engine.SetDrawTarget(canvas);
+  engine.Clear(olc::BLANK);
+  for (const CellCopy& copy : plan.copies)
+    engine.DrawPartialSprite(copy.to, &sheet, copy.from, copy.size, copy.flip ? olc::Sprite::HORIZ : olc::Sprite::NONE);
+  engine.SetDrawTarget(nullptr);
+}

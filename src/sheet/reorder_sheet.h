@@ -5,6 +5,7 @@
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
+#include "sheet/layout_plan.h"
 #include "sheet/sheet_geometry.h"
 
 // Draws into `canvas`, which has the sheet's size, the sheet's blocks of `geometry` with
@@ -13,5 +14,9 @@
 // Uses the engine's draw target, so call it on one thread at a time.
 void ReorderSheet(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::Sprite* canvas,
                   const SheetGeometry& geometry, bool keep_tail);
+
+// Draws into `canvas`, of the plan's size, the copies of `plan` under `engine`'s pixel mode,
+// onto blank. Uses the draw target, as ReorderSheet() does.
+void DrawLayout(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::Sprite* canvas, const LayoutPlan& plan);
 
 #endif  // TESSAROW_REORDER_SHEET_H

@@ -17,6 +17,7 @@
 #include "olc/sprite.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/sheet_job.h"
+#include "sheet/layout_choice.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
 extern std::array<int32_t, 4> rowOffsets;
@@ -76,6 +77,12 @@ struct RunOptions {
   int32_t frameMs = 100;
   // The pixel size every sheet must have; 0 x 0: any. A walk skips images of another size.
   olc::vi2d sheetSize{0, 0};
+  // --only-blocks, --frames and --mirror.
+  LayoutChoice layout;
+  // With --stack: the one file every sheet is drawn into, over the ones before it.
+  std::string stackFile;
+  // Write each animation of an output as a strip of its own instead of the output.
+  bool split = false;
   // Read every sheet and say which do not fit the grid of the frame size; write nothing.
   bool checkGrid = false;
   // How much memory the sheets in flight may take, in bytes; 0: half of what the process can have.

@@ -44,6 +44,25 @@ SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, boo
   return loss;
 }
 
+SheetLoss CountLayoutLoss(const olc::Sprite& sheet, const LayoutPlan& plan, const RunOptions& options) {
+  SheetLoss loss = CountLoss(sheet, options.geometry, true, options.keepTail);
+  if (!options.layout.blocks.empty()) {
+    loss.tailStart = LinesOf({sheet.width, sheet.height}, options.geometry.axis);
+    loss.tailLines = 0;
+  }
+  if (options.copyAlpha) return loss;
+  for (const CellCopy& copy : plan.copies) {
+    const int32_t x0 = std::max(copy.from.x, 0), x1 = std::min(copy.from.x + copy.size.x, sheet.width);
+    const int32_t y0 = std::max(copy.from.y, 0), y1 = std::min(copy.from.y + copy.size.y, sheet.height);
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t alpha = sheet.pColData[size_t(y) * size_t(sheet.width) + size_t(x)].a;
+        loss.pixels += alpha != 0 && alpha != 255;
+      }
+  }
+  return loss;
+}
+
 std::vector<std::string> LossTexts(const SheetLoss& loss, int32_t lines, BlockAxis axis) {
   std::vector<std::string> texts;
   if (loss.tailLines > 0)

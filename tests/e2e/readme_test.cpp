@@ -82,4 +82,66 @@ TEST(Readme, EveryPackCommandKeepsEveryPixel) {
   }
 }
 
+// The words of the command in the README's section on layouts that holds `marker`, with
+// the shell's single quotes taken off.
+std::vector<std::string> LayoutCommand(const std::string& marker) {
+  const std::string readme = ReadBytes(std::string(TESSAROW_SOURCE) + "/README.md");
+  const size_t from = readme.find("## From one layout to another");
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  const size_t at = section.find(marker);
+  EXPECT_NE(at, std::string::npos) << marker;
+  const size_t start = section.rfind('`', at) + 1;
+  std::istringstream words(section.substr(start, section.find('`', at) - start));
+  std::vector<std::string> args;
+  for (std::string word; words >> word;) {
+    word.erase(std::remove(word.begin(), word.end(), '\''), word.end());
+    args.push_back(word);
+  }
+  return args;
+}
+
+// The RPG Maker command as printed, on LPC-like layers: 9 frames of 64 x 64 across, 21
+// rows (blocks spellcast, thrust, walk, slash, shoot, then the hurt row), rows N, W, S, E.
+// The hair is opaque or clear, so the stack is hair where it is opaque and body elsewhere.
+TEST(Readme, RpgMakerCommandMakesTheCharacterSheetFromLayers) {
+  std::vector<std::string> args = LayoutCommand("--stack '$hero.png'");
+  ASSERT_GE(args.size(), 4u);
+  ASSERT_EQ(args[0], "tessarow");
+  args.erase(args.begin());
+  args.insert(args.begin(), "--no-window");
+  TempDir dir;
+  olc::Sprite body = PatternSheet(9 * 64, 21 * 64), hair = PatternSheet(9 * 64, 21 * 64);
+  for (int y = 0; y < hair.height; ++y)
+    for (int x = 0; x < hair.width; ++x) {
+      hair.pColData[size_t(y * hair.width + x)].r = 200;
+      if (y % 64 > 20 || x % 64 < 30) hair.pColData[size_t(y * hair.width + x)].a = 0;
+    }
+  WritePng(dir / "body.png", body);
+  WritePng(dir / "hair.png", hair);
+  const RunResult run = RunTool(dir.path(), args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const olc::Sprite written = ReadImage(dir / "fixed/$hero.png");
+  ASSERT_EQ(written.width, 192);
+  ASSERT_EQ(written.height, 256);
+  // Walk is rows 8-11, N, W, S, E; RPG Maker's rows are S, W, E, N.
+  const int sourceRow[] = {10, 9, 11, 8}, sourceFrame[] = {2, 0, 6};
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 192; ++x) {
+      const int sx = sourceFrame[x / 64] * 64 + x % 64, sy = sourceRow[y / 64] * 64 + y % 64;
+      const olc::Pixel over = hair.GetPixel(sx, sy);
+      ASSERT_EQ(written.GetPixel(x, y), over.a == 255 ? over : body.GetPixel(sx, sy)) << x << "," << y;
+    }
+}
+
+// The picture beside it is what its command makes of the sample sheet.
+TEST(Readme, RpgMakerPictureIsWhatItsCommandWrites) {
+  std::vector<std::string> args = LayoutCommand("--only-blocks 1 --frames 1,0,3");
+  args.insert(args.begin(), "--no-window");
+  TempDir dir;
+  fs::copy_file(std::string(TESSAROW_SOURCE) + "/examples/walk-nwse.png", dir / "walk-nwse.png");
+  const RunResult run = RunTool(dir.path(), args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadImage(dir / "rpg-maker-walk.png"), ReadImage(std::string(TESSAROW_SOURCE) + "/examples/rpg-maker-walk.png"));
+}
+
 }  // namespace

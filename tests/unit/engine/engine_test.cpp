@@ -125,6 +125,28 @@ TEST(Drawing, PartialSpriteGivesThePixelsOfDrawingOneByOne) {
     }
 }
 
+// A horizontal flip: the pixel x from the area's left edge lands x from its right edge,
+// stored under the pixel mode, clipped like any draw.
+TEST(Drawing, FlippedPartialSpriteMirrorsTheAreaLeftToRight) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK})
+    for (const PartialDraw& d : kPartialDraws) {
+      Canvas engine;
+      engine.SetPixelMode(mode);
+      olc::Sprite expected = MixedAlphaSheet(12, 10, 99), actual = expected;
+      for (int32_t y = 0; y < d.size.y; ++y)
+        for (int32_t x = 0; x < d.size.x; ++x) {
+          const olc::Pixel p = source.GetPixel(d.sourcepos.x + d.size.x - 1 - x, d.sourcepos.y + y);
+          if (mode == olc::Pixel::NORMAL || p.a == 255) expected.SetPixel(d.pos.x + x, d.pos.y + y, p);
+        }
+      engine.SetDrawTarget(&actual);
+      engine.DrawPartialSprite(d.pos, &source, d.sourcepos, d.size, olc::Sprite::HORIZ);
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
+                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
+                                  << ", size " << d.size.x << "," << d.size.y;
+    }
+}
+
 TEST(Drawing, PartialSpriteOntoItselfReadsWhatItHasDrawn) {
   // Drawing one pixel right and down of itself smears the top left pixel, as one by one does.
   for (olc::Pixel::Mode mode : {olc::Pixel::NORMAL, olc::Pixel::MASK}) {
@@ -154,6 +176,21 @@ class DrawRecorder : public olc::PixelGameEngine {
   }
   std::vector<Call> calls;
 };
+
+TEST(Drawing, FlippedPartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
+  const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
+  DrawRecorder engine;
+  engine.SetPixelMode(olc::Pixel::MASK);
+  olc::Sprite target(12, 10);
+  engine.SetDrawTarget(&target);
+  const olc::vi2d pos{-1, 4}, sourcepos{2, 3}, size{10, 7};
+  engine.DrawPartialSprite(pos, &source, sourcepos, size, olc::Sprite::HORIZ);
+  std::vector<DrawRecorder::Call> expected;
+  for (int32_t y = 0; y < size.y; ++y)
+    for (int32_t x = 0; x < size.x; ++x)
+      expected.push_back({pos.x + x, pos.y + y, source.GetPixel(sourcepos.x + size.x - 1 - x, sourcepos.y + y)});
+  EXPECT_EQ(engine.calls, expected);
+}
 
 TEST(Drawing, PartialSpriteDrawsEveryPixelThroughAnOverriddenDraw) {
   const olc::Sprite source = MixedAlphaSheet(9, 7, 17);
