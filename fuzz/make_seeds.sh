@@ -83,5 +83,17 @@ while png[at + 4:at + 8] != b"IDAT":
     at += 12 + struct.unpack(">I", png[at:at + 4])[0]
 open(sys.argv[2], "wb").write(prefix + png[:at] + struct.pack(">I", 1929380114) + png[at + 4:])
 END
+# A 16 x 64 RGBA PNG whose IDAT inflates to 64 MiB of zeros in 64 KiB: once made the
+# decoder double its buffer for as long as the data went on.
+python3 - "$out/png-inflate-bomb.png" <<'END'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+deflate = zlib.compressobj(9)
+idat = b"".join(deflate.compress(bytes(1 << 20)) for _ in range(64)) + deflate.flush()
+header = struct.pack(">IIBBBBB", 16, 64, 8, 6, 0, 0, 0)
+open(sys.argv[1], "wb").write(b"NWSE\001\000" + b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                              chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+END
 ls "$out" | wc -l
 du -sb "$out"

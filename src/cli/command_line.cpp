@@ -1,10 +1,6 @@
 #include "cli/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -15,21 +11,12 @@
 #include "cli/option_values.h"
 #include "cli/sheet_list.h"
 #include "cli/standard_streams.h"
+#include "files/output_folder.h"
 #include "files/quoted_name.h"
-#include "files/system_reason.h"
 #include "pass/example.h"
 #include "sheet/run_config.h"
 
 namespace {
-
-// "mkdir -p": every missing folder of `path`, mode 0777 less the umask.
-bool MakeFolders(const std::string& path, std::string* reason) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (!error) return true;
-  *reason = SystemReason(error.value());
-  return false;
-}
 
 // Prints `message` and the usage line on standard error; the exit status for them.
 int UsageError(const std::string& message) {
@@ -113,25 +100,13 @@ std::optional<int> ReadArguments(const std::vector<std::string>& args, RunOption
 }
 
 // The output folder must be there before any sheet is read, so that no work is lost to it:
-// one that does not exist is made, with its parents, as the folders inside it are; a dry
-// run makes nothing and only says that it would.
-bool CheckOutputDir(const std::string& dir, bool dry_run, std::string* err) {
-  struct stat info;
-  std::string reason;
-  if (stat(dir.c_str(), &info) != 0) {
-    if (errno != ENOENT) reason = SystemReason(errno);
-    else if (dry_run) return true;
-    else if (!MakeFolders(dir, &reason)) {
-      *err = "cannot make output folder " + QuotedName(dir) + ": " + reason;
-      return false;
-    } else return true;
-  } else if (!S_ISDIR(info.st_mode)) {
-    reason = "not a folder";
-  } else {
-    return true;
-  }
-  *err = "cannot use output folder " + QuotedName(dir) + ": " + reason;
-  return false;
+// one that does not exist is made, with its parents, as the folders inside it are. A dry
+// run or a check makes nothing, and what only a write needs is no reason for it to fail.
+bool CheckOutputDir(const std::string& dir, std::string* err) {
+  FileDescriptor folder;
+  std::optional<Failure> failure = OpenChosenFolder(dir, true, &folder);
+  if (failure) *err = failure->reason;
+  return !failure;
 }
 
 // --columns makes its blocks of frame columns, and --data and --check lay the sheet out in
@@ -194,14 +169,15 @@ int RunCommandLine(int argc, const char* const* argv) {
   std::string ignored;
   if (!ReadDirections(operands[0], options.outputOrder, &ignored) && ReadFrameSize(operands[0], &ignored) &&
       ReadDirections(operands[1], options.outputOrder, &ignored)) {
-    std::cerr << "tessarow: direction string first, then the size: " << operands[1] << " "
-              << operands[0] << ", not " << operands[0] << " " << operands[1] << std::endl;
+    std::cerr << "tessarow: direction string first, then the size: " << QuotedName(operands[1]) << " "
+              << QuotedName(operands[0]) << ", not " << QuotedName(operands[0]) << " " << QuotedName(operands[1])
+              << std::endl;
     return -1;
   }
+  const bool writes = !options.dryRun && !options.checkGrid;
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
       !CheckFrameWidth(options, operands[1], &err) || !ResolveBlockNames(&options, &err) ||
-      !CheckSplit(options, &err) ||
-      (!options.outputDir.empty() && !CheckOutputDir(options.outputDir, options.dryRun, &err))) {
+      !CheckSplit(options, &err) || (writes && !options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }

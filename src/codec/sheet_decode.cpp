@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "codec/header_check.h"
+#include "codec/inflate_limit.h"
 #include "codec/psd_matte.h"
 #include "codec/sheet_failures.h"
 #include "codec/sheet_read.h"
@@ -74,6 +75,7 @@ std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::
   int w = 0, h = 0, channels = 0;
   std::unique_ptr<unsigned char, StbFree> pixels;
   ClearStbFailureReason();
+  const InflateLimit inflateLimit(decoded, size);
   if (deepPnm) {
     pixels.reset(reinterpret_cast<unsigned char*>(
         stbi_load_16_from_memory(data, int(size), &w, &h, &channels, 0)));
@@ -85,6 +87,7 @@ std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::
     channels = 4;
   }
   if (!pixels) {
+    if (inflateLimit.Exceeded()) return Emptied(spr, InflatesPastSize(header.width, header.height));
     // Where an allocation fails, stb does not always say why; everywhere else it does.
     const char* why = stbi_failure_reason();
     return Emptied(spr, !why || std::strcmp(why, "outofmem") == 0 ? NoMemoryToLoad() : NotAnImage());

@@ -18,6 +18,9 @@ Failure TooLittleData(int width, int height) { return Failure("too little data f
 Failure TooLargeForImage(int width, int height) {
   return Failure("too large for an image of " + Pixels(width, height));
 }
+Failure InflatesPastSize(int width, int height) {
+  return Failure("its data inflates to more than " + Pixels(width, height) + " need");
+}
 Failure NoMemoryToLoad() { return Failure("not enough memory to load it"); }
 
 Failure EmptyFileName() { return Failure("empty file name"); }

@@ -16,6 +16,8 @@ Failure TooLarge(int width, int height);
 Failure TooLittleData(int width, int height);
 // A file larger than any image of the size its header announces could be.
 Failure TooLargeForImage(int width, int height);
+// A PNG whose compressed data inflates to more than its header's size needs.
+Failure InflatesPastSize(int width, int height);
 Failure NoMemoryToLoad();
 
 Failure EmptyFileName();

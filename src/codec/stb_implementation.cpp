@@ -1,16 +1,17 @@
 // The one translation unit that compiles stb's decoder and PNG writer, always optimised:
 // they take nearly all of a run's time.
-#include <cstdlib>
+#include "codec/inflate_limit.h"
 
 // stb's decoders leave parts of an image unwritten when a file ends early or never fills
 // them (a short TGA or PNM, a JPEG component without a scan). Zeroed buffers make those
 // parts blank, the way stb reads missing bytes, instead of whatever the memory held
 // before, which would otherwise end up in the written sheet. The buffers stb grows (a
 // PNG's compressed data, its inflated data) it reads only as far as it has filled them:
-// zeroing their growth would only cost the time and memory of touching every page.
-#define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(p, new_size) std::realloc(p, new_size)
-#define STBI_FREE(p) std::free(p)
+// zeroing their growth would only cost the time and memory of touching every page. The
+// growth of a PNG's inflated data is held to what its header needs (inflate_limit.h).
+#define STBI_MALLOC(size) StbAllocate(size)
+#define STBI_REALLOC_SIZED(p, old_size, new_size) StbReallocate(p, old_size, new_size)
+#define STBI_FREE(p) StbRelease(p)
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION

@@ -15,6 +15,7 @@
 #include "files/file_descriptor.h"
 #include "files/file_failures.h"
 #include "files/link_walk.h"
+#include "files/rename_gate.h"
 
 namespace {
 
@@ -202,9 +203,17 @@ std::optional<Failure> ReplaceEntry(int dir, const std::string& name, const std:
     unlinkat(dir, temporary.c_str(), 0);
     return ChangedSinceRead();
   }
-  if (ok && renameat(dir, temporary.c_str(), dir, entry) != 0) {
-    ok = false;
-    saved = errno;
+  if (ok && !BeginRename()) {
+    // The process ends at once, and says what it wrote without this file.
+    unlinkat(dir, temporary.c_str(), 0);
+    for (;;) pause();
+  }
+  if (ok) {
+    if (renameat(dir, temporary.c_str(), dir, entry) != 0) {
+      ok = false;
+      saved = errno;
+    }
+    EndRename(ok);
   }
   if (!ok) {
     unlinkat(dir, temporary.c_str(), 0);

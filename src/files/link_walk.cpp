@@ -19,12 +19,17 @@ std::optional<Failure> MayFollow(const struct stat& link, const std::string& fol
   if (link.st_uid == geteuid()) return std::nullopt;
   struct stat dir;
   if (stat(folder.c_str(), &dir) != 0) return SystemFailure(errno);
-  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-  if ((dir.st_mode & kShared) != kShared || dir.st_uid == link.st_uid) return std::nullopt;
-  return Failure("a link owned by another user in a shared folder");
+  return MayFollowLink(link, dir);
 }
 
 }  // namespace
+
+std::optional<Failure> MayFollowLink(const struct stat& link, const struct stat& folder) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if (link.st_uid == geteuid() || (folder.st_mode & kShared) != kShared || folder.st_uid == link.st_uid)
+    return std::nullopt;
+  return Failure("a link owned by another user in a shared folder");
+}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');

@@ -2,6 +2,8 @@
 #ifndef TESSAROW_LINK_WALK_H
 #define TESSAROW_LINK_WALK_H
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,9 @@
 // Sets *target to it; fails, leaving *target as it was, when a link is refused or cannot be
 // read, or the chain is too long.
 [[nodiscard]] std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
+
+// That rule for one link, `link` as lstat gives it, found in the folder `folder`.
+std::optional<Failure> MayFollowLink(const struct stat& link, const struct stat& folder);
 
 // The folder part of `path`: "." when it has no slash, "/" for a file at the root.
 std::string FolderOf(const std::string& path);

@@ -8,6 +8,13 @@
 #include "base/failure.h"
 #include "files/file_descriptor.h"
 
+// Opens the output folder `dir` the user chose, making the folders missing on its way with
+// `make` (as "mkdir -p", mode 0777 less the umask). The links on the way are followed as the
+// kernel follows them, except a link of another user in a sticky, world-writable folder
+// (MayFollowLink), which could send the outputs into that user's folders. The failure's
+// reason is a whole message: "cannot use output folder 'out': not a folder".
+std::optional<Failure> OpenChosenFolder(const std::string& dir, bool make, FileDescriptor* folder);
+
 // Makes every missing folder between `output_dir` and the file `output_file`, as "mkdir -p"
 // does (mode 0777 less the umask), and gives the open folder that is to hold the file, for
 // ReplaceFile to write in without looking the path up again. REQUIRES: `output_file` lies

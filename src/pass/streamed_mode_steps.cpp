@@ -1,6 +1,9 @@
 // The steps the modes of a run give a sheet in the streamed pass: the dry run's report and
 // --check's verdict in place of the canvas and the write, and with --data the frame data
 // after the write.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -10,7 +13,10 @@
 #include "report/grid_check.h"
 #include "base/thread_pool.h"
 #include "pass/frame_tables.h"
+#include "files/data_file_check.h"
+#include "files/file_failures.h"
 #include "files/file_replace.h"
+#include "files/rename_gate.h"
 #include "files/link_walk.h"
 #include "files/output_name.h"
 #include "pass/mode_steps.h"
@@ -28,6 +34,11 @@ void StreamedPass::Report(SheetWork& work) {
   // --split says its strips' data in the line itself.
   if (options_.frameData && !options_.split) frames = FramesOfSheet(*work.sheet, options_, layout);
   std::optional<std::string> clash = DataClashText(i);
+  if (!clash && options_.frameData && !options_.split) {
+    clash = DataRefusalText(work);
+    // Not written, the sheet takes no part in the data of its size.
+    if (clash) frames.reset();
+  }
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
   if (clash) line += "\n" + *clash;
@@ -43,6 +54,17 @@ void StreamedPass::Report(SheetWork& work) {
   }
   state_[i].frames = std::move(frames);
   Finish(i, {std::move(line), clash.has_value()});
+}
+
+std::optional<std::string> StreamedPass::DataRefusalText(const SheetWork& work) const {
+  const size_t i = work.index;
+  const std::string path = FrameDataPath(outputs_[i]);
+  const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
+  if (std::optional<std::string> name = SharedAnimationName(size, options_, work.layout ? &work.layout->lines : nullptr))
+    return SharedNameError(outputs_[i], *name);
+  if (std::optional<Failure> refused = DataFileRefusal(path, -1))
+    return DataFileError(outputs_[i], path, refused->reason);
+  return std::nullopt;
 }
 
 std::optional<std::string> StreamedPass::DataClashText(size_t i) const {
@@ -123,6 +145,11 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
   const olc::vi2d size{work.canvas->width, work.canvas->height};
   std::string said;
   uint64_t bytes = 0;
+  // A sheet with a strip in place counts as written after a second signal.
+  const RenameWatch watch([this, i] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[i].renamed = true;
+  });
   const std::vector<Strip> strips =
       StripsOf(output, size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
   // A strip takes a name of its own, which may be another sheet's of the run: then none is written.
@@ -145,8 +172,18 @@ StreamedPass::Message StreamedPass::WriteStrips(SheetWork& work) {
     const SheetFrames frames = FramesOfOutput(pixels, options_, &line);
     const std::string json = FrameDataJson(AnimationsOf({pixels.width, pixels.height}, frames, options_, &line),
                                            LastNamePart(strip.path), pixels.width, pixels.height, options_.frameMs);
+    // As for a sheet's data file: its name in the folder, never through a link, never over
+    // another tool's file.
+    FileDescriptor inPlace;
+    if (folder.get() < 0) {
+      inPlace = FileDescriptor(open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (inPlace.get() < 0) return {SheetError("write", path, SystemFailure(errno).reason), true};
+    }
+    const int dataFolder = folder.get() >= 0 ? folder.get() : inPlace.get();
+    if (std::optional<Failure> refused = DataFileRefusal(path, dataFolder))
+      return {SheetError("write", path, "it " + refused->reason), true};
     const auto* data = reinterpret_cast<const unsigned char*>(json.data());
-    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, folder.get()))
+    if (std::optional<Failure> failure = ReplaceFile(path, data, json.size(), nullptr, dataFolder))
       return {SheetError("write", path, failure->reason), true};
   }
   std::lock_guard<std::mutex> lock(mutex_);

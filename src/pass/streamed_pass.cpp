@@ -10,6 +10,7 @@
 #include "base/thread_pool.h"
 #include "files/open_file_limit.h"
 #include "files/output_name.h"
+#include "files/rename_gate.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_data.h"
 #include "sheet/frame_grid.h"
@@ -177,6 +178,9 @@ void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
   if (!ReadAndDecode(*work)) return;
   if (options_.checkGrid) return CheckGrid(*work);
   if (options_.dryRun) return Report(*work);
+  // A data file that is another file of the run is refused on its own, after the sheet's write.
+  if (options_.frameData && !options_.split && !DataClashText(work->index))
+    if (std::optional<std::string> refused = DataRefusalText(*work)) return Fail(*work, std::move(*refused));
   if (!MakeCanvas(*work, store)) return;
   HandToDraw(std::move(work));
 }
@@ -344,16 +348,24 @@ std::string StreamedPass::StopText(int signal_number, size_t from) const {
 }
 
 std::string StreamedPass::LastWords(int signal_number) {
+  // No output is put in place from here on, and those put in place so far are all counted.
+  StopRenames();
   folderSyncs_.Sync();
   // The lines of the sheets finished so far come first.
   std::unique_lock<std::mutex> lock(mutex_);
   printed_.wait(lock, [this] { return !printing_; });
   std::string due;
   for (const std::string& line : due_) due += line + "\n";
-  // The first sheet not finished is not written now either; the range is named only when
-  // no sheet after it was written.
+  // Every sheet from the first one not finished on is named, but those whose outputs are in
+  // place: the writes run out of order on several threads.
   size_t from = stoppedAt_.value_or(count_);
   for (size_t i = 0; i < from; ++i)
     if (!state_[i].message) from = i;
-  return due + StopText(signal_number, files_.AnyWrittenFrom(from) ? count_ : from);
+  std::vector<size_t> notWritten;
+  size_t written = 0;
+  for (size_t i = 0; i < count_; ++i) {
+    if (state_[i].renamed) ++written;
+    else if (i >= from) notWritten.push_back(i);
+  }
+  return due + HardStopLine(SignalName(signal_number), written, count_, notWritten, InputsOf(options_.sheetJobs));
 }

@@ -71,6 +71,7 @@ class StreamedPass {
     std::optional<DryRunText> dryRunText;
     // With a layout choice that names its lines (--only-blocks): the lines of its output.
     std::vector<PlannedLine> lines;
+    bool renamed = false;  // its output is in place: set as the rename is made
   };
 
   const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
@@ -117,6 +118,11 @@ class StreamedPass {
   void FinishFrameData();
   // The reason sheet i's --data file is not written, if it clashes with another file of the run.
   std::optional<std::string> DataClashText(size_t i) const;
+  // Why the decoded sheet of `work` is not written at all with --data: its data file could
+  // not be (a link or another tool's file there, animation names two would share). Decided
+  // before the sheet's write, so that a run made again once that is mended does not reorder
+  // the sheet twice.
+  std::optional<std::string> DataRefusalText(const SheetWork& work) const;
   // With --check, the last step of every sheet: whether it fits the grid.
   void CheckGrid(SheetWork& work);
 

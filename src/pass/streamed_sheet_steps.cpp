@@ -11,6 +11,7 @@
 #include "report/pass_messages.h"
 #include "pass/sheet_steps.h"
 #include "report/sheet_warnings.h"
+#include "files/rename_gate.h"
 #include "pass/streamed_pass.h"
 
 bool StreamedPass::ReadHeader(SheetWork& work) {
@@ -109,6 +110,11 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   const size_t i = work.index;
   const std::string& output = outputs_[i];
   FileIdentity identity;
+  // Told before a second signal's line can be written, so that the line counts this sheet.
+  const RenameWatch watch([this, i] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_[i].renamed = true;
+  });
   if (std::optional<std::string> error = WriteSheetWork(work, options_.sheetJobs[i], options_, jobs_, &identity))
     return {std::move(*error), true};
   std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,7 @@
 #include "report/pass_messages.h"
 
+#include <utility>
+
 #include "files/quoted_name.h"
 #include "sheet/block_plan.h"
 #include "system/memory_budget.h"
@@ -98,6 +100,16 @@ std::string DataClashError(const std::string& data_path, const std::string& othe
                                           : "it is " + QuotedName(other) + ", a sheet of this run"));
 }
 
+std::string SharedNameError(const std::string& output, const std::string& name) {
+  return FitColumns(SheetError("write", output,
+                               "two animations of its --data file would be named " + QuotedName(name) +
+                                   "; give --blocks names that no other block or tail row has"));
+}
+
+std::string DataFileError(const std::string& output, const std::string& data_path, const std::string& reason) {
+  return FitColumns(SheetError("write", output, "its --data file " + QuotedName(data_path) + " " + reason));
+}
+
 std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
                           uint64_t budget) {
   return SheetError("read", sheet_file,
@@ -114,6 +126,33 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
   else if (from < count)
     text += "; sheets " + std::to_string(from + 1) + "-" + std::to_string(count) + " (" +
             QuotedName(first_not_written) + " to " + QuotedName(last) + ") were not";
+  return FitColumns(text);
+}
+
+std::string HardStopLine(const char* signal_name, size_t written, size_t count,
+                         const std::vector<size_t>& not_written, const std::vector<std::string>& names) {
+  if (not_written.empty()) return StopLine(signal_name, written, count, count, "", "");
+  const size_t first = not_written.front(), last = not_written.back();
+  if (last == count - 1 && last - first + 1 == not_written.size())
+    return StopLine(signal_name, written, count, first, names[first], names[last]);
+  std::vector<std::string> ranges;
+  for (size_t k = 0; k < not_written.size();) {
+    size_t end = k;
+    while (end + 1 < not_written.size() && not_written[end + 1] == not_written[end] + 1) ++end;
+    std::string range = std::to_string(not_written[k] + 1);
+    if (end > k) range.append(1, '-').append(std::to_string(not_written[end] + 1));
+    ranges.push_back(std::move(range));
+    k = end + 1;
+  }
+  std::string list = ranges.front();
+  for (size_t r = 1; r < ranges.size(); ++r) list.append(r + 1 == ranges.size() ? " and " : ", ").append(ranges[r]);
+  const bool one = not_written.size() == 1;
+  std::string text = "tessarow: stopped by ";
+  text.append(signal_name).append(": ").append(std::to_string(written)).append(" of ").append(std::to_string(count));
+  text.append(" sheets written; ").append(one ? "sheet " : "sheets ").append(list).append(" (");
+  text.append(QuotedName(names[first]));
+  if (!one) text.append(" to ").append(QuotedName(names[last]));
+  text.append(one ? ") was not" : ") were not");
   return FitColumns(text);
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "olc/sprite.h"
 #include "sheet/block_plan.h"
@@ -62,6 +63,14 @@ std::string OutputIsInputError(const std::string& output, const std::string& inp
 // sheet of the run (read or written), or with `other_data` the data file of sheet `other`.
 std::string DataClashError(const std::string& data_path, const std::string& other, bool other_data);
 
+// The sheet written to `output` is not, since two animations of its --data file would share
+// the name `name`: one of them would be lost to every loader.
+std::string SharedNameError(const std::string& output, const std::string& name);
+
+// The sheet written to `output` is not, since its --data file `data_path` could not be, for
+// `reason` ("is a symbolic link, ...").
+std::string DataFileError(const std::string& output, const std::string& data_path, const std::string& reason);
+
 // A sheet that needs more memory than the process can have at all.
 std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
                           uint64_t budget);
@@ -71,6 +80,12 @@ std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t 
 // `count`.
 std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
                      const std::string& first_not_written, const std::string& last);
+
+// The same after a second signal, when the writes under way have run out of order:
+// `not_written` are the sheets (counted from 0, in order) of the run's end that were not
+// written, by their numbers from 1 ("sheets 4, 6 and 8-10 ('d.png' to 'j.png') were not").
+std::string HardStopLine(const char* signal_name, size_t written, size_t count,
+                         const std::vector<size_t>& not_written, const std::vector<std::string>& names);
 
 // The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
 // the end of each row (column), the sheets not being a whole number of frames wide (high).

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <set>
 
 #include "base/json_text.h"
 #include "files/link_walk.h"
 #include "sheet/block_plan.h"
+#include "files/data_file_check.h"
 #include "base/text_fit.h"
 
 namespace {
@@ -117,6 +119,14 @@ SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options,
   });
 }
 
+std::optional<std::string> SharedAnimationName(olc::vi2d size, const RunOptions& options,
+                                               const std::vector<PlannedLine>* planned) {
+  std::set<std::string> names;
+  for (const Line& line : AnimationLines(size, options, planned))
+    if (!names.insert(line.name).second) return line.name;
+  return std::nullopt;
+}
+
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options, const LayoutPlan* layout) {
   // Which output pixels the drawing leaves visible, following the plan as the engine draws
   // it: under the mask rule a fully opaque pixel is stored and any other leaves the one
@@ -209,7 +219,8 @@ std::string FrameDataJson(const std::vector<Animation>& animations, const std::s
     tags.push_back("{\"name\":" + JsonString(animation.name) + ",\"from\":" + std::to_string(from) +
                    ",\"to\":" + std::to_string(frames.size() - 1) + ",\"direction\":\"forward\"}");
   }
-  const std::string meta = "\"meta\":{\"app\":\"tessarow\",\"version\":" + JsonString(TESSAROW_VERSION) +
+  const std::string meta = "\"meta\":{" + std::string(kDataFileMark) +
+                           ",\"version\":" + JsonString(TESSAROW_VERSION) +
                            ",\"image\":" + JsonString(image_name) + ",\"format\":\"RGBA8888\",\"size\":" +
                            Size(width, height) + ",\"scale\":\"1\"," + Lines("\"frameTags\":[", tags, "]") + "}";
   std::string json = "{";

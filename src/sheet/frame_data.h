@@ -18,6 +18,7 @@
 #define TESSAROW_FRAME_DATA_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,14 @@ size_t NamePlaces(olc::vi2d size, const RunOptions& options);
 
 // How many cells each line of a sheet of `size` has: the most frames an animation can have.
 int32_t CellsPerLine(olc::vi2d size, const SheetGeometry& geometry);
+
+// A name two animation lines of an output of `size` pixels would share, so that a loader
+// would keep one of them: a --blocks name that another block has by default ("block2"),
+// or a tail row named as a block's direction row ("walk_north"). Whether the lines hold
+// frames does not matter, so that a run's names do not depend on its pixels. `planned` as
+// for AnimationLines.
+std::optional<std::string> SharedAnimationName(olc::vi2d size, const RunOptions& options,
+                                               const std::vector<PlannedLine>* planned = nullptr);
 
 // The JSON file for an output of `width` x `height` pixels whose PNG is `image_name`, each
 // frame lasting `frame_ms` milliseconds: one frame, animation or tag a line.

@@ -136,6 +136,11 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
          WriteBytes(f, png);
        },
        CannotRead("liar.png", "not a readable image")},
+      {"PNG of 16 x 64 pixels whose data inflates to 16 MiB", "inflating.png",
+       [](const fs::path& f) {
+         WriteBytes(f, testing_support::PngOfRows(16, 64, 8, 6, false, std::string(16 << 20, '\0')));
+       },
+       CannotRead("inflating.png", "its data inflates to more than 16 x 64 pixels need")},
       {"PPM whose header says 0 x 0", "zero.ppm", [](const fs::path& f) { WriteBytes(f, "P6\n0 0\n255\n"); },
        CannotRead("zero.ppm", "not a readable image")},
       {"a folder", "folder.png", [](const fs::path& f) { fs::create_directory(f); },

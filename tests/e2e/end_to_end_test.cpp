@@ -44,7 +44,7 @@ TEST(EndToEnd, MalformedArgumentsStopBeforeAnyFileIsTouched) {
       {"NESW", "4X4", "tessarow: size '4X4' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x", "tessarow: size '4x' must be WIDTHxHEIGHT in whole pixels, e.g. 64x64\n"},
       {"NESW", "4x0", "tessarow: frame height in size '4x0' must be at least 1\n"},
-      {"64x64", "NWSE", "tessarow: direction string first, then the size: NWSE 64x64, not 64x64 NWSE\n"},
+      {"64x64", "NWSE", "tessarow: direction string first, then the size: 'NWSE' '64x64', not '64x64' 'NWSE'\n"},
   };
   for (const Case& c : cases) {
     RunResult run = RunTool(dir.path(), {c.directions, c.size, "a.png"});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -421,6 +422,132 @@ TEST(FrameData, NotWrittenOverASheetOrAnotherSheetsData) {
       }
     }
   }
+}
+
+// A message fitted to 80 columns, read as one line.
+std::string Unfolded(const std::string& text) {
+  std::string line;
+  for (size_t at = 0; at < text.size(); ++at)
+    if (text.compare(at, 3, "\n  ") == 0) {
+      line += ' ';
+      at += 2;
+    } else {
+      line += text[at];
+    }
+  return line;
+}
+
+// The pack names a --data file's path, not the user: a link there is never followed, in
+// place or under -o, and a JSON file of another tool there is kept. The sheet is not written
+// either, so that a run made again once that is mended reorders it once; the run fails. A
+// --data file of an earlier run is replaced.
+TEST(FrameData, NeverWrittenThroughALinkNorOverAnotherToolsFile) {
+  const std::string atlas = "{\"frames\": {}, \"meta\": {\"app\": \"https://example.com/packer\"}}\n";
+  const std::string linked = "is a symbolic link, which is never followed for --data";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& json, const fs::path& victim)> make;
+    std::string reason;
+  } cases[] = {
+      {"a link to a file elsewhere", [](const fs::path& json, const fs::path& victim) {
+         fs::create_symlink(victim / "rc", json);
+       }, linked},
+      {"a dangling link", [](const fs::path& json, const fs::path& victim) {
+         fs::create_symlink(victim / "new", json);
+       }, linked},
+      {"another tool's atlas", [&](const fs::path& json, const fs::path&) { testing_support::WriteBytes(json, atlas); },
+       "was not written by tessarow, and is kept"},
+  };
+  for (const Case& c : cases)
+    for (const std::string out : {"", "out"})
+      for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (out.empty() ? ", in place" : ", under -o") + (dryRun ? ", -n" : ""));
+        TempDir dir;
+        fs::create_directories(dir / "victim");
+        testing_support::WriteBytes(dir / "victim" / "rc", "secret");
+        fs::create_directories(dir / "pack");
+        WritePng(dir / "pack" / "walk.png", FrameSheet());
+        const fs::path folder = out.empty() ? dir / "pack" : dir / out / "pack";
+        fs::create_directories(folder);
+        c.make(folder / "walk.json", dir / "victim");
+        const auto entry = fs::symlink_status(folder / "walk.json").type();
+        const std::string before = fs::is_symlink(folder / "walk.json") ? "" : ReadBytes(folder / "walk.json");
+
+        std::vector<std::string> args = {"-q", "--data", "SWNE", "4x4", "pack/walk.png"};
+        if (!out.empty()) args.insert(args.begin(), {"-o", out});
+        if (dryRun) args.insert(args.begin(), "-n");
+        RunResult run = RunTool(dir.path(), args);
+        const std::string prefix = out.empty() ? "" : out + "/";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(Unfolded(run.err).find("tessarow: cannot write '" + prefix + "pack/walk.png': its --data file '" +
+                                         prefix + "pack/walk.json' " + c.reason + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadBytes(dir / "victim" / "rc"), "secret");
+        EXPECT_FALSE(fs::exists(dir / "victim" / "new"));
+        EXPECT_EQ(fs::symlink_status(folder / "walk.json").type(), entry);
+        if (entry == fs::file_type::regular) {
+          EXPECT_EQ(ReadBytes(folder / "walk.json"), before);
+        }
+        EXPECT_EQ(ReadImage(dir / "pack" / "walk.png"), FrameSheet());
+        EXPECT_EQ(fs::exists(folder / "walk.png"), out.empty());
+      }
+
+  TempDir dir;
+  WritePng(dir / "a.png", FrameSheet());
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(RunTool(dir.path(), {"-q", "--data", "NESW", "4x4", "a.png"}).status, 0);
+  // The data file of a --split strip, in place.
+  testing_support::WriteBytes(dir / "victim", "secret");
+  WritePng(dir / "c.png", FrameSheet());
+  fs::create_symlink(dir / "victim", dir / "c_block1_east.json");
+  RunResult split = RunTool(dir.path(), {"-q", "--split", "--data", "NESW", "4x4", "c.png"});
+  EXPECT_EQ(split.status, 1);
+  EXPECT_NE(split.err.find("tessarow: cannot write 'c_block1_east.json': it is a symbolic link"), std::string::npos)
+      << split.err;
+  EXPECT_EQ(ReadBytes(dir / "victim"), "secret");
+  // Written by an earlier version, with a space after each colon.
+  WritePng(dir / "b.png", FrameSheet());
+  testing_support::WriteBytes(dir / "b.json", "{\"frames\": {},\n \"meta\": {\"app\": \"tessarow\"}}\n");
+  EXPECT_EQ(RunTool(dir.path(), {"-q", "--data", "NESW", "4x4", "b.png"}).status, 0);
+  EXPECT_NE(ReadBytes(dir / "b.json").find("\"image\":\"b.png\""), std::string::npos);
+}
+
+// No two animations of one file share a name, which would lose one of them to every loader:
+// the sheet is refused before it is written, in the dry run too, and the run fails.
+TEST(FrameData, AnimationNamesThatWouldCollideAreRefused) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string shared;  // empty: none
+  } cases[] = {
+      {{"--blocks", "block2"}, "block2_north"},
+      {{"--keep-tail", "--blocks", "a,b,a_north"}, "a_north"},
+      {{"--keep-tail", "--blocks", "a,b,b_west"}, "b_west"},
+      {{"--blocks", "block3"}, ""},  // two blocks: no third to clash with
+      {{"--keep-tail", "--blocks", "a,b,tail1"}, ""},
+  };
+  for (const Case& c : cases)
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.options) + (dryRun ? ", -n" : ""));
+      TempDir dir;
+      WritePng(dir / "a.png", FrameSheet());
+      std::vector<std::string> args = {"-q", "--data"};
+      if (dryRun) args.push_back("-n");
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), {"SWNE", "4x4", "a.png"});
+      RunResult run = RunTool(dir.path(), args);
+      if (c.shared.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(fs::exists(dir / "a.json"), !dryRun);
+        continue;
+      }
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(Unfolded(run.err).find("tessarow: cannot write 'a.png': two animations of its --data file would be "
+                                       "named '" + c.shared + "'; give --blocks names that no other block or tail row has\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(fs::exists(dir / "a.json"));
+      EXPECT_EQ(ReadImage(dir / "a.png"), FrameSheet());
+    }
 }
 
 TEST(FrameData, OptionErrors) {

@@ -103,6 +103,63 @@ TEST(Options, ErrorsStopBeforeAnyFileIsTouched) {
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"a.png"});
 }
 
+// Every message that echoes an argument, an option's value or a name shows a control byte
+// in it written out, never as itself, so that no argument can act on the terminal.
+TEST(Options, ControlBytesInEchoedArgumentsAreWrittenOut) {
+  TempDir dir;
+  WritePng(dir / "a.png", PatternSheet(4, 16));
+  WritePng(dir / "b\x1b.png", PatternSheet(4, 16));
+  testing_support::WriteBytes(dir / "file\x1b", "");
+  fs::create_directory(dir / "folder\x1b");
+  const std::string esc = "\x1b[31m";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus" + esc, "NESW", "4x4", "a.png"},
+      {"-" + esc, "NESW", "4x4", "a.png"},
+      {"--jobs" + esc},
+      {"-j", esc, "NESW", "4x4", "a.png"},
+      {"--to", esc, "NESW", "4x4", "a.png"},
+      {"--to", "swe" + esc, "NESW", "4x4", "a.png"},
+      {"--memory", esc, "NESW", "4x4", "a.png"},
+      {"--blocks", "a,," + esc, "NESW", "4x4", "a.png"},
+      {"-o", "file\x1b", "NESW", "4x4", "a.png"},
+      {"-o", "file\x1b/sub", "NESW", "4x4", "a.png"},
+      {"NES" + esc, "4x4", "a.png"},
+      {"nes" + esc, "4x4", "a.png"},
+      {"NESW", "4x" + esc, "a.png"},
+      {"NESW", "4x0" + esc, "a.png"},
+      {"--data", "NESW", "0x4" + esc, "a.png"},
+      {"16x16" + esc, "NESW", "a.png"},
+      {"NESW", "4x4", "missing\x1b.png"},
+      {"NESW", "4x4", "folder\x1b"},
+      {"-o", "out", "NESW", "4x4", "b\x1b.png", "./b\x1b.png"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    RunResult run = RunTool(dir.path(), args);
+    const std::string shown = testing::PrintToString(args);
+    EXPECT_NE(run.status, 0) << shown;
+    EXPECT_NE(run.err, "") << shown;
+    EXPECT_TRUE(std::none_of(run.err.begin(), run.err.end(), [](char c) { return c == '\x1b'; }))
+        << shown << ": " << testing::PrintToString(run.err);
+    EXPECT_NE(run.err.find("\\x1b"), std::string::npos) << shown << ": " << run.err;
+  }
+}
+
+// A dry run and a check write nothing, so they make no output folder and do not fail on
+// one that a write could not use.
+TEST(Options, DryRunAndCheckMakeNoOutputFolder) {
+  for (const char* mode : {"-n", "--check"})
+    for (const char* out : {"new/a/b", "file/x"}) {
+      SCOPED_TRACE(std::string(mode) + " -o " + out);
+      TempDir dir;
+      WritePng(dir / "a.png", PatternSheet(4, 16));
+      testing_support::WriteBytes(dir / "file", "kept");
+      RunResult run = RunTool(dir.path(), {mode, "-o", out, "NESW", "4x4", "a.png"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "file"}));
+      EXPECT_EQ(ReadBytes(dir / "file"), "kept");
+    }
+}
+
 TEST(Options, TooFewArgumentsAfterTheOptionsPrintTheUsage) {
   TempDir dir;
   for (std::vector<std::string> args : {std::vector<std::string>{"-q"}, {"-n", "--", kOrder, "16x16"},

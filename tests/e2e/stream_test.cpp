@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -431,6 +433,67 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
       else EXPECT_EQ(ReadImage(output), k < written ? Reordered(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
     }
     for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
+  }
+}
+
+// The sheet numbers (from 1) a stop line names as not written: "sheets 4, 6 and 8-10 (...)".
+std::set<int> NamedNotWritten(const std::string& line) {
+  std::set<int> named;
+  std::smatch match;
+  if (!std::regex_search(line, match, std::regex("; sheets? ([0-9, and-]+) \\("))) return named;
+  const std::string list = std::regex_replace(match[1].str(), std::regex(" and "), ", ");
+  const std::regex range("([0-9]+)(-([0-9]+))?");
+  for (std::sregex_iterator it(list.begin(), list.end(), range), end; it != end; ++it) {
+    const int from = std::stoi((*it)[1]), to = (*it)[3].matched ? std::stoi((*it)[3]) : from;
+    for (int k = from; k <= to; ++k) named.insert(k);
+  }
+  return named;
+}
+
+// A second signal ends the run at once, while writes run out of order on several threads:
+// its line counts exactly the sheets replaced and names every other one, whatever the
+// moment. Tried at several moments; each must hold.
+TEST(Stream, SecondSignalLineSaysExactlyWhichSheetsWereWritten) {
+  TempDir dir;
+  std::vector<std::string> names;
+  std::map<std::string, std::string> originals;
+  for (int k = 0; k < 160; ++k) {
+    // Large noisy sheets among the small ones keep writes under way when the signals come.
+    olc::Sprite sheet = PatternSheet(k % 20 == 7 ? 512 : 4, k % 20 == 7 ? 1024 : 16);
+    uint32_t noise = uint32_t(k) + 1;
+    if (sheet.width == 512)
+      for (olc::Pixel& p : sheet.pColData) p.r = uint8_t((noise = noise * 1664525u + 1013904223u) >> 24);
+    names.push_back(Numbered("s", k));
+    originals[names.back()] = Png(sheet);
+  }
+  for (int delay_ms : {0, 10, 40, 100}) {
+    SCOPED_TRACE(delay_ms);
+    for (const std::string& name : names) WriteBytes(dir / name, originals[name]);
+    std::vector<std::string> args = {"-j", "4", "--data", "SWNE", "4x4"};
+    args.insert(args.end(), names.begin(), names.end());
+    TempDir capture;
+    pid_t tool = StartTool(dir.path(), args, capture / "err");
+    // From the first sheet written on, the run is watching for signals.
+    for (int wait = 0; wait < 2000 && ReadBytes(dir / names[0]) == originals[names[0]]; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(tool, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(tool, SIGINT);
+    const int status = WaitFor(tool);
+    const std::string err = std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " ");
+    std::smatch match;
+    if (status == 0) continue;  // done before the signals came
+    ASSERT_TRUE(std::regex_search(err, match, std::regex("stopped by SIGINT: ([0-9]+) of 160 sheets written[^\n]*")))
+        << err;
+    const std::set<int> named = NamedNotWritten(match[0]);
+    int replaced = 0;
+    for (int k = 0; k < 160; ++k) {
+      const bool changed = ReadBytes(dir / names[size_t(k)]) != originals[names[size_t(k)]];
+      replaced += changed;
+      EXPECT_NE(changed, named.count(k + 1) == 1) << names[size_t(k)] << ": " << match[0];
+    }
+    EXPECT_EQ(replaced, std::stoi(match[1])) << match[0];
   }
 }
 

@@ -83,6 +83,49 @@ TEST(SharedFolder, LinkPlantedByAnotherUserIsNotWrittenThrough) {
   EXPECT_EQ(ReadBytes(home / "mine.png"), "my notes");
 }
 
+// The output folder and the folders on its way: a link another user planted in a shared
+// sticky folder is not followed, to make folders or to write in them; the user's own is.
+TEST(SharedFolder, OutputFolderIsNotReachedThroughAnotherUsersLink) {
+  if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as two other users";
+  struct Case {
+    uid_t linkOwner;
+    std::string outputDir;
+  } cases[] = {
+      {kStranger, "shared/out/new"},
+      {kStranger, "shared/out"},
+      {kUser, "shared/out/new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outputDir + (c.linkOwner == kUser ? ", our own link" : ", a stranger's link"));
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const fs::path home = dir / "home", shared = home / "shared";
+    fs::create_directories(home / "mine");
+    GiveTo(home, kUser);
+    GiveTo(home / "mine", kUser);
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::create_symlink(home / "mine", shared / "out");
+    GiveTo(shared / "out", c.linkOwner);
+    const olc::Sprite sheet = PatternSheet(4, 16);
+    WritePng(home / "hero.png", sheet);
+    GiveTo(home / "hero.png", kUser);
+
+    RunResult run = RunToolAs(kUser, home, {"-o", c.outputDir, "NESW", "4x4", "hero.png"});
+    const fs::path written = home / "mine" / (c.outputDir == "shared/out" ? "" : "new") / "hero.png";
+    if (c.linkOwner == kUser) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadImage(written).width, 4);
+      continue;
+    }
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "tessarow: cannot use output folder '" + c.outputDir +
+                           "': 'shared/out' is a link owned by another user in a shared folder\n");
+    EXPECT_TRUE(fs::is_empty(home / "mine"));
+  }
+}
+
 // Readlink of /proc/PID/fd/FD: what the process has open there.
 std::string OpenFile(pid_t pid, int fd) {
   std::error_code error;

@@ -12,6 +12,8 @@
 #include <ostream>
 #include <sstream>
 
+#include <libdeflate.h>
+
 #include "codec/png_format.h"
 #include "codec/sheet_save.h"
 #include "stb_image.h"
@@ -123,6 +125,23 @@ olc::Sprite ReadImage(const fs::path& file) {
 std::string ReadBytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string PngOfRows(int width, int height, int depth, int colour, bool interlaced, const std::string& rows) {
+  auto be32 = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return be32(uint32_t(data.size())) + body + be32(uint32_t(libdeflate_crc32(0, body.data(), body.size())));
+  };
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+  std::string deflated(libdeflate_zlib_compress_bound(compressor, rows.size()), '\0');
+  deflated.resize(libdeflate_zlib_compress(compressor, rows.data(), rows.size(), deflated.data(), deflated.size()));
+  libdeflate_free_compressor(compressor);
+  const std::string header = be32(uint32_t(width)) + be32(uint32_t(height)) +
+                             std::string{char(depth), char(colour), 0, 0, char(interlaced)};
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", deflated) + chunk("IEND", "");
 }
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {

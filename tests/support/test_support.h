@@ -65,6 +65,9 @@ std::string PngChunk(const std::string& type, const std::string& data);
 olc::Sprite ReadImage(const fs::path& file);
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, const std::string& bytes);
+// A PNG of `width` x `height` pixels of `depth` bits, colour type `colour` (6: RGBA), whose
+// one IDAT holds `rows` (filter bytes and samples, however many) deflated.
+std::string PngOfRows(int width, int height, int depth, int colour, bool interlaced, const std::string& rows);
 
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal

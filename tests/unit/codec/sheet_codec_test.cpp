@@ -91,6 +91,60 @@ TEST_F(SheetCodec, SixteenBitPngKeepsTheHighByteOfEachChannel) {
   EXPECT_EQ(s.GetPixel(1, 0), olc::Pixel(0x00, 0x80, 0x00, 0x7F));
 }
 
+// The filtered rows (filter 0) of `sheet` as 8- or 16-bit RGBA samples, a 16-bit sample
+// being its 8-bit value twice; interlaced, the seven passes of Adam7 one after another.
+std::string RgbaRows(const olc::Sprite& sheet, int depth, bool interlaced) {
+  static const int kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static const int kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  std::string rows;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const int x0 = interlaced ? kStart[pass][0] : 0, y0 = interlaced ? kStart[pass][1] : 0;
+    const int dx = interlaced ? kStep[pass][0] : 1, dy = interlaced ? kStep[pass][1] : 1;
+    if (x0 >= sheet.width) continue;
+    for (int y = y0; y < sheet.height; y += dy) {
+      rows += '\0';
+      for (int x = x0; x < sheet.width; x += dx) {
+        const olc::Pixel p = sheet.GetPixel(x, y);
+        for (uint8_t sample : {p.r, p.g, p.b, p.a}) rows.append(size_t(depth / 8), char(sample));
+      }
+    }
+  }
+  return rows;
+}
+
+// A PNG's data may not inflate past what its header needs, whatever the form stb reads it
+// in: stb would grow its buffer for as long as the data goes on. Up to that, it reads as
+// before.
+TEST_F(SheetCodec, PngDataInflatingPastItsSizeIsRefused) {
+  const olc::Sprite sheet = MixedSheet(13, 11);
+  struct Case {
+    const char* what;
+    int depth;
+    bool interlaced;
+  } cases[] = {
+      {"8-bit", 8, false},
+      {"16-bit", 16, false},
+      {"interlaced", 8, true},
+      {"interlaced 16-bit", 16, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string rows = RgbaRows(sheet, c.depth, c.interlaced);
+    const std::string exact = testing_support::PngOfRows(13, 11, c.depth, 6, c.interlaced, rows);
+    olc::Sprite read;
+    ASSERT_EQ(Why(DecodeSheet(reinterpret_cast<const unsigned char*>(exact.data()), exact.size(), &read)), "");
+    EXPECT_EQ(read, sheet);
+
+    // 16 MiB of zeros after the rows: about 16 KiB of deflate.
+    const std::string bomb =
+        testing_support::PngOfRows(13, 11, c.depth, 6, c.interlaced, rows + std::string(16 << 20, '\0'));
+    olc::Sprite refused(2, 2);
+    EXPECT_EQ(Why(DecodeSheet(reinterpret_cast<const unsigned char*>(bomb.data()), bomb.size(), &refused)),
+              "its data inflates to more than 13 x 11 pixels need");
+    EXPECT_EQ(refused.width, 0);
+  }
+}
+
 TEST_F(SheetCodec, LoadFailuresLeaveAnEmptySheetAndSayWhy) {
   testing_support::WriteBytes(dir / "junk.png", "\x89PNG\r\n\x1a\nnot really");
   struct Case {

@@ -5,8 +5,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "files/file_replace.h"
 #include "files/output_folder.h"
 #include "files/output_name.h"
+#include "files/rename_gate.h"
 #include "test_support.h"
 
 namespace {
@@ -120,6 +124,43 @@ TEST(ReplaceFile, ExistingFileKeepsItsOwnerWhereThatIsAllowed) {
   ASSERT_EQ(stat((dir / "owned.png").c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 1234u);
   EXPECT_EQ(info.st_gid, 5678u);
+}
+
+// Once renames are stopped, a rename under way is done and told to its watch before
+// StopRenames() returns, and a later write puts nothing in place and leaves no temporary
+// file. In a child process, whose stopped writer never returns.
+TEST(ReplaceFile, StoppedRenamesWaitForTheOneUnderWayAndHoldOffTheRest) {
+  TempDir dir;
+  pid_t child = fork();
+  if (child == 0) {
+    std::atomic<bool> inWatch = false, told = false;
+    std::thread first([&] {
+      const RenameWatch watch([&] {
+        inWatch = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        told = true;
+      });
+      std::string err;
+      Replace(dir / "first.png", "first", &err);
+    });
+    while (!inWatch) std::this_thread::yield();
+    StopRenames();
+    if (!told) _exit(1);
+    std::thread later([&] {
+      std::string err;
+      Replace(dir / "later.png", "later", &err);
+      _exit(2);  // the write returned
+    });
+    later.detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    first.join();
+    _exit(ListFolder(dir.path()) == std::vector<std::string>{"first.png"} ? 0 : 3);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);  // 1: not told first; 2: the later write returned; 3: files
+  EXPECT_EQ(ReadBytes(dir / "first.png"), "first");
 }
 
 // A link in a sticky, world-writable folder is followed only when it belongs to us or to
