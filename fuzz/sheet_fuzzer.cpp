@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the sheet loader's decode, the reorder pass and both PNG
 // encoders (the compact one with the file's colour chunks), and checks what comes out:
-// among other things, that our PNG writer gives exactly stb's bytes.
+// among other things, that our PNG writer gives exactly stb's bytes, and that the loader
+// decodes every file as stb alone does.
 //
 // Input layout: 4 bytes direction string, 2 bytes frame height (little endian, signed),
 // then the image file.
@@ -21,11 +22,13 @@
 #include "sheet/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
+#include "codec/png_decode.h"
 #include "codec/png_writer.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_failures.h"
 #include "codec/sheet_save.h"
 #include "stb_image.h"
+#include "zlib.h"
 
 namespace {
 
@@ -58,6 +61,57 @@ bool PlainDecode(const uint8_t* data, size_t size, int* w, int* h) {
   return pixels != nullptr;
 }
 
+// The IDAT data of a PNG whose chunks lie within it, joined as stb joins it.
+std::string PngData(const uint8_t* file, size_t size) {
+  std::string joined;
+  for (size_t pos = 8; size - pos >= 12;) {
+    const uint32_t length = uint32_t(file[pos]) << 24 | uint32_t(file[pos + 1]) << 16 | uint32_t(file[pos + 2]) << 8 | file[pos + 3];
+    const std::string type(reinterpret_cast<const char*>(file + pos + 4), 4);
+    if (type == "IEND" || length > size - pos - 12) break;
+    if (type == "IDAT") joined.append(reinterpret_cast<const char*>(file + pos + 8), length);
+    pos += 12 + length;
+  }
+  return joined;
+}
+
+// Whether zlib's own inflate reads the stream to its end (the Adler-32 aside, which stb
+// does not check). stb's and libdeflate's inflates part ways only on streams it refuses:
+// codes the format does not have, Huffman codes that do not add up.
+bool SoundDeflate(const std::string& z) {
+  if (z.size() < 2) return false;
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data() + 2));
+  stream.avail_in = uInt(z.size() - 2);
+  std::vector<unsigned char> out(size_t(1) << 16);
+  int result = Z_OK;
+  for (size_t total = 0; result == Z_OK && total < (size_t(256) << 20); total += out.size()) {
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END;
+}
+
+// The loader's decode against stb's alone: the same sheet or the same refusal, but where
+// the compressed data is unsound.
+void CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failure>& refused, const olc::Sprite& sheet) {
+  olc::Sprite viaStb, plainSheet;
+  const std::optional<Failure> stbRefused = DecodeSheetWithStb(image, size, &viaStb);
+  const bool plain = PngChunksWithinFile(image, size) && DecodePlainPng(image, size, &plainSheet);
+  const bool sound = !plain || SoundDeflate(PngData(image, size));
+  if (refused || stbRefused) {
+    if (!refused) Check(!sound, "read a file stb refuses");
+    else Check(stbRefused && refused->reason == stbRefused->reason, "refused a file otherwise than stb");
+    return;
+  }
+  if (sound)
+    Check(sheet.width == viaStb.width && sheet.height == viaStb.height &&
+              std::memcmp(sheet.GetData(), viaStb.GetData(), sheet.pColData.size() * 4) == 0,
+          "loaded pixels differ from stb's");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t imageSize = size - kPrefix;
   olc::Sprite sheet;
   const std::optional<Failure> refused = DecodeSheet(image, imageSize, &sheet);
+  CheckSameAsStb(image, imageSize, refused, sheet);
 
   int plainW = 0, plainH = 0;
   if (refused) {

@@ -9,7 +9,7 @@
 set -eu
 packages="build-essential cmake pkg-config libstb-dev libsdl2-dev libdeflate-dev libx11-dev libxau-dev man-db"
 test_packages="libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base valgrind clang-14
-  libclang-rt-14-dev acl attr libpng-dev openbox twm zsh chromium python3-pil"
+  libclang-rt-14-dev acl attr libpng-dev zlib1g-dev openbox twm zsh chromium python3-pil"
 case "${1:-}" in
   --test) packages="$packages $test_packages" ;;
   "") ;;

@@ -24,6 +24,13 @@ size_t ThreadPool::ThreadCount() {
   return threads_.size();
 }
 
+unsigned ThreadPool::FreeCores() {
+  const size_t cores = std::max(std::thread::hardware_concurrency(), 1u);
+  std::lock_guard<std::mutex> lock(mutex_);
+  const size_t running = threads_.size() - idle_;
+  return running >= cores ? 0 : unsigned(cores - running);
+}
+
 void ThreadPool::Submit(TaskGroup* group, std::function<void()> run) {
   std::lock_guard<std::mutex> lock(mutex_);
   queue_.push_back({std::move(run), group});

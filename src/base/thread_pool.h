@@ -27,6 +27,9 @@ class ThreadPool {
   static ThreadPool& Shared();
   // Threads started so far.
   size_t ThreadCount();
+  // The cores not taken by a task of this pool (of as many as the machine has): helpers
+  // started beyond them would only take turns with the tasks already running.
+  unsigned FreeCores();
 
  private:
   friend class TaskGroup;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "base/thread_pool.h"
 #include "codec/png_format.h"
@@ -31,11 +30,17 @@ constexpr size_t kHeadBytes = sizeof kPngSignature + kChunkFrameBytes + kImageHe
 // The IDAT chunk's CRC, and the IEND chunk.
 constexpr size_t kTailBytes = 4 + kChunkFrameBytes;
 
+// Helpers only on cores no task holds, one of them left to the calling thread (or, when it
+// is a task itself, to the threads outside the pool): when the sheets being written fill
+// the cores, each is filtered where it is compressed, without threads taking turns.
 unsigned FilterThreads(const PngWriterOptions& options, size_t bytes, size_t pieces) {
   unsigned threads = 0;
-  if (options.filterThreads) threads = *options.filterThreads;
-  else if (bytes >= kThreadedBytes)
-    threads = std::min(kMaxFilterThreads, std::max(std::thread::hardware_concurrency(), 1u) - 1);
+  if (options.filterThreads) {
+    threads = *options.filterThreads;
+  } else if (bytes >= kThreadedBytes) {
+    const unsigned freeCores = ThreadPool::Shared().FreeCores();
+    threads = std::min(kMaxFilterThreads, freeCores > 0 ? freeCores - 1 : 0);
+  }
   return unsigned(std::min<size_t>(threads, pieces - 1));
 }
 

@@ -13,8 +13,9 @@
 #include "codec/png_filter.h"
 
 struct PngWriterOptions {
-  // Threads that filter rows besides the calling one; unset, two on images of 4 MiB or
-  // more and none on smaller ones.
+  // Threads that filter rows besides the calling one; unset, up to two on images of 4 MiB
+  // or more, as many as there are cores free of the pool's tasks (less one), and none on
+  // smaller images.
   std::optional<unsigned> filterThreads;
   FilterCode filterCode = FilterCode::kSimd;
 };

@@ -10,6 +10,7 @@
 
 #include "codec/header_check.h"
 #include "codec/inflate_limit.h"
+#include "codec/png_decode.h"
 #include "codec/psd_matte.h"
 #include "codec/sheet_failures.h"
 #include "codec/sheet_read.h"
@@ -46,15 +47,20 @@ olc::Pixel ToRgba(const unsigned char* in, int channels) {
   }
 }
 
-}  // namespace
-
-std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr) {
+// The decode, with or without the plain PNG decoder.
+std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprite* spr, bool plain_png) {
   if (size > size_t(INT_MAX)) return Emptied(spr, TooLargeToLoad());
   StbHeader header;
   if (std::optional<Failure> refused = CheckHeader(data, size, size, true, &header, nullptr))
     return Emptied(spr, std::move(*refused));
   if (header.format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size))
     return Emptied(spr, NotAnImage());
+  if (plain_png && header.format == StbHeader::Format::kPng) {
+    if (DecodePlainPng(data, size, spr)) {
+      if (spr->width == header.width && spr->height == header.height) return std::nullopt;
+      return Emptied(spr, NotAnImage());
+    }
+  }
   const uint64_t pixelCount = uint64_t(header.width) * uint64_t(header.height);
 
   // The white matte of a PSD with alpha is taken out here, not by stb (see psd_matte.h).
@@ -121,6 +127,16 @@ std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::
   spr->width = w;
   spr->height = h;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr) {
+  return Decode(data, size, spr, true);
+}
+
+std::optional<Failure> DecodeSheetWithStb(const unsigned char* data, size_t size, olc::Sprite* spr) {
+  return Decode(data, size, spr, false);
 }
 
 std::optional<Failure> LoadSheet(const std::string& file, olc::Sprite* spr) {

@@ -111,7 +111,7 @@ std::string EntryPath(int dir, const std::string& entry, const std::string& path
 }
 
 // Folders held open for their sync at most, so that a run over many folders leaves
-// descriptors for its files; the further ones are synced at once.
+// descriptors for its files; the further ones are synced with their file system.
 constexpr size_t kMaxFoldersHeld = 16;
 
 std::atomic<FolderSyncs*> currentSyncs{nullptr};
@@ -141,28 +141,55 @@ FolderSyncs::~FolderSyncs() {
   Sync();
 }
 
-void FolderSyncs::Sync() {
+std::optional<Failure> FolderSyncs::Sync() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [identity, folder] : pending_) fsync(folder.get());
+  std::optional<Failure> failed;
+  // A file system's sync takes in its folders.
+  for (auto& [dev, folder] : fileSystems_)
+    if (syncfs(folder.get()) != 0 && !failed) failed = SystemFailure(errno);
+  for (auto& [identity, folder] : pending_)
+    if (!fileSystems_.count(identity.first)) fsync(folder.get());
   pending_.clear();
+  fileSystems_.clear();
+  return failed;
+}
+
+void FolderSyncs::HoldFileSystem(dev_t dev, int dir) {
+  if (fileSystems_.count(dev)) return;
+  FileDescriptor readable = ReadableFolder(dir);
+  // No descriptor to hold it with: synced now.
+  if (readable.get() < 0) sync();
+  else fileSystems_.emplace(dev, std::move(readable));
 }
 
 void FolderSyncs::Defer(int dir) {
   struct stat info;
-  if (fstat(dir, &info) == 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (pending_.count({info.st_dev, info.st_ino})) return;
-    if (pending_.size() < kMaxFoldersHeld) {
-      FileDescriptor readable = ReadableFolder(dir);
-      if (readable.get() >= 0) {
-        pending_.emplace(std::make_pair(info.st_dev, info.st_ino), std::move(readable));
-        return;
-      }
+  if (fstat(dir, &info) != 0) {
+    FileDescriptor readable = ReadableFolder(dir);
+    if (readable.get() >= 0) fsync(readable.get());
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (pending_.count({info.st_dev, info.st_ino}) || fileSystems_.count(info.st_dev)) return;
+  if (pending_.size() < kMaxFoldersHeld) {
+    FileDescriptor readable = ReadableFolder(dir);
+    if (readable.get() >= 0) {
+      pending_.emplace(std::make_pair(info.st_dev, info.st_ino), std::move(readable));
+      return;
     }
   }
-  // No descriptor to hold it with: synced now.
-  FileDescriptor readable = ReadableFolder(dir);
-  if (readable.get() >= 0) fsync(readable.get());
+  // More folders than are held open: their file system is synced whole instead.
+  HoldFileSystem(info.st_dev, dir);
+}
+
+void FolderSyncs::DeferFileSystem(int dir) {
+  struct stat info;
+  if (fstat(dir, &info) != 0) {
+    sync();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  HoldFileSystem(info.st_dev, dir);
 }
 
 namespace {
@@ -190,10 +217,14 @@ std::optional<Failure> ReplaceEntry(int dir, const std::string& name, const std:
   // The mode after the owner, since a change of owner clears the set-id bits; the ACL after
   // the mode, since it sets the group bits itself. The rename changes none of what the
   // identity holds, so the temporary file's is the written file's.
+  // A file that replaces another is synced before its rename, so that a crash never leaves
+  // its name with less than the old file; a new one may be synced later with the rest.
+  FolderSyncs* const syncs = currentSyncs.load();
+  const bool syncNow = exists || !syncs;
   struct stat made;
   bool ok = WriteAll(fd.get(), data, size) && fchmod(fd.get(), mode) == 0 &&
-            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) && fsync(fd.get()) == 0 &&
-            fstat(fd.get(), &made) == 0;
+            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) &&
+            (!syncNow || fsync(fd.get()) == 0) && fstat(fd.get(), &made) == 0;
   int saved = errno;
   if (!fd.Close() && ok) {
     ok = false;
@@ -219,7 +250,8 @@ std::optional<Failure> ReplaceEntry(int dir, const std::string& name, const std:
     unlinkat(dir, temporary.c_str(), 0);
     return SystemFailure(saved);
   }
-  SyncFolder(dir);
+  if (syncNow) SyncFolder(dir);
+  else syncs->DeferFileSystem(dir);
   if (written) *written = IdentityOf(made);
   return std::nullopt;
 }

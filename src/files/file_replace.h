@@ -36,11 +36,16 @@
                                    const FileIdentity* unchanged = nullptr, int folder = -1,
                                    FileIdentity* written = nullptr);
 
-// While one exists, ReplaceFile leaves the sync of the folder it renamed in to it: each
-// folder is synced once, by Sync() or at its end, however many files were renamed in it,
-// rather than after every rename. Each file's data is synced before its rename all the
-// same, so a crash before the folder's sync leaves every name with its old or its new
-// complete file. One at a time; ReplaceFile may run on any thread meanwhile.
+// While one exists, ReplaceFile leaves the syncs it can to it, to be made once each by
+// Sync() or at its end, however many files were written:
+// - A file that replaces another still has its data synced before its rename, so that a
+//   crash leaves the name with its old or its new complete file; the sync of the folder it
+//   was renamed in is left to Sync(), which then may only undo the rename.
+// - A new file is not synced on its own: Sync() syncs the whole file system it is on
+//   (syncfs), its data and its name at once. Before that a crash may leave it missing,
+//   empty or partial; nothing older is lost with it.
+// Folders beyond the few held open are synced with their file system too. One at a time;
+// ReplaceFile may run on any thread meanwhile.
 class FolderSyncs {
  public:
   FolderSyncs();
@@ -48,15 +53,24 @@ class FolderSyncs {
   FolderSyncs(const FolderSyncs&) = delete;
   FolderSyncs& operator=(const FolderSyncs&) = delete;
 
-  // Syncs every folder renamed in since the last call.
-  void Sync();
-  // Takes the sync of the open folder `dir` on, syncing now when it cannot be held open.
+  // Makes every file written and renamed since the last call last through a crash. Fails
+  // when a file system's sync does (a disk error): its new files may then be lost in a
+  // crash. A folder's failed sync is no failure: it can only undo a rename.
+  std::optional<Failure> Sync();
+  // Takes the sync of the open folder `dir` on.
   void Defer(int dir);
+  // Takes on the sync of the file system of the open folder `dir`, for a new file in it.
+  void DeferFileSystem(int dir);
 
  private:
+  // With `mutex_` held: holds the file system `dev`, which `dir` is on, for Sync().
+  void HoldFileSystem(dev_t dev, int dir);
+
   std::mutex mutex_;
   // Readable descriptors of the folders to sync, by device and inode.
   std::map<std::pair<dev_t, ino_t>, FileDescriptor> pending_;
+  // A folder on each file system to sync whole, by device.
+  std::map<dev_t, FileDescriptor> fileSystems_;
 };
 
 #endif  // TESSAROW_FILE_REPLACE_H

@@ -68,7 +68,10 @@ PassResult StreamedPass::Run() {
   PrintDue();
   FinishFrameData();
   // The renames last through a crash before the run says it is done or stopped.
-  folderSyncs_.Sync();
+  if (std::optional<Failure> unsynced = folderSyncs_.Sync()) {
+    std::cerr << UnsyncedError(unsynced->reason) << std::endl;
+    result_.anySheetFailed = true;
+  }
   progress_->Clear();
   PrintEnd();
   result_.written = files_.Written();

@@ -23,6 +23,10 @@ std::string ChangedError(const std::string& output, const std::string& reason) {
   return "tessarow: " + QuotedName(output) + " " + reason + "; left as it is";
 }
 
+std::string UnsyncedError(const std::string& reason) {
+  return "tessarow: cannot sync the new outputs to disk: " + reason;
+}
+
 std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry) {
   const bool rows = geometry.axis == BlockAxis::kRows;
   return std::to_string(lines) + (rows ? " pixels high" : " pixels wide") + ", less than one block of four " +

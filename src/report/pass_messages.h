@@ -22,6 +22,10 @@ std::string WriteError(const std::string& sheet_file, const std::string& output,
 // The file an output would replace is no longer the one the run knows, for `reason`.
 std::string ChangedError(const std::string& output, const std::string& reason);
 
+// The end-of-run sync of new outputs failed for `reason`: they are written but may not
+// survive a crash.
+std::string UnsyncedError(const std::string& reason);
+
 // "300 pixels high, less than one block of four 64-pixel rows", for a sheet of `lines` pixel
 // lines along the blocks of `geometry` (with --columns: wide, columns).
 std::string LessThanOneBlock(int32_t lines, const SheetGeometry& geometry);

@@ -3,12 +3,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,38 @@ TEST(ThreadPool, ThreadsAreKeptForLaterWork) {
   ThreadPool pool;
   for (int round = 0; round < 100; ++round) ForEachIndex(16, 4, [](size_t) {}, pool);
   EXPECT_EQ(pool.ThreadCount(), 3u);
+}
+
+// Each running task takes a core from what is free; waiting threads take none.
+TEST(ThreadPool, FreeCoresAreThoseNoTaskHolds) {
+  ThreadPool pool;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  EXPECT_EQ(pool.FreeCores(), cores);
+  std::mutex mutex;
+  std::condition_variable changed;
+  unsigned started = 0;
+  bool release = false;
+  {
+    TaskGroup group(pool);
+    for (unsigned t = 0; t < cores + 1; ++t)
+      group.Run([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++started;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+      });
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return started == cores + 1; });
+    }
+    EXPECT_EQ(pool.FreeCores(), 0u);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+  }
+  EXPECT_EQ(pool.FreeCores(), cores);
 }
 
 // A job's own fan-out lands on the same pool while every thread of it may be busy.

@@ -335,6 +335,34 @@ TEST(ReplaceFile, InsideAnOpenFolderNoLinkIsFollowed) {
 // Same-file detection follows links exactly as the replace does, and takes a name for the
 // entry a write replaces: one folder under any of its names, but a hard link apart, since
 // the rename replaces one name of the file and leaves the other.
+// With the syncs held for a run, new files are synced later and replaced ones at once; in
+// more folders than are held open, every file is whole and keeps what it must.
+TEST(ReplaceFile, WhileSyncsAreHeldEveryFileIsWholeInAnyNumberOfFolders) {
+  TempDir dir;
+  std::string err;
+  {
+    FolderSyncs syncs;
+    for (int i = 0; i < 20; ++i) {
+      const fs::path folder = dir.path() / ("pack" + std::to_string(i));
+      fs::create_directory(folder);
+      WriteBytes(folder / "old.png", "old");
+      ASSERT_EQ(chmod((folder / "old.png").c_str(), 0640), 0);
+      ASSERT_TRUE(Replace(folder / "old.png", "replaced " + std::to_string(i), &err)) << err;
+      ASSERT_TRUE(Replace(folder / "new.png", "new " + std::to_string(i), &err)) << err;
+    }
+    syncs.Sync();
+    ASSERT_TRUE(Replace(dir.path() / "after-sync.png", "last", &err)) << err;
+  }
+  for (int i = 0; i < 20; ++i) {
+    const fs::path folder = dir.path() / ("pack" + std::to_string(i));
+    EXPECT_EQ(ReadBytes(folder / "old.png"), "replaced " + std::to_string(i));
+    EXPECT_EQ(ModeOf(folder / "old.png"), 0640u);
+    EXPECT_EQ(ReadBytes(folder / "new.png"), "new " + std::to_string(i));
+    EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"new.png", "old.png"}));
+  }
+  EXPECT_EQ(ReadBytes(dir.path() / "after-sync.png"), "last");
+}
+
 TEST(SameFileKey, IsOneForEveryNameOfTheEntryAWriteReplaces) {
   TempDir dir;
   fs::create_directory(dir / "art");
