@@ -16,14 +16,14 @@
 
 #include "cli/option_values.h"
 #include "pass/example.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 namespace {
 
 void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   olc::Sprite canvas(sheet->width, sheet->height);
   for (auto _ : state) {
-    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
+    app->ReorderSheet(*sheet, &canvas, RunGeometry(BlockAxis::kRows), false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
@@ -32,7 +32,7 @@ void Reorder(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
 void ReorderColumns(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   olc::Sprite canvas(sheet->width, sheet->height);
   for (auto _ : state) {
-    app->ReorderSheet(*sheet, &canvas, BlockAxis::kColumns, false);
+    app->ReorderSheet(*sheet, &canvas, RunGeometry(BlockAxis::kColumns), false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);
@@ -49,7 +49,7 @@ olc::Sprite Transposed(const olc::Sprite& sheet) {
 void ReorderOnFreshCanvas(benchmark::State& state, Example* app, const olc::Sprite* sheet) {
   for (auto _ : state) {
     olc::Sprite canvas(sheet->width, sheet->height);
-    app->ReorderSheet(*sheet, &canvas, BlockAxis::kRows, false);
+    app->ReorderSheet(*sheet, &canvas, RunGeometry(BlockAxis::kRows), false);
     benchmark::DoNotOptimize(canvas.GetData());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(sheet->width) * sheet->height);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/png_format.h"
 #include "codec/zlib_writer.h"
 #include "corpus_files.h"
 #include "random.h"
@@ -137,23 +138,8 @@ std::array<Rgba, 16> Palette(Random& random) {
            {24, 18, 28, 255}}};
 }
 
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = ~0u) {
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc;
-}
-
 void PutChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-  auto put32 = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
-  };
-  put32(uint32_t(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  put32(~Crc32(png.data() + start, png.size() - start));
+  AppendChunk(&png, type, data.data(), data.size());
 }
 
 // A 4-bit palette PNG of the image, every row unfiltered; `turned`, of the image mirrored

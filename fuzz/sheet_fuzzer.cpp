@@ -19,7 +19,7 @@
 #include "pass/example.h"
 #include "codec/psd_matte.h"
 #include "codec/stb_guard.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_decode.h"
@@ -119,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string err;
   // Raw bytes go through the argument check too, but are mostly refused; the pass then
   // runs with the same bytes mapped to letters.
-  std::string raw(reinterpret_cast<const char*>(data), 4), directions;
+  std::string raw(reinterpret_cast<const char*>(data), 4), directions, outputOrder = "NESW";
   for (char c : raw) directions += "NESW"[static_cast<unsigned char>(c) % 4];
-  if (ReadDirections(raw, runOptions.outputOrder, &err)) Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
-  Check(ReadDirections(directions, runOptions.outputOrder, &err), "valid direction string refused");
+  if (ReadDirections(raw, outputOrder, &err)) Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
+  Check(ReadDirections(directions, outputOrder, &err), "valid direction string refused");
   int16_t height = int16_t(data[4] | data[5] << 8);
   if (height < 1) return 0;  // refused by the command line
   frameHeight = height;
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(sheet.pColData.size() == size_t(sheet.width) * size_t(sheet.height), "pixel count differs from size");
 
   auto canvas = std::make_unique<olc::Sprite>(sheet.width, sheet.height);
-  App().ReorderSheet(sheet, canvas.get(), runOptions.blockAxis, runOptions.keepTail);
+  App().ReorderSheet(sheet, canvas.get(), RunGeometry(BlockAxis::kRows), false);
   Check(canvas->width == sheet.width && canvas->height == sheet.height, "canvas size differs");
   std::vector<unsigned char> png = EncodePng(*canvas);
   Check(!png.empty(), "canvas not encoded");

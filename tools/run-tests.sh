@@ -11,7 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DTESSAROW_WER
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 # Every run of the tool in the end-to-end tests, under valgrind: any report fails the run.
-TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --suppressions=$PWD/tests/valgrind.supp" \
+TESSAROW_TEST_WRAPPER="valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible --suppressions=$PWD/tests/support/valgrind.supp" \
   ctest --test-dir build -j "$jobs" -R '^(EndToEnd|BadInput)[.]' --output-on-failure
 
 # The fuzz target, built with clang, on its seed corpus.

@@ -17,7 +17,7 @@
 #include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "pass/example.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ bool CheckOutputDir(const std::string& dir, std::string* err) {
 // --columns makes its blocks of frame columns, and --data and --check lay the sheet out in
 // frames, so they need the frame width too.
 bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::string* err) {
-  const bool columns = options.blockAxis == BlockAxis::kColumns;
+  const bool columns = options.geometry.axis == BlockAxis::kColumns;
   const bool frames = !options.layout.frames.empty(), mirror = options.layout.mirrorOf != LayoutChoice().mirrorOf;
   if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid || frames || mirror)) return true;
   *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
@@ -132,6 +132,36 @@ bool CheckSplit(const RunOptions& options, std::string* err) {
   if (!options.split || options.stackFile.empty()) return true;
   *err = "--split and --stack cannot be given together: --stack writes one file, --split one per animation";
   return false;
+}
+
+// Runs `options` in the engine application; the exit status, `all_found` telling whether
+// every file argument named sheets. With --update, what was written is recorded as made by
+// `recipe`.
+int RunApplication(RunOptions options, bool all_found, const std::string& recipe) {
+  const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
+  Example app(std::move(options));
+  if (noWindow) app.SelectHeadlessPlatform();
+  // With --preview, Start() fails before any file is read when no window can be had.
+  if (preview) app.RequireWindow();
+  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
+    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
+              << (noWindow ? " (--no-window)" : " (no display)") << std::endl;
+    return -1;
+  }
+  const PassResult& result = app.result();
+  const RunOptions& run = app.options();
+  // Written before a stop too: what was written is as up to date as in a whole run.
+  bool recorded = true;
+  if (run.update && !run.dryRun && !result.written.empty()) {
+    if (std::optional<Failure> failure = RecordWritten(run, recipe, result.written)) {
+      std::cerr << "tessarow: cannot write " << QuotedName(JoinPath(run.outputDir, kRecordName)) << ": "
+                << failure->reason << std::endl;
+      recorded = false;
+    }
+  }
+  if (result.stopSignal) return 128 + result.stopSignal;
+  const int status = result.anySheetFailed || !all_found || !recorded ? 1 : 0;
+  return reportOnly ? FinishStandardError(status) : status;
 }
 
 // --update keeps its record in the output folder, has nothing to leave out of a check, which
@@ -191,36 +221,15 @@ int RunCommandLine(int argc, const char* const* argv) {
   }
   const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, listed, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
-  if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.outputFiles)) return -1;
+  if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
   if (options.update && !OutputsClearOfRecord(options)) return -1;
+  options.geometry = RunGeometry(options.geometry.axis);
   const std::string recipe = options.update ? OutputRecipe(options) : "";
   if (options.update) {
-    const size_t count = sheetFiles.size();
+    const size_t count = options.sheetJobs.size();
     const size_t upToDate = LeaveOutUpToDate(ReadRecord(options.outputDir), recipe, &options);
     if (!options.quiet) std::cerr << UpToDateLine(upToDate, count, options.outputDir) << std::endl;
   }
-  runOptions = std::move(options);
-  passResult = PassResult();
-
-  Example app;
-  if (runOptions.noWindow) app.SelectHeadlessPlatform();
-  // With --preview, Start() fails before any file is read when no window can be had.
-  if (runOptions.preview) app.RequireWindow();
-  if (app.Construct(256, 240, 4, 4, false, false, false, false) && app.Start() != olc::OK) {
-    std::cerr << "tessarow: --preview needs a window, and none can be opened here"
-              << (runOptions.noWindow ? " (--no-window)" : " (no display)") << std::endl;
-    return -1;
-  }
-  // Written before a stop too: what was written is as up to date as in a whole run.
-  bool recorded = true;
-  if (runOptions.update && !runOptions.dryRun && !passResult.written.empty()) {
-    if (std::optional<Failure> failure = RecordWritten(runOptions, recipe, passResult.written)) {
-      std::cerr << "tessarow: cannot write " << QuotedName(JoinPath(runOptions.outputDir, kRecordName)) << ": "
-                << failure->reason << std::endl;
-      recorded = false;
-    }
-  }
-  if (passResult.stopSignal) return 128 + passResult.stopSignal;
-  const int status = passResult.anySheetFailed || !allFound || !recorded ? 1 : 0;
-  return runOptions.dryRun || runOptions.checkGrid ? FinishStandardError(status) : status;
+  sheetFiles = InputsOf(options.sheetJobs);
+  return RunApplication(std::move(options), allFound, recipe);
 }

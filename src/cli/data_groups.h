@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/update_record.h"
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 // The fingerprint of a group: the record keys of its outputs, in any order.
 std::string GroupFingerprint(std::vector<std::string> keys);

@@ -25,7 +25,7 @@ bool SetLossless(const std::string&, RunOptions* options, std::string*) {
 }
 
 bool SetColumns(const std::string&, RunOptions* options, std::string*) {
-  options->blockAxis = BlockAxis::kColumns;
+  options->geometry.axis = BlockAxis::kColumns;
   return true;
 }
 

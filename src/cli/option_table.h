@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 // What reading an option does besides setting a value: --help and --version end the
 // program once the whole command line has been read up to them.

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
 // The direction string: exactly four of the upper-case letters N, E, S, W, repeats allowed.
 // Fills rowOffsets, sending each letter to its slot in `output_order`.

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <map>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
@@ -47,20 +47,16 @@ void Fail(const std::string& message, bool* all_found) {
 bool ListSheets(const std::vector<std::string>& file_arguments, const std::vector<std::string>& listed,
                 RunOptions* options) {
   bool allFound = true;
-  std::vector<std::string>& outputFiles = options->outputFiles;
+  std::vector<SheetJob>& jobs = options->sheetJobs;
   const std::string& outputDir = options->outputDir;
-  sheetFiles.clear();
-  options->sheetFound.clear();
-  outputFiles.clear();
+  jobs.clear();
   for (size_t k = 0; k < file_arguments.size() + listed.size(); ++k) {
     const bool fromList = k >= file_arguments.size();
     const std::string& argument = fromList ? listed[k - file_arguments.size()] : file_arguments[k];
     // A list stands for a walk: its files are taken as a walk takes what it finds.
     if (fromList && !IsFolder(argument)) {
-      if (Excluded(ListedPath(argument), options->excluded)) continue;
-      sheetFiles.push_back(argument);
-      options->sheetFound.push_back(true);
-      outputFiles.push_back(OutputPath(outputDir, argument));
+      if (!Excluded(ListedPath(argument), options->excluded))
+        jobs.push_back({argument, OutputPath(outputDir, argument), true});
       continue;
     }
     if (!options->recursive && IsFolder(argument)) {
@@ -68,9 +64,7 @@ bool ListSheets(const std::vector<std::string>& file_arguments, const std::vecto
       continue;
     }
     if (!options->recursive || !IsFolder(argument)) {
-      sheetFiles.push_back(argument);
-      options->sheetFound.push_back(false);
-      outputFiles.push_back(OutputPath(outputDir, argument));
+      jobs.push_back({argument, OutputPath(outputDir, argument), false});
       continue;
     }
     std::vector<std::string> found;
@@ -79,23 +73,21 @@ bool ListSheets(const std::vector<std::string>& file_arguments, const std::vecto
     for (const Failure& failure : unread) Fail(failure.reason, &allFound);
     if (found.empty() && unread.empty()) Fail("no image files in folder " + QuotedName(argument), &allFound);
     for (const std::string& relative : found) {
-      sheetFiles.push_back(JoinPath(argument, relative));
-      options->sheetFound.push_back(true);
-      outputFiles.push_back(FoundOutputPath(outputDir, argument, relative));
+      jobs.push_back({JoinPath(argument, relative), FoundOutputPath(outputDir, argument, relative), true});
     }
   }
   return allFound;
 }
 
-bool OutputsDistinct(const std::vector<std::string>& outputFiles) {
+bool OutputsDistinct(const std::vector<SheetJob>& jobs) {
   bool distinct = true;
   std::map<std::string, size_t> firstWriter;
-  for (size_t i = 0; i < outputFiles.size(); ++i) {
-    if (outputFiles[i].empty()) continue;  // refused on its own when it is written
-    auto [at, added] = firstWriter.try_emplace(SameFileKey(outputFiles[i]), i);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].output.empty()) continue;  // refused on its own when it is written
+    auto [at, added] = firstWriter.try_emplace(SameFileKey(jobs[i].output), i);
     if (added) continue;
-    std::cerr << "tessarow: " << QuotedName(sheetFiles[at->second]) << " and " << QuotedName(sheetFiles[i])
-              << " would both be written to " << QuotedName(outputFiles[i]) << std::endl;
+    std::cerr << "tessarow: " << QuotedName(jobs[at->second].input) << " and " << QuotedName(jobs[i].input)
+              << " would both be written to " << QuotedName(jobs[i].output) << std::endl;
     distinct = false;
   }
   return distinct;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pass/run_config.h"
+#include "sheet/run_config.h"
 
-// Fills sheetFiles and options->outputFiles from the file arguments, in their order. Each
+// Fills options->sheetJobs from the file arguments, in their order. Each
 // names a sheet written to OutputPath(outputDir, name); with `recursive`, a folder stands
 // for the image files in its tree (FindImageFiles), each written to FoundOutputPath. A
 // folder that cannot be read or holds no image file is said on standard error, and makes
@@ -17,8 +17,8 @@
 bool ListSheets(const std::vector<std::string>& file_arguments, const std::vector<std::string>& listed,
                 RunOptions* options);
 
-// Whether no two sheets have the same output in `outputFiles`: prints, on standard error, one line for each
-// sheet whose output an earlier sheet already has, naming both.
-bool OutputsDistinct(const std::vector<std::string>& outputFiles);
+// Whether no two of `jobs` have the same output: prints, on standard error, one line for
+// each sheet whose output an earlier sheet already has, naming both.
+bool OutputsDistinct(const std::vector<SheetJob>& jobs);
 
 #endif  // TESSAROW_SHEET_LIST_H

@@ -10,7 +10,7 @@
 #include "cli/help_text.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
-#include "pass/frame_data.h"
+#include "sheet/frame_data.h"
 
 namespace {
 
@@ -30,9 +30,11 @@ bool IsNow(const std::string& path, const FileIdentity& recorded) {
 
 std::string OutputRecipe(const RunOptions& options) {
   std::string recipe = VersionText();
-  for (const int32_t offset : rowOffsets) recipe += std::to_string(offset) + ',';
-  recipe += std::to_string(frameWidth) + 'x' + std::to_string(frameHeight) + ' ' + options.outputOrder;
-  recipe += options.blockAxis == BlockAxis::kColumns ? " columns" : " rows";
+  const SheetGeometry& geometry = options.geometry;
+  for (const int32_t offset : geometry.rowOffsets) recipe += std::to_string(offset) + ',';
+  recipe += std::to_string(geometry.frameWidth) + 'x' + std::to_string(geometry.frameHeight) + ' ' +
+            options.outputOrder;
+  recipe += geometry.axis == BlockAxis::kColumns ? " columns" : " rows";
   for (const bool flag : {options.copyAlpha, options.keepTail, options.compactOutput, options.frameData})
     recipe += flag ? " 1" : " 0";
   for (const std::string& name : options.blockNames) recipe += ' ' + std::to_string(name.size()) + ':' + name;
@@ -63,34 +65,28 @@ bool UpToDate(const UpdateRecord& record, const std::string& recipe, const RunOp
 
 bool OutputsClearOfRecord(const RunOptions& options) {
   bool clear = true;
-  for (size_t i = 0; i < sheetFiles.size(); ++i) {
-    if (RecordKey(options.outputDir, options.outputFiles[i]) != kRecordName) continue;
-    std::cerr << "tessarow: " << QuotedName(sheetFiles[i]) << " would be written to "
-              << QuotedName(options.outputFiles[i]) << ", where --update keeps its record" << std::endl;
+  for (const SheetJob& job : options.sheetJobs) {
+    if (RecordKey(options.outputDir, job.output) != kRecordName) continue;
+    std::cerr << "tessarow: " << QuotedName(job.input) << " would be written to " << QuotedName(job.output)
+              << ", where --update keeps its record" << std::endl;
     clear = false;
   }
   return clear;
 }
 
 size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options) {
-  std::vector<bool> upToDate(sheetFiles.size());
-  for (size_t i = 0; i < sheetFiles.size(); ++i)
-    upToDate[i] = UpToDate(record, recipe, *options, sheetFiles[i], options->outputFiles[i]);
+  std::vector<SheetJob>& jobs = options->sheetJobs;
+  std::vector<bool> upToDate(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) upToDate[i] = UpToDate(record, recipe, *options, jobs[i].input, jobs[i].output);
   if (options->frameData) KeepGroupsWhole(record, *options, &upToDate);
   size_t kept = 0;
-  for (size_t i = 0; i < sheetFiles.size(); ++i) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
     if (upToDate[i]) continue;
-    if (kept != i) {
-      sheetFiles[kept] = std::move(sheetFiles[i]);
-      options->outputFiles[kept] = std::move(options->outputFiles[i]);
-      options->sheetFound[kept] = options->sheetFound[i];
-    }
+    if (kept != i) jobs[kept] = std::move(jobs[i]);
     ++kept;
   }
-  const size_t left = sheetFiles.size() - kept;
-  sheetFiles.resize(kept);
-  options->outputFiles.resize(kept);
-  options->sheetFound.resize(kept);
+  const size_t left = jobs.size() - kept;
+  jobs.resize(kept);
   return left;
 }
 
@@ -103,7 +99,7 @@ std::optional<Failure> RecordWritten(const RunOptions& options, const std::strin
                                      const std::vector<WrittenSheet>& written) {
   // Under -o no two sheets share an output.
   std::map<std::string, size_t> sheetOf;
-  for (size_t i = 0; i < options.outputFiles.size(); ++i) sheetOf[options.outputFiles[i]] = i;
+  for (size_t i = 0; i < options.sheetJobs.size(); ++i) sheetOf[options.sheetJobs[i].output] = i;
   // With --data, each data file is of every output of its size written with it.
   std::map<std::pair<int32_t, int32_t>, std::vector<std::string>> sameSize;
   if (options.frameData)
@@ -122,7 +118,7 @@ std::optional<Failure> RecordWritten(const RunOptions& options, const std::strin
       if (!IsNow(sheet.path, sheet.identity)) continue;
       if (sheet.data && !IsNow(FrameDataPath(sheet.path), *sheet.data)) continue;
       record.insert_or_assign(RecordKey(options.outputDir, sheet.path),
-                              RecordEntry{sheetFiles[at->second], *sheet.input, sheet.identity,
+                              RecordEntry{options.sheetJobs[at->second].input, *sheet.input, sheet.identity,
                                           options.frameData ? sheet.data : std::nullopt, recipe, sheet.width,
                                           sheet.height, groups[{sheet.width, sheet.height}]});
     }

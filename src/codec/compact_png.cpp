@@ -3,12 +3,12 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "base/thread_pool.h"
+#include "codec/png_filter.h"
 #include "codec/png_format.h"
 
 namespace {
@@ -34,7 +34,6 @@ constexpr size_t kParallelTrialBytes = size_t(4) << 20;
 // Image data per IDAT chunk; a chunk's length must stay below 2^31.
 constexpr size_t kMaxIdatBytes = size_t(1) << 30;
 
-enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 enum class Strategy { kNone, kPaeth, kMinimumSum };
 
 struct CompressorFree {
@@ -169,38 +168,6 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
   return packed;
 }
 
-// Each filter is a loop of its own over the row, with the first pixel's bytes (which have
-// nothing to their left) apart, so that the compiler can vectorise it. `previous` is the
-// row above, all zeros for the first row, as decoders read it.
-void FilterRow(Filter filter, const unsigned char* row, const unsigned char* previous, size_t size,
-               size_t bpp, unsigned char* out) {
-  const size_t head = std::min(bpp, size);
-  switch (filter) {
-    case Filter::kNone: std::memcpy(out, row, size); break;
-    case Filter::kSub:
-      for (size_t i = 0; i < head; ++i) out[i] = row[i];
-      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - row[i - bpp]);
-      break;
-    case Filter::kUp:
-      for (size_t i = 0; i < size; ++i) out[i] = uint8_t(row[i] - previous[i]);
-      break;
-    case Filter::kAverage:
-      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - (previous[i] >> 1));
-      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - ((row[i - bpp] + previous[i]) >> 1));
-      break;
-    case Filter::kPaeth:
-      // With nothing to the left, the predictor is the byte above.
-      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - previous[i]);
-      for (size_t i = bpp; i < size; ++i) {
-        const int a = row[i - bpp], b = previous[i], c = previous[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        out[i] = uint8_t(row[i] - predicted);
-      }
-      break;
-  }
-}
-
 // The sum of the bytes' magnitudes read as signed.
 uint64_t SignedSum(const unsigned char* bytes, size_t size) {
   // Summed in 32 bits a stretch at a time, which vectorises well and cannot overflow.
@@ -230,13 +197,13 @@ void FilterImage(const PackedImage& image, uint32_t height, size_t bpp, Strategy
     const unsigned char* row = image.rows + y * rowBytes;
     const unsigned char* previous = y ? row - rowBytes : zeros.data();
     unsigned char* line = filtered.data.get() + y * lineBytes;
-    Filter chosen = strategy == Strategy::kPaeth ? Filter::kPaeth : Filter::kNone;
+    PngFilter chosen = strategy == Strategy::kPaeth ? PngFilter::kPaeth : PngFilter::kNone;
     if (strategy == Strategy::kMinimumSum) {
       uint64_t best = UINT64_MAX;
-      for (Filter f : {Filter::kNone, Filter::kSub, Filter::kUp, Filter::kAverage, Filter::kPaeth}) {
+      for (PngFilter f : {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp, PngFilter::kAverage, PngFilter::kPaeth}) {
         const unsigned char* bytes = row;
-        if (f != Filter::kNone) {
-          FilterRow(f, row, previous, rowBytes, bpp, trial.data.get());
+        if (f != PngFilter::kNone) {
+          ApplyFilter(f, row, previous, rowBytes, bpp, trial.data.get());
           bytes = trial.data.get();
         }
         uint64_t sum = SignedSum(bytes, rowBytes);
@@ -244,7 +211,7 @@ void FilterImage(const PackedImage& image, uint32_t height, size_t bpp, Strategy
       }
     }
     line[0] = uint8_t(chosen);
-    FilterRow(chosen, row, previous, rowBytes, bpp, line + 1);
+    ApplyFilter(chosen, row, previous, rowBytes, bpp, line + 1);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "codec/png_filter.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -181,6 +183,37 @@ void FilterRow(const uint8_t* row, const uint8_t* prior, size_t bytes, uint8_t* 
   if (code == FilterCode::kSimd) applied = ApplyVectors(type, row, prior, bytes, out + 1);
 #endif
   ApplyBytes(type, row, prior, applied, bytes, out + 1);
+}
+
+// Each filter is a loop of its own over the row, with the first pixel's bytes (which have
+// nothing to their left) apart, so that the compiler can vectorise it.
+void ApplyFilter(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t size, size_t bpp,
+                 uint8_t* out) {
+  const size_t head = std::min(bpp, size);
+  switch (filter) {
+    case PngFilter::kNone: std::memcpy(out, row, size); break;
+    case PngFilter::kSub:
+      for (size_t i = 0; i < head; ++i) out[i] = row[i];
+      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - row[i - bpp]);
+      break;
+    case PngFilter::kUp:
+      for (size_t i = 0; i < size; ++i) out[i] = uint8_t(row[i] - previous[i]);
+      break;
+    case PngFilter::kAverage:
+      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - (previous[i] >> 1));
+      for (size_t i = bpp; i < size; ++i) out[i] = uint8_t(row[i] - ((row[i - bpp] + previous[i]) >> 1));
+      break;
+    case PngFilter::kPaeth:
+      // With nothing to the left, the predictor is the byte above.
+      for (size_t i = 0; i < head; ++i) out[i] = uint8_t(row[i] - previous[i]);
+      for (size_t i = bpp; i < size; ++i) {
+        const int a = row[i - bpp], b = previous[i], c = previous[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        out[i] = uint8_t(row[i] - predicted);
+      }
+      break;
+  }
 }
 
 const char* SimdFilterName() {

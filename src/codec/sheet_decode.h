@@ -14,11 +14,11 @@
 // 0 x 0. The header is checked before anything is decoded, and the decoder's result is
 // checked against it.
 // Most PNG files are decoded by DecodePlainPng (png_decode.h), to the same pixels.
-std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
+[[nodiscard]] std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
 // DecodeSheet with stb alone, to compare with.
-std::optional<Failure> DecodeSheetWithStb(const unsigned char* data, size_t size, olc::Sprite* spr);
+[[nodiscard]] std::optional<Failure> DecodeSheetWithStb(const unsigned char* data, size_t size, olc::Sprite* spr);
 
 // Reads `file` whole (SheetRead) and decodes it into `spr`, as the engine's loader does.
-std::optional<Failure> LoadSheet(const std::string& file, olc::Sprite* spr);
+[[nodiscard]] std::optional<Failure> LoadSheet(const std::string& file, olc::Sprite* spr);
 
 #endif  // TESSAROW_SHEET_DECODE_H

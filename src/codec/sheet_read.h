@@ -32,14 +32,14 @@ class SheetRead {
   // costs no more than those first bytes. With `regular_only`, anything but a regular file
   // (or a link to one) is refused. A pipe is waited on until it has bytes (WaitForInput):
   // a failure when the wait is stopped.
-  std::optional<Failure> Start(const std::string& file, bool regular_only = false);
+  [[nodiscard]] std::optional<Failure> Start(const std::string& file, bool regular_only = false);
   // Start() in two steps: Open() takes hold of the file, reading nothing of it (identity()
   // is known then); ReadHeader() reads its header later. A file held open is read as it was
   // when it was opened, however its name is replaced meanwhile.
-  std::optional<Failure> Open(const std::string& file, bool regular_only = false);
-  std::optional<Failure> ReadHeader();
+  [[nodiscard]] std::optional<Failure> Open(const std::string& file, bool regular_only = false);
+  [[nodiscard]] std::optional<Failure> ReadHeader();
   // Reads the rest, refusing a file larger than any image of its header's size could be.
-  std::optional<Failure> Finish();
+  [[nodiscard]] std::optional<Failure> Finish();
 
   int width() const { return width_; }
   int height() const { return height_; }

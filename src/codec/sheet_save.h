@@ -25,13 +25,13 @@ std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, in
 // file there is still that one (else a kChangedSinceRead failure). With `folder`, `file` is
 // replaced inside that open folder; with `written`, *written is the file made. All three as
 // ReplaceFile takes them.
-std::optional<Failure> SaveSheet(const olc::Sprite& sprite, const std::string& file,
+[[nodiscard]] std::optional<Failure> SaveSheet(const olc::Sprite& sprite, const std::string& file,
                                  const FileIdentity* unchanged = nullptr, int folder = -1,
                                  FileIdentity* written = nullptr);
 
 // SaveSheet with the compact encoder's smallest PNG of `sprite`, with `chunks` after the
 // header; one large image uses up to `threads` threads.
-std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
+[[nodiscard]] std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
                                       unsigned threads, const FileIdentity* unchanged = nullptr, int folder = -1,
                                       FileIdentity* written = nullptr);
 

@@ -14,6 +14,10 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
+std::string FileText(const FileIdentity& file) {
+  return std::to_string(file.device) + ":" + std::to_string(file.inode);
+}
+
 bool FileOrder::operator()(const FileIdentity& a, const FileIdentity& b) const {
   return a.device != b.device ? a.device < b.device : a.inode < b.inode;
 }

@@ -23,6 +23,10 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path);
 // Whether the two are one file, in whatever state: names, links, hard links, bind mounts.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
+// The file itself, not its state, as text ("2049:131074"): two texts are equal exactly
+// when SameFile. For keys that mix files with names.
+std::string FileText(const FileIdentity& file);
+
 // An order of files, not of their states, for maps keyed by file: two are equivalent
 // exactly when SameFile.
 struct FileOrder {

@@ -32,7 +32,7 @@
 // it), the file is the last part of `path` in that very folder: the path is not looked up
 // again, so a folder on it swapped for a link meanwhile changes nothing, and a link in place
 // of the file is never followed but refused.
-std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
+[[nodiscard]] std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
                                    const FileIdentity* unchanged = nullptr, int folder = -1,
                                    FileIdentity* written = nullptr);
 

@@ -16,7 +16,7 @@
 // setting, so that a link another user planted cannot send a write to one of our own files.
 // Sets *target to it; fails, leaving *target as it was, when a link is refused or cannot be
 // read, or the chain is too long.
-std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
+[[nodiscard]] std::optional<Failure> FollowLinks(const std::string& path, std::string* target);
 
 // That rule for one link, `link` as lstat gives it, found in the folder `folder`.
 std::optional<Failure> MayFollowLink(const struct stat& link, const struct stat& folder);

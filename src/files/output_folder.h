@@ -23,7 +23,7 @@ std::optional<Failure> OpenChosenFolder(const std::string& dir, bool make, FileD
 // anyone else who may write there): that is a failure. `output_dir` itself is the user's
 // choice and may be a link. The failure's reason names the folder ("cannot make folder
 // 'out/pack': permission denied"); *folder is then left as it was.
-std::optional<Failure> OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
+[[nodiscard]] std::optional<Failure> OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
                                         FileDescriptor* folder);
 
 #endif  // TESSAROW_OUTPUT_FOLDER_H

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/file_identity.h"
 #include "files/link_walk.h"
 
 std::string OutputName(const std::string& sheet_file) {
@@ -51,24 +52,16 @@ std::string FoundOutputPath(const std::string& output_dir, const std::string& fo
   return JoinPath(JoinPath(output_dir, NameInsideFolder(folder)), relative);
 }
 
-namespace {
-
-std::string DeviceAndInode(const struct stat& info) {
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
-}  // namespace
-
 std::string SameFileKey(const std::string& path) {
   // A link that may not be followed is not written through, so it stands for itself.
   std::string file = path;
-  FollowLinks(path, &file);
+  static_cast<void>(FollowLinks(path, &file));
   const std::string name = LastNamePart(file);
   struct stat info;
   if (name.empty() || name == "." || name == "..")  // a folder, which is never replaced
-    return stat(file.c_str(), &info) == 0 ? "folder " + DeviceAndInode(info) : "path " + file;
+    return stat(file.c_str(), &info) == 0 ? "folder " + FileText(IdentityOf(info)) : "path " + file;
   // The rename replaces the folder's entry, so that is what the key names: a bind mount
   // leads to the same folder, while a hard link is another entry, replaced on its own.
   if (stat(FolderOf(file).c_str(), &info) != 0) return "path " + file;
-  return "entry " + DeviceAndInode(info) + "/" + name;
+  return "entry " + FileText(IdentityOf(info)) + "/" + name;
 }

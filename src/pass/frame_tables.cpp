@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "files/quoted_name.h"
-#include "pass/pass_messages.h"
-#include "pass/text_fit.h"
+#include "report/pass_messages.h"
+#include "base/text_fit.h"
 
 void FrameTables::Add(size_t sheet, olc::vi2d size, const SheetFrames& frames, std::vector<PlannedLine> lines) {
   sizeOf_[sheet] = {size.x, size.y};
@@ -39,14 +39,14 @@ std::vector<std::string> FrameTables::Warnings(const std::vector<std::string>& s
       firstUnnamed = sheet;
       places = named;
     }
-    const int32_t length = CellsPerLine(pixels, options_.blockAxis);
+    const int32_t length = CellsPerLine(pixels, options_.geometry);
     if (length < mostFrames && cut++ == 0) {
       firstCut = sheet;
       cells = length;
     }
   }
   std::vector<std::string> lines;
-  if (partial_said && partial > 0) lines.push_back(PartialFrameWarning(sheet_files[firstPartial], partial, options_.blockAxis));
+  if (partial_said && partial > 0) lines.push_back(PartialFrameWarning(sheet_files[firstPartial], partial, options_.geometry));
   if (unnamed > 0) {
     std::string names;
     for (size_t k = places; k < options_.blockNames.size(); ++k)

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "olc/sprite.h"
-#include "pass/frame_data.h"
-#include "pass/run_config.h"
+#include "sheet/frame_data.h"
+#include "sheet/run_config.h"
 
 class FrameTables {
  public:

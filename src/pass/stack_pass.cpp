@@ -17,16 +17,16 @@
 #include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "files/rename_gate.h"
-#include "pass/block_plan.h"
-#include "pass/data_file_check.h"
-#include "pass/dry_run_report.h"
-#include "pass/example.h"
-#include "pass/frame_data.h"
-#include "pass/interrupt.h"
-#include "pass/memory_budget.h"
-#include "pass/memory_limits.h"
-#include "pass/pass_messages.h"
-#include "pass/text_fit.h"
+#include "files/data_file_check.h"
+#include "sheet/block_plan.h"
+#include "report/dry_run_report.h"
+#include "sheet/reorder_sheet.h"
+#include "sheet/frame_data.h"
+#include "system/interrupt.h"
+#include "system/memory_budget.h"
+#include "system/memory_limits.h"
+#include "report/pass_messages.h"
+#include "base/text_fit.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ constexpr unsigned kThreads = 2;
 
 }  // namespace
 
-StackPass::StackPass(Example& app, const RunOptions& options)
-    : app_(app), options_(options), output_(OutputPath(options.outputDir, options.stackFile)) {}
+StackPass::StackPass(olc::PixelGameEngine& engine, const RunOptions& options)
+    : engine_(engine), options_(options), output_(OutputPath(options.outputDir, options.stackFile)) {}
 
 uint64_t StackPass::Budget() const {
   return options_.memoryBudget ? options_.memoryBudget : DefaultBudget(kThreads);
@@ -49,8 +49,9 @@ void StackPass::Fail(const std::string& line) {
 
 bool StackPass::CheckOutput(FileDescriptor* folder) {
   const std::string key = SameFileKey(output_);
-  for (const std::string& file : sheetFiles)
-    if (SameFileKey(file) == key) {
+  for (const SheetJob& job : options_.sheetJobs)
+    if (SameFileKey(job.input) == key) {
+      const std::string& file = job.input;
       Fail(FitColumns("tessarow: cannot write " + QuotedName(output_) + " over the input " + QuotedName(file) +
                       (options_.outputDir.empty() ? "; give --stack another name" : "; give -o another folder")));
       return false;
@@ -87,14 +88,14 @@ bool StackPass::CheckOutput(FileDescriptor* folder) {
 }
 
 bool StackPass::CheckLayers() {
-  reads_.resize(sheetFiles.size());
+  reads_.resize(options_.sheetJobs.size());
   std::vector<size_t> otherSize;
-  for (size_t i = 0; i < sheetFiles.size(); ++i) {
-    const bool found = i < options_.sheetFound.size() && options_.sheetFound[i];
-    if (std::optional<Failure> failure = reads_[i].Start(sheetFiles[i], found)) {
+  for (size_t i = 0; i < options_.sheetJobs.size(); ++i) {
+    const bool found = options_.sheetJobs[i].found;
+    if (std::optional<Failure> failure = reads_[i].Start(Input(i), found)) {
       // A wait for a pipe ended by a signal is no fault of the file.
       if (stopSignal_) return false;
-      Fail(SheetError("read", sheetFiles[i], failure->reason));
+      Fail(SheetError("read", Input(i), failure->reason));
       continue;
     }
     const olc::vi2d size{reads_[i].width(), reads_[i].height()};
@@ -105,37 +106,37 @@ bool StackPass::CheckLayers() {
       if (found) {
         otherSize.push_back(i);
         if (options_.verbose && !options_.quiet)
-          std::cerr << SkippedOtherSizeLine(sheetFiles[i], size, options_.sheetSize) << std::endl;
+          std::cerr << SkippedOtherSizeLine(Input(i), size, options_.sheetSize) << std::endl;
       } else {
-        Fail(OtherSizeError(sheetFiles[i], size, options_.sheetSize));
+        Fail(OtherSizeError(Input(i), size, options_.sheetSize));
       }
       continue;
     }
     if (layers_.empty()) size_ = size;
     layers_.push_back(i);
     if (size != size_) {
-      Fail(FitColumns("tessarow: cannot stack " + QuotedName(sheetFiles[i]) + ", " + std::to_string(size.x) + " x " +
-                      std::to_string(size.y) + ", on " + QuotedName(sheetFiles[layers_[0]]) + ", " +
+      Fail(FitColumns("tessarow: cannot stack " + QuotedName(Input(i)) + ", " + std::to_string(size.x) + " x " +
+                      std::to_string(size.y) + ", on " + QuotedName(Input(layers_[0])) + ", " +
                       std::to_string(size_.x) + " x " + std::to_string(size_.y) + ": --stack takes sheets of one size"));
       return false;
     }
   }
   if (!otherSize.empty() && !options_.quiet)
-    std::cerr << SkippedOtherSizeSummary(otherSize.size(), sheetFiles[otherSize[0]], options_.sheetSize) << std::endl;
+    std::cerr << SkippedOtherSizeSummary(otherSize.size(), Input(otherSize[0]), options_.sheetSize) << std::endl;
   if (result_.anySheetFailed) return false;
   if (layers_.empty()) {
     Fail("tessarow: nothing to stack: no image found is of the --sheet-size " + std::to_string(options_.sheetSize.x) +
          "x" + std::to_string(options_.sheetSize.y));
     return false;
   }
-  if (WholeBlocks(size_, options_.blockAxis) == 0) {
-    Fail(NoBlockError(sheetFiles[layers_[0]], LinesOf(size_, options_.blockAxis), options_.blockAxis));
+  if (WholeBlocks(size_, options_.geometry) == 0) {
+    Fail(NoBlockError(Input(layers_[0]), LinesOf(size_, options_.geometry.axis), options_.geometry));
     return false;
   }
   if (!options_.layout.Any()) return true;
   std::string reason;
   layout_ = PlanLayout(size_, options_, &reason);
-  if (!layout_) Fail(LayoutError(sheetFiles[layers_[0]], reason));
+  if (!layout_) Fail(LayoutError(Input(layers_[0]), reason));
   return layout_.has_value();
 }
 
@@ -149,23 +150,22 @@ uint64_t StackPass::MemoryNeed() const {
 bool StackPass::CheckMemory() {
   const uint64_t need = MemoryNeed(), available = AvailableMemory(kThreads);
   if (need <= available) return true;
-  Fail(TooLargeError(sheetFiles[layers_[0]], size_.x, size_.y, need, std::min(Budget(), available)) +
+  Fail(TooLargeError(Input(layers_[0]), size_.x, size_.y, need, std::min(Budget(), available)) +
        "; nothing written");
   return false;
 }
 
 bool StackPass::ReadLayer(size_t i, olc::Sprite* sheet) {
   SheetRead& read = reads_[i];
-  const bool found = i < options_.sheetFound.size() && options_.sheetFound[i];
   std::optional<Failure> failure;
-  if (read.bytes().empty()) failure = read.Start(sheetFiles[i], found);
+  if (read.bytes().empty()) failure = read.Start(Input(i), options_.sheetJobs[i].found);
   if (!failure) failure = read.Finish();
   if (!failure) failure = DecodeSheet(read.bytes().data(), read.bytes().size(), sheet);
   read.Release();
   if (stopSignal_) return false;
   if (!failure && (sheet->width != size_.x || sheet->height != size_.y))
     failure = Failure("it changed since its header was read");
-  if (failure) Fail(SheetError("read", sheetFiles[i], failure->reason) + "; nothing written");
+  if (failure) Fail(SheetError("read", Input(i), failure->reason) + "; nothing written");
   return !failure;
 }
 
@@ -177,8 +177,8 @@ void StackPass::SayStopped() {
 
 olc::Sprite StackPass::DrawLayer(const olc::Sprite& sheet) {
   olc::Sprite layer = layout_ ? olc::Sprite(layout_->size.x, layout_->size.y) : olc::Sprite(sheet.width, sheet.height);
-  if (layout_) app_.DrawLayout(sheet, &layer, *layout_);
-  else app_.ReorderSheet(sheet, &layer, options_.blockAxis, options_.keepTail);
+  if (layout_) DrawLayout(engine_, sheet, &layer, *layout_);
+  else ReorderSheet(engine_, sheet, &layer, options_.geometry, options_.keepTail);
   return layer;
 }
 
@@ -198,7 +198,7 @@ PassResult StackPass::Run() {
     olc::Sprite sheet;
     if (!ReadLayer(i, &sheet)) break;
     const SheetLoss loss = layout_ ? CountLayoutLoss(sheet, *layout_, options_)
-                                   : CountLoss(sheet, options_.blockAxis, options_.copyAlpha, options_.keepTail);
+                                   : CountLoss(sheet, options_.geometry, options_.copyAlpha, options_.keepTail);
     losses_.Add(loss);
     loss_.pixels += loss.pixels;
     loss_.tailStart = loss.tailStart;
@@ -213,12 +213,12 @@ PassResult StackPass::Run() {
       stack = std::move(layer);
       continue;
     }
-    const olc::Pixel::Mode mode = app_.GetPixelMode();
-    app_.SetPixelMode(olc::Pixel::ALPHA);
-    app_.SetDrawTarget(&*stack);
-    app_.DrawPartialSprite({0, 0}, &layer, {0, 0}, {layer.width, layer.height});
-    app_.SetDrawTarget(nullptr);
-    app_.SetPixelMode(mode);
+    const olc::Pixel::Mode mode = engine_.GetPixelMode();
+    engine_.SetPixelMode(olc::Pixel::ALPHA);
+    engine_.SetDrawTarget(&*stack);
+    engine_.DrawPartialSprite({0, 0}, &layer, {0, 0}, {layer.width, layer.height});
+    engine_.SetDrawTarget(nullptr);
+    engine_.SetPixelMode(mode);
   }
   if (stopSignal_) {
     SayStopped();
@@ -231,7 +231,7 @@ PassResult StackPass::Run() {
                        " stacked -> " + QuotedName(output_) +
                        (layout_ ? "; writes " + LayoutText(*layout_, options_.layout) : "") +
                        (options_.frameData ? "; --data " + QuotedName(FrameDataPath(output_)) : "");
-    for (const std::string& lost : LossTexts(loss_, LinesOf(size_, options_.blockAxis), options_.blockAxis))
+    for (const std::string& lost : LossTexts(loss_, LinesOf(size_, options_.geometry.axis), options_.geometry.axis))
       line += "; " + lost;
     line += "; needs " + MiBText(MemoryNeed()) + " (budget " + MiBText(Budget()) + ")";
     std::cerr << FitColumns(line) << std::endl;
@@ -243,7 +243,7 @@ PassResult StackPass::Run() {
   }
   if (stopSignal_) SayStopped();
   else if (!options_.quiet && !result_.written.empty())
-    for (const std::string& line : losses_.Lines(layers_.size(), options_.blockAxis)) std::cerr << line << std::endl;
+    for (const std::string& line : losses_.Lines(layers_.size(), options_.geometry.axis)) std::cerr << line << std::endl;
   return std::move(result_);
 }
 

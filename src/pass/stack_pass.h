@@ -14,18 +14,17 @@
 
 #include "codec/sheet_read.h"
 #include "files/file_descriptor.h"
+#include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
-#include "pass/layout_plan.h"
-#include "pass/run_config.h"
-#include "pass/sheet_loss.h"
-
-class Example;
+#include "sheet/layout_plan.h"
+#include "sheet/run_config.h"
+#include "sheet/sheet_loss.h"
 
 class StackPass {
  public:
-  StackPass(Example& app, const RunOptions& options);
+  StackPass(olc::PixelGameEngine& engine, const RunOptions& options);
 
-  // Stacks sheetFiles into the --stack file; what it did is in the result.
+  // Stacks the sheets of `options` into the --stack file; what it did is in the result.
   PassResult Run();
 
  private:
@@ -51,10 +50,12 @@ class StackPass {
   void Write(const olc::Sprite& stack, int folder);
   void Fail(const std::string& line);
 
-  Example& app_;
+  const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
+
+  olc::PixelGameEngine& engine_;
   const RunOptions& options_;
   const std::string output_;
-  // The sheets stacked, by their place in sheetFiles, and the size they share.
+  // The sheets stacked, by their place in the run, and the size they share.
   std::vector<size_t> layers_;
   olc::vi2d size_{0, 0};
   uint64_t largestFile_ = 0;

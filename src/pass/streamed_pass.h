@@ -32,24 +32,27 @@
 #include "files/file_replace.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
-#include "pass/dry_run_report.h"
-#include "pass/frame_data.h"
-#include "pass/layout_plan.h"
-#include "pass/memory_budget.h"
-#include "pass/pass_view.h"
-#include "pass/progress_line.h"
-#include "pass/run_config.h"
-#include "pass/sheet_loss.h"
-#include "pass/strip_split.h"
-#include "pass/write_plan.h"
+#include "system/memory_budget.h"
+#include "view/pass_view.h"
+#include "report/progress_line.h"
+#include "report/dry_run_report.h"
+#include "sheet/frame_data.h"
+#include "sheet/layout_plan.h"
+#include "sheet/run_config.h"
+#include "pass/run_files.h"
+#include "report/run_report.h"
+#include "pass/early_reads.h"
+#include "sheet/sheet_loss.h"
+#include "pass/sheet_work.h"
+#include "files/write_plan.h"
+#include "sheet/strip_split.h"
 
-class Example;
 
 class StreamedPass {
  public:
-  StreamedPass(Example& app, const RunOptions& options, unsigned jobs);
+  StreamedPass(olc::PixelGameEngine& engine, const RunOptions& options, unsigned jobs);
 
-  // Runs the pass over sheetFiles; what it did is in the result.
+  // Runs the pass over the sheet jobs of `options`; what it did is in the result.
   PassResult Run();
 
  private:
@@ -59,43 +62,15 @@ class StreamedPass {
     bool failed = false;
   };
 
-  // A sheet's file taken before anything is written. It is held open, which costs no
-  // memory and keeps what it reads as it was however its name is replaced, or read whole
-  // (`whole`) where the process has no descriptor to spare for it.
-  struct EarlyRead {
-    SheetRead read;
-    bool whole = false;
-    std::optional<Failure> failure;
-  };
-
-  // What one sheet carries from step to step, and from its first task to its second.
-  struct SheetWork {
-    explicit SheetWork(size_t i) : index(i) {}
-    const size_t index;
-    SheetRead read;
-    uint64_t wanted = 0;  // of the budget, once its header is read
-    uint64_t cost = 0;    // of the budget, once admitted
-    std::unique_ptr<olc::Sprite> sheet;
-    PngChunks chunks;
-    uint64_t inputBytes = 0;
-    SheetLoss loss;
-    std::unique_ptr<olc::Sprite> canvas;
-    std::optional<FileIdentity> expected;  // what the output replaces must still be
-    // With --only-blocks, --frames or --mirror: how the output is laid out.
-    std::optional<LayoutPlan> layout;
-  };
-
   struct SheetState {
     std::optional<EarlyRead> early;
     std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
-    std::unique_ptr<olc::Sprite> canvas;
-    bool ready = false;  // decoded (canvas set) or given up (no canvas)
+    bool ready = false;  // decoded and handed over (work set) or given up (no work)
     bool admitted = false;  // took its cost of the budget
     uint64_t held = 0;      // while admitted: the bytes of its pixels and its canvas
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
-    std::optional<WrittenSheet> written;
     // With --data: the frames its output holds; in a dry run also its line, which waits for
     // the data of every sheet of its size.
     std::optional<SheetFrames> frames;
@@ -109,13 +84,14 @@ class StreamedPass {
     olc::vi2d splitSize{0, 0};
   };
 
+  const std::string& Input(size_t i) const { return options_.sheetJobs[i].input; }
+  bool Found(size_t i) const { return options_.sheetJobs[i].found; }
   // The workers, the thread they are started from and the watch for signals.
   unsigned Threads() const { return jobs_ + 2; }
   // The memory each worker may keep idle from sheet to sheet: together they stay a small
   // part of the budget.
   uint64_t KeptPerWorker() const { return std::min<uint64_t>(64 * kMiB, budget_.budget() / 8 / std::max(jobs_, 1u)); }
 
-  void ReadEarly(size_t i, bool hold_open);
   // Takes every input that an earlier sheet's output replaces, before anything is written.
   void TakeEarlyInputs();
   // Runs every sheet on the workers, drawing on this thread unless none could be started.
@@ -139,9 +115,9 @@ class StreamedPass {
   bool ReadHeader(SheetWork& work);
   // Sets what the sheet wants of the budget, or refuses a sheet too large for the memory.
   bool Admit(SheetWork& work);
+  bool ReadAndDecode(SheetWork& work);
   // With a layout choice, plans the sheet's output from its size, or refuses the sheet.
   bool PlanOutput(SheetWork& work, olc::vi2d size);
-  bool ReadAndDecode(SheetWork& work);
   bool MakeCanvas(SheetWork& work, CanvasStore& store);
   // Leaves the decoded sheet and its canvas to the draw.
   void HandToDraw(std::unique_ptr<SheetWork> work);
@@ -177,16 +153,16 @@ class StreamedPass {
   // Ends sheet i with `text`, before it has taken any of the budget.
   void Refuse(size_t i, std::string text);
   // Ends sheet i, found by a folder walk and no sheet of this run (lower than one block, of
-  // another size than --sheet-size), as skipped: no error; added to `skipped`, and with -v
-  // `line` said.
-  void Skip(size_t i, std::vector<size_t>& skipped, const std::string& line);
+  // another size than --sheet-size), as skipped: no error; counted as `other_size` or not,
+  // and with -v `line` said.
+  void Skip(size_t i, bool other_size, const std::string& line);
   // Ends sheet i of a --check as not fitting, being of another size than --sheet-size.
   void OtherSizeMisfit(size_t i, olc::vi2d size);
   // Ends an admitted sheet with `text`, giving its cost back.
   void Fail(SheetWork& work, std::string text);
 
-  // The sheet is decoded and its canvas made, or it failed (no canvas). With `mutex_` held.
-  void MarkReady(size_t i, std::unique_ptr<olc::Sprite> canvas);
+  // The sheet is handed over to its draw, or it was given up. With `mutex_` held.
+  void MarkReady(size_t i);
   // Waits for a sheet to be ready and draws the first of those that are, whatever sheets
   // before it are still on their way; false when the run was stopped first. Once stopped,
   // sheets are drawn in order up to the first that is not ready.
@@ -200,10 +176,14 @@ class StreamedPass {
   // Ends sheet i, decoded but not to be drawn since the run was stopped. With `mutex_` held.
   void Drop(size_t i);
   void DrawAll();
-  // Marks sheet i finished, printing every message whose earlier sheets are all finished.
+  // Marks sheet i finished, making every message whose earlier sheets are all finished due.
   // With `mutex_` held.
   void Finish(size_t i, Message message);
-  // Prints the messages of the sheets finished in turn. With `mutex_` held.
+  // Makes the messages of the sheets finished in turn due, up to a dry run's line that waits
+  // for its data. With `mutex_` held.
+  void QueueDue();
+  // Prints the messages due, in order, without `mutex_` held, so that a standard error that
+  // stalls holds up only the thread printing.
   void PrintDue();
   void Stop(int signal_number);
   // The line that ends a stopped run; sheets `from` on were not written, but for any drawn
@@ -212,17 +192,14 @@ class StreamedPass {
   // The line for a run ended at once, by a second signal, with writes perhaps under way.
   std::string LastWords(int signal_number);
   void PrintEnd();
-  std::optional<FileIdentity> ExpectedIdentity(size_t i);
-  // The outputs written, each file once in the order of its first sheet, as its last
-  // sheet left it.
-  std::vector<WrittenSheet> Written() const;
 
-  Example& app_;
+  olc::PixelGameEngine& engine_;
   const RunOptions& options_;
   const unsigned jobs_;
   const size_t count_;
-  const std::vector<std::string>& outputs_;
+  const std::vector<std::string> outputs_;
   const WritePlan plan_;
+  RunFiles files_;
   MemoryBudget budget_;
   const uint64_t available_;
   const bool notices_;
@@ -245,6 +222,11 @@ class StreamedPass {
   std::vector<std::optional<size_t>> laterSameOutput_;
 
   std::mutex mutex_;
+  // Messages of finished sheets not yet printed, in command-line order; whether a thread is
+  // printing them, one at a time so that they come out in order, and the end of its turn.
+  std::vector<std::string> due_;
+  bool printing_ = false;
+  std::condition_variable printed_;
   // The workers wait on `changed_`, the engine's thread for its next sheet on `drawable_`.
   std::condition_variable changed_, drawable_;
   std::vector<SheetState> state_;
@@ -267,35 +249,19 @@ class StreamedPass {
   std::map<size_t, std::unique_ptr<SheetWork>> headerRead_;
   // Sheets drawn and due to be written, taken lowest first.
   std::set<size_t> writable_;
-  size_t written_ = 0;
   PassResult result_;
-  // Of the sheets written: their files' sizes, and their outputs'.
-  uint64_t inputBytes_ = 0, outputBytes_ = 0;
+  RunReport report_;
   int stopSignal_ = 0;
   // The first sheet not drawn when the run was stopped; later sheets are not written.
   std::optional<size_t> stoppedAt_;
-  // Each input file as it was read, and each output file as this run last left it.
-  std::map<size_t, FileIdentity> readIdentity_;
-  std::map<std::string, FileIdentity> writtenIdentity_;
-  LossSummary losses_;
-  // Of the sheets written, those that are not a whole number of frames wide or high.
-  size_t misfitsWritten_ = 0;
-  // The sheets skipped, in the order they were: lower than a block, of another size.
-  std::vector<size_t> skipped_, skippedOtherSize_;
   // Each output folder is synced once, when the pass ends.
   FolderSyncs folderSyncs_;
   // For the dry run's lines: outputs that a later sheet's output replaces.
   std::vector<std::optional<std::string>> replacedTexts_;
-  size_t largest_ = 0;
-  uint64_t largestCost_ = 0;
-  // With --data: what the end of the run says about the data files.
-  std::vector<std::string> frameWarnings_;
   // With --split: every input, as SameFileKey names it, which no strip may replace.
   std::set<std::string> inputKeys_;
   // With --split: the sheet each strip taken is of, as SameFileKey names the strip.
   std::map<std::string, size_t> stripOwners_;
-  // With --check: the sheets that fit the grid, and those that do not.
-  size_t fitting_ = 0, misfits_ = 0;
 };
 
 #endif  // TESSAROW_STREAMED_PASS_H

@@ -1,9 +1,0 @@
-#include "pass/run_config.h"
-
-std::array<int32_t, 4> rowOffsets{};
-int32_t frameWidth = 0;
-int32_t frameHeight = 0;
-std::vector<std::string> sheetFiles;
-std::vector<std::unique_ptr<olc::Sprite>> sheets;
-RunOptions runOptions;
-PassResult passResult;

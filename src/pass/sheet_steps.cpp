@@ -1,0 +1,73 @@
+#include "pass/sheet_steps.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "codec/sheet_decode.h"
+#include "codec/sheet_save.h"
+#include "files/file_descriptor.h"
+#include "files/file_failures.h"
+#include "files/link_walk.h"
+#include "files/output_folder.h"
+#include "report/pass_messages.h"
+
+std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& options) {
+  if (std::optional<Failure> failure = work.read.Finish()) return failure;
+  work.sheet = std::make_unique<olc::Sprite>();
+  const std::vector<unsigned char>& bytes = work.read.bytes();
+  std::optional<Failure> failure = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
+  if (options.compactOutput) work.chunks = ReadColourChunks(bytes.data(), bytes.size());
+  work.inputBytes = work.read.fileSize();
+  work.read.Release();
+  return failure;
+}
+
+std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& options) {
+  if (work.layout) {
+    std::string reason;
+    work.layout = PlanLayout({work.sheet->width, work.sheet->height}, options, &reason);
+    if (!work.layout) return reason;
+  }
+  work.loss = work.layout ? CountLayoutLoss(*work.sheet, *work.layout, options)
+                          : CountLoss(*work.sheet, options.geometry, options.copyAlpha, options.keepTail);
+  return std::nullopt;
+}
+
+std::optional<std::string> OpenFolderOf(const RunOptions& options, const std::string& output,
+                                        const std::string& written, FileDescriptor* folder) {
+  if (options.outputDir.empty()) return std::nullopt;
+  if (std::optional<Failure> failure = OpenOutputFolder(options.outputDir, output, folder))
+    return SheetError("write", written, failure->reason);
+  return std::nullopt;
+}
+
+std::optional<std::string> OpenWriteFolder(const RunOptions& options, const std::string& output,
+                                           const std::string& written, FileDescriptor* folder) {
+  if (!options.outputDir.empty()) return OpenFolderOf(options, output, written, folder);
+  *folder = FileDescriptor(open(FolderOf(written).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder->get() < 0) return SheetError("write", written, SystemFailure(errno).reason);
+  return std::nullopt;
+}
+
+std::optional<Failure> WriteSheetFile(const olc::Sprite& pixels, const PngChunks& chunks, const std::string& file,
+                                      const FileIdentity* unchanged, int folder, const RunOptions& options,
+                                      unsigned jobs, FileIdentity* identity) {
+  return options.compactOutput
+             ? SaveCompactPng(pixels, chunks, file, std::min(jobs, 3u), unchanged, folder, identity)
+             : SaveSheet(pixels, file, unchanged, folder, identity);
+}
+
+std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob& job, const RunOptions& options,
+                                          unsigned jobs, FileIdentity* identity) {
+  const std::string& output = job.output;
+  FileDescriptor folder;
+  if (std::optional<std::string> failed = OpenFolderOf(options, output, output, &folder)) return failed;
+  const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
+  const std::optional<Failure> failure =
+      WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs, identity);
+  if (!failure) return std::nullopt;
+  if (failure->kind == Failure::Kind::kChangedSinceRead) return ChangedError(output, failure->reason);
+  return WriteError(job.input, output, failure->reason);
+}
