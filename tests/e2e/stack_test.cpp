@@ -20,6 +20,7 @@ using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
+using testing_support::kLimitsAddressSpace;
 
 // argv: directions, to, frame thickness, columns (0/1), lossless (0/1), expected, layers...
 // Each layer's blocks reordered row by row (columns: on the layer turned on its side), the
@@ -140,14 +141,6 @@ TEST(Stack, RefusesLayersItCannotStack) {
   EXPECT_FALSE(fs::exists(dir / "out/a"));
 }
 
-// AddressSanitizer reserves terabytes of address space, so a tool built with it cannot run
-// under `ulimit -v`.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitsAddressSpace = false;
-#else
-constexpr bool kLimitsAddressSpace = true;
-#endif
-
 // The rules of a run hold for the stack's layers: --sheet-size (a walk leaves other sizes
 // out, a layer named is refused), what the mask rule and the blocks lose is said, the
 // memory the stack needs is checked before anything is decoded, and any number of layers
@@ -188,7 +181,8 @@ TEST(Stack, LayersFollowTheRulesOfARun) {
        false},
   };
   for (const auto& c : cases) {
-    if (!*c.limit && std::string(c.what) == "too large for the memory") continue;
+    // Without an address-space limit the stack simply fits.
+    if (!kLimitsAddressSpace && std::string(c.what) == "too large for the memory") continue;
     const RunResult run = RunTool(dir.path(), c.args, "", c.limit);
     const std::string err = std::regex_replace(run.err, std::regex("\\s+"), " ");
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;

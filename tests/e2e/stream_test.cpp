@@ -38,14 +38,7 @@ using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
-
-// AddressSanitizer reserves terabytes of address space for itself, so a tool built with it
-// cannot run under `ulimit -v` at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitsAddressSpace = false;
-#else
-constexpr bool kLimitsAddressSpace = true;
-#endif
+using testing_support::kLimitsAddressSpace;
 
 // "s3.png" for ("s", 3); built up in steps: "literal" + string upsets g++ 12 here.
 std::string Numbered(const char* prefix, int k) {

@@ -11,6 +11,14 @@
 
 namespace testing_support {
 
+// AddressSanitizer reserves terabytes of address space for itself, so a tool built with it
+// cannot run under `ulimit -v` at all.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kLimitsAddressSpace = false;
+#else
+inline constexpr bool kLimitsAddressSpace = true;
+#endif
+
 namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
