@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,7 @@
 #include "sheet/block_plan.h"
 #include "sheet/run_config.h"
 #include "files/output_name.h"
+#include "scripted_platform.h"
 #include "test_support.h"
 
 namespace {
@@ -239,6 +245,47 @@ TEST(Reorder, ManyWorkersWriteTheSameFilesAndMessagesAsOne) {
   testing_support::WriteBytes(check / "same.png", same);
   EXPECT_EQ(testing_support::ReadImage(check / "same.png"),
             ReorderOne("SWNE", 3, PatternSheet(5 + 7 * 22, 12 * 3 + 1)));
+}
+
+}  // namespace
+
+namespace {
+
+// The window closed while the pass waits for a sheet through a pipe: the pass goes on to
+// the end, writes every sheet and finishes as it would have, silent off a terminal.
+TEST(WindowLoss, ThePassGoesOnWithoutTheWindowToItsEnd) {
+  TempDir dir;
+  const olc::Sprite sample = PatternSheet(32, 32);
+  const fs::path pipe = dir / "pipe.png", second = dir / "second.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing_support::WritePng(second, sample);
+  Example app(OptionsFor(testing_support::kOrder, 4,
+                         {{pipe.string(), (dir / "first.png").string(), false}, {second.string(), second.string(), false}}));
+  auto scripted = std::make_unique<testing_support::ScriptedPlatform>();
+  testing_support::ScriptedPlatform* platform = scripted.get();
+  app.SetPlatform(std::move(scripted));
+  ASSERT_TRUE(app.Construct(256, 240, 4, 4));
+  const fs::path png = dir / "sample.png";
+  testing_support::WritePng(png, sample);
+  std::thread user([&] {
+    platform->CloseNow();
+    testing_support::WriteBytes(pipe, testing_support::ReadBytes(png));
+  });
+  std::ostringstream out, err;
+  std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* saved_err = std::cerr.rdbuf(err.rdbuf());
+  const olc::rcode started = app.Start();
+  std::cout.rdbuf(saved_out);
+  std::cerr.rdbuf(saved_err);
+  user.join();
+  EXPECT_EQ(started, olc::OK);
+  EXPECT_EQ(platform->title(), "Example");  // the window was had, then lost
+  EXPECT_TRUE(app.WindowGone());
+  EXPECT_FALSE(app.result().anySheetFailed);
+  EXPECT_EQ(out.str(), "Done!\n");
+  EXPECT_EQ(err.str(), "");
+  for (const fs::path& written : {dir / "first.png", second})
+    EXPECT_EQ(testing_support::ReadImage(written), testing_support::Reordered(sample)) << written;
 }
 
 }  // namespace
