@@ -84,8 +84,7 @@ TEST(ScriptedWindow, AKeyIsPressedInOneFrameAndKeysComeInTheirOrder) {
   std::vector<std::vector<olc::Key>> pressed;
   for (const auto& frame : app.keys)
     if (!frame.empty()) pressed.push_back(frame);
-  const std::vector<std::vector<olc::Key>> expected = {
-      {olc::Key::RIGHT}, {olc::Key::DOWN}, {olc::Key::ESCAPE}};
+  const std::vector<std::vector<olc::Key>> expected = {{olc::Key::RIGHT}, {olc::Key::DOWN}, {olc::Key::ESCAPE}};
   EXPECT_EQ(pressed, expected);
   EXPECT_EQ(app.keys.back(), std::vector<olc::Key>{olc::Key::ESCAPE});
 }

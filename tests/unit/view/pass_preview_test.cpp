@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "olc/pixel_game_engine.h"
-#include "scripted_platform.h"
 #include "screen.h"
+#include "scripted_platform.h"
 #include "view/pass_preview.h"
 
 namespace {
@@ -36,8 +36,7 @@ const char* const kNames[] = {"first.png", "second.png", "gone.png"};
 // Sheets 0 and 1 are kSheets; sheet 2 can no longer be read.
 std::vector<PreviewSheet> ThreeSheets() {
   std::vector<PreviewSheet> sheets;
-  for (size_t i = 0; i < 3; ++i)
-    sheets.push_back({kNames[i], [i] { return i < 2 ? kSheets[i] : olc::Sprite(); }});
+  for (size_t i = 0; i < 3; ++i) sheets.push_back({kNames[i], [i] { return i < 2 ? kSheets[i] : olc::Sprite(); }});
   return sheets;
 }
 
@@ -96,7 +95,7 @@ TEST(PreviewKeys, StepThroughSheetsAndBlocksWrappingAroundUntilEscape) {
   ScriptedPlatform* platform;
   PreviewApp app(&platform);
   // Three pictures apart, so that each key falls in a frame of its own.
-  const olc::Key keys[] = {olc::Key::RIGHT, olc::Key::DOWN, olc::Key::DOWN, olc::Key::UP,
+  const olc::Key keys[] = {olc::Key::RIGHT, olc::Key::DOWN, olc::Key::DOWN,  olc::Key::UP,
                            olc::Key::LEFT,  olc::Key::LEFT, olc::Key::RIGHT, olc::Key::ESCAPE};
   size_t after = 1;
   for (olc::Key key : keys) platform->PressAfter(after += 3, key);
