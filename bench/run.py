@@ -6,12 +6,13 @@ floor, only decodes and re-encodes) the same sheets; each is timed from start to
 several repetitions, and the medians are printed as one table and written as CSV. Nothing
 here asserts a time.
 
-usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection]
+usage: run.py --build DIR [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection,update]
               [--csv FILE] [--workdir DIR]
 
 The collection (2,000 LPC-like palette sheets) is measured on its own, Tessarow alone with
 -j 1, 4 and all cores, with its user and system time: how the run scales on a whole art
-collection.
+collection. `update` runs it as a pipeline does with --update: a first run into an empty
+folder, a run with nothing changed, one after 5 inputs changed and one after --to changed.
 """
 import argparse
 import csv
@@ -270,6 +271,40 @@ def measure_scaling(build, source, work, reps):
     return {jobs: tuple(statistics.median(s[k] for s in values) for k in range(3)) for jobs, values in samples.items()}
 
 
+def measure_update(build, source, work, reps):
+    """Tessarow -u -o on the collection, headless, all cores: medians of the wall seconds of
+    the first run, a run with nothing changed, one after 5 inputs were touched and one with
+    --to changed; and how many sheets the last two wrote (by -v)."""
+    corpus = COLLECTION
+    runs = {"first": [], "unchanged": [], "5 changed": [], "--to changed": []}
+    written = {}
+    for rep in range(reps):
+        print("collection --update, repetition %d of %d ..." % (rep + 1, reps), file=sys.stderr)
+        folder = fresh_dir(os.path.join(work, "update"), source, corpus.names)
+        base = [os.path.join(build, "src", "tessarow"), "-v", "-u", "-o", "out", corpus.order,
+                "%dx%d" % (corpus.frame, corpus.frame)] + corpus.names
+        for key in runs:
+            if key == "5 changed":
+                for name in corpus.names[::400]:
+                    os.utime(os.path.join(folder, name))
+            cmd = base[:1] + ["--to", "SWEN"] + base[1:] if key == "--to changed" else base
+            with tempfile.TemporaryFile() as err:
+                start = time.perf_counter()
+                subprocess.run(cmd, cwd=folder, env=headless_env(), stdout=subprocess.DEVNULL, stderr=err, check=True)
+                runs[key].append(time.perf_counter() - start)
+                err.seek(0)
+                written[key] = err.read().decode(errors="replace").count(" -> 'out/")
+    return {key: (statistics.median(values), written[key]) for key, values in runs.items()}
+
+
+def print_update(update, reps):
+    first = update["first"][0]
+    print("| %s -u -o, median of %d | wall (s) | / first run | sheets written |" % (COLLECTION.label(), reps))
+    print("|---|---|---|---|")
+    for key, (wall, written) in update.items():
+        print("| %s | %.3f | %.3f | %d |" % (key, wall, wall / first, written))
+
+
 def scaling_rows(scaling):
     rows = []
     wall_one = scaling[1][0]
@@ -279,15 +314,19 @@ def scaling_rows(scaling):
     return rows
 
 
-def print_scaling(rows, reps):
-    header = ["%s, median of %d" % (COLLECTION.label(), reps), "wall (s)", "user (s)", "system (s)",
-              "system / CPU", "speed-up over -j 1"]
+def print_markdown(header, rows):
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(v.ljust(w) for v, w in zip(r, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print(line(r))
+
+
+def print_scaling(rows, reps):
+    header = ["%s, median of %d" % (COLLECTION.label(), reps), "wall (s)", "user (s)", "system (s)",
+              "system / CPU", "speed-up over -j 1"]
+    print_markdown(header, rows)
     print("%d cores, load average %.1f at the end" % (CORES, os.getloadavg()[0]))
 
 
@@ -380,7 +419,7 @@ def main():
     parser.add_argument("--build", required=True, help="build folder with src/tessarow and bench/")
     parser.add_argument("--quick", action="store_true", help="one repetition, for smoke checks")
     parser.add_argument("--reps", type=int, help="repetitions per method (default 5, quick 1)")
-    parser.add_argument("--corpora", default="batch,big,huge,lpc,palette,collection", help="comma-separated subset")
+    parser.add_argument("--corpora", default="batch,big,huge,lpc,palette,collection,update", help="comma-separated subset")
     parser.add_argument("--csv", help="where to write the table as CSV")
     parser.add_argument("--workdir", help="folder for corpus and runs (default: a temporary one)")
     parser.add_argument("--window-probe", help=argparse.SUPPRESS)
@@ -391,9 +430,9 @@ def main():
         return window_probe(build, args.window_probe, reps)
 
     wanted = args.corpora.split(",")
-    unknown = [w for w in wanted if w not in [c.name for c in CORPORA + [COLLECTION]]]
+    unknown = [w for w in wanted if w not in [c.name for c in CORPORA + [COLLECTION]] + ["update"]]
     if unknown:
-        sys.exit("bench: unknown corpus '%s': use batch, big, huge, lpc, palette or collection" % unknown[0])
+        sys.exit("bench: unknown corpus '%s': use batch, big, huge, lpc, palette, collection or update" % unknown[0])
     corpora = [c for c in CORPORA if c.name in wanted]
     work = args.workdir or tempfile.mkdtemp(prefix="tessarow-bench-")
     # Other work on the machine slows the many-thread runs most; the load shows how much there was.
@@ -402,8 +441,9 @@ def main():
         corpus_dir = os.path.join(work, "corpus")
         print("making the corpus in %s ..." % corpus_dir, file=sys.stderr)
         # The turned LPC sheets are for the --columns run.
-        subprocess.run([os.path.join(build, "bench", "make_corpus"), corpus_dir] +
-                       sorted(set(wanted) | {"batch"} | ({"lpc-turned"} if "lpc" in wanted else set())), check=True)
+        made = set(wanted) - {"update"} | {"batch"} | ({"lpc-turned"} if "lpc" in wanted else set())
+        made |= {COLLECTION.name} if "update" in wanted else set()
+        subprocess.run([os.path.join(build, "bench", "make_corpus"), corpus_dir] + sorted(made), check=True)
         methods = Methods(build, notes)
         medians = {}  # (corpus, key) -> (seconds, peak KiB)
         skipped = {}  # (corpus, key) -> why it was not run
@@ -445,6 +485,9 @@ def main():
         if COLLECTION.name in wanted:
             scaling = scaling_rows(measure_scaling(build, os.path.join(corpus_dir, COLLECTION.name),
                                                    os.path.join(work, "run"), reps))
+        update = None
+        if "update" in wanted:
+            update = measure_update(build, os.path.join(corpus_dir, COLLECTION.name), os.path.join(work, "run"), reps)
         if corpora:
             rows = table_rows(corpora, medians, skipped, labels, methods)
             print_table(corpora, rows, reps, window, notes)
@@ -454,6 +497,9 @@ def main():
         if scaling:
             print()
             print_scaling(scaling, reps)
+        if update:
+            print()
+            print_update(update, reps)
         if corpora:
             write_csv(args.csv or os.path.join(build, "bench-results.csv"), corpora,
                       rows + [["sizes"]] + sizes + [["scaling"]] + scaling, samples, window)

@@ -1,9 +1,12 @@
 #!/bin/sh
 # Builds Tessarow and the benchmark programs in build-bench/ (Release) and runs the benchmark.
-#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection] [--csv FILE]
+#   bench/run.sh [--quick] [--reps N] [--corpora batch,big,huge,lpc,palette,collection,update] [--csv FILE]
 #   bench/run.sh --memory [--skip-giant]
+#   bench/run.sh --collection [--reps N] [--build OTHER_BUILD]...
 # Prints the table of medians; the CSV lands in build-bench/ unless --csv says otherwise.
-# --memory prints the peak memory of big batches and of the largest sheets instead.
+# --memory prints the peak memory of big batches and of the largest sheets instead;
+# --collection the whole-collection runs beside the Pillow pool that keeps palettes, with
+# each other build given run in turn with this one.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -36,5 +39,9 @@ python=python3
 if [ "${1:-}" = "--memory" ]; then
   shift
   exec "$python" bench/memory.py --build build-bench "$@"
+fi
+if [ "${1:-}" = "--collection" ]; then
+  shift
+  exec "$python" bench/collection.py --build build-bench "$@"
 fi
 exec "$python" bench/run.py --build build-bench "$@"

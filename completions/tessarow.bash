@@ -2,12 +2,13 @@
 # then image files and folders.
 
 # Every option; tests/completions_test.cpp keeps these two lists equal to the program's.
-_tessarow_options="-o --output-dir -r --recursive --exclude --to --columns --only-blocks --frames --mirror
+_tessarow_options="-o --output-dir -r --recursive --exclude --files-from -0 --null -u --update
+  --to --columns --only-blocks --frames --mirror
   --stack --split -n --dry-run -j --jobs --copy-alpha --keep-tail --lossless --compact --data --blocks --frame-ms
   --sheet-size --check --memory --no-window --preview -v --verbose -q --quiet -h --help --version"
 # Those that take a value.
-_tessarow_valued="-o --output-dir --exclude --to --only-blocks --frames --mirror --stack -j --jobs --blocks --frame-ms
-  --sheet-size --memory"
+_tessarow_valued="-o --output-dir --exclude --files-from --to --only-blocks --frames --mirror --stack -j --jobs --blocks
+  --frame-ms --sheet-size --memory"
 
 # Whether the option $1 (-o, --to) takes a value.
 _tessarow_takes_value() {
@@ -123,6 +124,9 @@ _tessarow() {
       mapfile -t COMPREPLY < <(compgen -W "E=W W=E N=S S=N" -- "$cur") ;;
     --exclude | --only-blocks | --frames)
       ;;  # a pattern or list of the user's own
+    --files-from)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     *)
       if [[ $cur == -* ]] && ! _tessarow_after_double_dash; then
         mapfile -t COMPREPLY < <(compgen -W "$_tessarow_options" -- "$cur")

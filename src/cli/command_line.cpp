@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "cli/help_text.h"
+#include "cli/name_list.h"
 #include "cli/option_table.h"
 #include "cli/option_values.h"
 #include "cli/sheet_list.h"
 #include "cli/standard_streams.h"
+#include "cli/update_check.h"
 #include "files/output_folder.h"
+#include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "pass/example.h"
 #include "sheet/run_config.h"
@@ -132,8 +135,9 @@ bool CheckSplit(const RunOptions& options, std::string* err) {
 }
 
 // Runs `options` in the engine application; the exit status, `all_found` telling whether
-// every file argument named sheets.
-int RunApplication(RunOptions options, bool all_found) {
+// every file argument named sheets. With --update, what was written is recorded as made by
+// `recipe`.
+int RunApplication(RunOptions options, bool all_found, const std::string& recipe) {
   const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
   Example app(std::move(options));
   if (noWindow) app.SelectHeadlessPlatform();
@@ -145,9 +149,34 @@ int RunApplication(RunOptions options, bool all_found) {
     return -1;
   }
   const PassResult& result = app.result();
+  const RunOptions& run = app.options();
+  // Written before a stop too: what was written is as up to date as in a whole run.
+  bool recorded = true;
+  if (run.update && !run.dryRun && !result.written.empty()) {
+    if (std::optional<Failure> failure = RecordWritten(run, recipe, result.written)) {
+      std::cerr << "tessarow: cannot write " << QuotedName(JoinPath(run.outputDir, kRecordName)) << ": "
+                << failure->reason << std::endl;
+      recorded = false;
+    }
+  }
   if (result.stopSignal) return 128 + result.stopSignal;
-  const int status = result.anySheetFailed || !all_found ? 1 : 0;
+  const int status = result.anySheetFailed || !all_found || !recorded ? 1 : 0;
   return reportOnly ? FinishStandardError(status) : status;
+}
+
+// --update keeps its record in the output folder, has nothing to leave out of a check, which
+// reads every sheet, and knows each sheet's own output and data file, not one file of many
+// sheets nor a sheet's strips.
+bool CheckUpdate(const RunOptions& options, std::string* err) {
+  if (!options.update) return true;
+  if (options.outputDir.empty())
+    *err = "--update needs -o: its record of what is up to date is kept in the output folder";
+  else if (options.checkGrid) *err = "--update cannot be used with --check, which reads every sheet";
+  else if (!options.stackFile.empty())
+    *err = "--update cannot be used with --stack, whose one output is of every sheet";
+  else if (options.split) *err = "--update cannot be used with --split, whose strips it does not record";
+  else return true;
+  return false;
 }
 
 }  // namespace
@@ -159,7 +188,8 @@ int RunCommandLine(int argc, const char* const* argv) {
   options.jobCount = std::max(std::thread::hardware_concurrency(), 1u);
   std::vector<std::string> operands;
   if (std::optional<int> status = ReadArguments(args, &options, &operands)) return *status;
-  if (operands.size() < 3) {
+  // With --files-from, the sheets may all come from the lists.
+  if (operands.size() < (options.nameLists.empty() ? 3u : 2u)) {
     std::cout << "Not enough arguments!" << std::endl;
     std::cout << kUsage << std::endl;
     return -1;
@@ -177,14 +207,29 @@ int RunCommandLine(int argc, const char* const* argv) {
   const bool writes = !options.dryRun && !options.checkGrid;
   if (!ReadDirections(operands[0], options.outputOrder, &err) || !ReadFrameSize(operands[1], &err) ||
       !CheckFrameWidth(options, operands[1], &err) || !ResolveBlockNames(&options, &err) ||
-      !CheckSplit(options, &err) || (writes && !options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
+      !CheckSplit(options, &err) || !CheckUpdate(options, &err) ||
+      (writes && !options.outputDir.empty() && !CheckOutputDir(options.outputDir, &err))) {
     std::cerr << "tessarow: " << err << std::endl;
     return -1;
   }
-  const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, &options);
+  std::vector<std::string> listed;
+  for (const std::string& list : options.nameLists) {
+    if (std::optional<std::string> failure = ReadNameList(list, options.nullSeparated, &listed)) {
+      std::cerr << "tessarow: " << *failure << std::endl;
+      return -1;
+    }
+  }
+  const bool allFound = ListSheets({operands.begin() + 2, operands.end()}, listed, &options);
   // Under -o every output is new work, so no sheet may silently take another's place.
   if (!options.outputDir.empty() && options.stackFile.empty() && !OutputsDistinct(options.sheetJobs)) return -1;
-  sheetFiles = InputsOf(options.sheetJobs);
+  if (options.update && !OutputsClearOfRecord(options)) return -1;
   options.geometry = RunGeometry(options.geometry.axis);
-  return RunApplication(std::move(options), allFound);
+  const std::string recipe = options.update ? OutputRecipe(options) : "";
+  if (options.update) {
+    const size_t count = options.sheetJobs.size();
+    const size_t upToDate = LeaveOutUpToDate(ReadRecord(options.outputDir), recipe, &options);
+    if (!options.quiet) std::cerr << UpToDateLine(upToDate, count, options.outputDir) << std::endl;
+  }
+  sheetFiles = InputsOf(options.sheetJobs);
+  return RunApplication(std::move(options), allFound, recipe);
 }

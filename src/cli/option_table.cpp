@@ -39,6 +39,11 @@ bool AddExcluded(const std::string& value, RunOptions* options, std::string*) {
   return true;
 }
 
+bool AddNameList(const std::string& value, RunOptions* options, std::string*) {
+  options->nameLists.push_back(value);
+  return true;
+}
+
 bool Nothing(const std::string&, RunOptions*, std::string*) { return true; }
 
 constexpr OptionSpec kOptions[] = {
@@ -58,6 +63,22 @@ constexpr OptionSpec kOptions[] = {
      "path below the walked folder matches GLOB (*, ?, [...];\n"
      "* also matches /); may be given more than once",
      AddExcluded},
+    {0, "files-from", "FILE", "a list file",
+     "also reorder the files named in FILE (\"-\": standard\n"
+     "input), one a line, after the filenames; taken as a\n"
+     "walk takes what it finds: --exclude applies to the\n"
+     "name as listed, images lower than a block are skipped",
+     AddNameList},
+    {'0', "null", nullptr, nullptr,
+     "the names in --files-from's lists end with a NUL byte,\n"
+     "not a newline (find -print0, git ls-files -z)",
+     Switch<&RunOptions::nullSeparated>},
+    {'u', "update", nullptr, nullptr,
+     "with -o, leave out every sheet whose outputs are up to\n"
+     "date: made by this version from the input as it is now,\n"
+     "with the same options, and not touched since (kept in\n"
+     "DIR/.tessarow-record); a summary line counts them",
+     Switch<&RunOptions::update>},
     {0, "to", "ORDER", "a row order",
      "write the rows in ORDER (each of N, E, S, W once)\n"
      "instead of NESW: --to SWEN NWSE turns LPC rows into\n"

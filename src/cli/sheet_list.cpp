@@ -29,6 +29,14 @@ bool Excluded(const std::string& relative, const std::vector<std::string>& patte
   }
 }
 
+// A listed name as --exclude's patterns see it: as a walk of "." would have found it.
+std::string ListedPath(const std::string& name) {
+  size_t start = 0;
+  while (name.compare(start, 2, "./") == 0)
+    for (start += 2; start < name.size() && name[start] == '/';) ++start;
+  return name.substr(start);
+}
+
 void Fail(const std::string& message, bool* all_found) {
   std::cerr << "tessarow: " << message << std::endl;
   *all_found = false;
@@ -36,12 +44,21 @@ void Fail(const std::string& message, bool* all_found) {
 
 }  // namespace
 
-bool ListSheets(const std::vector<std::string>& file_arguments, RunOptions* options) {
+bool ListSheets(const std::vector<std::string>& file_arguments, const std::vector<std::string>& listed,
+                RunOptions* options) {
   bool allFound = true;
   std::vector<SheetJob>& jobs = options->sheetJobs;
   const std::string& outputDir = options->outputDir;
   jobs.clear();
-  for (const std::string& argument : file_arguments) {
+  for (size_t k = 0; k < file_arguments.size() + listed.size(); ++k) {
+    const bool fromList = k >= file_arguments.size();
+    const std::string& argument = fromList ? listed[k - file_arguments.size()] : file_arguments[k];
+    // A list stands for a walk: its files are taken as a walk takes what it finds.
+    if (fromList && !IsFolder(argument)) {
+      if (!Excluded(ListedPath(argument), options->excluded))
+        jobs.push_back({argument, OutputPath(outputDir, argument), true});
+      continue;
+    }
     if (!options->recursive && IsFolder(argument)) {
       Fail(QuotedName(argument) + " is a folder; use -r to reorder the sheets in it", &allFound);
       continue;

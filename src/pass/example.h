@@ -26,6 +26,8 @@ class Example : public olc::PixelGameEngine {
 
   // What the pass did, once OnUserCreate has run.
   const PassResult& result() const { return result_; }
+  // The run it was given.
+  const RunOptions& options() const { return options_; }
 
   // Draws into `canvas`, which has the sheet's size, the sheet's blocks of `geometry` with
   // their lines in the target order (N, E, S, W unless --to) under the current pixel mode,

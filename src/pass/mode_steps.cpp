@@ -14,7 +14,7 @@
 #include "report/pass_messages.h"
 
 std::optional<std::string> WriteFrameData(const std::vector<Animation>& animations, const WrittenSheet& written,
-                                          const RunOptions& options) {
+                                          const RunOptions& options, FileIdentity* identity) {
   const std::string& output = written.path;
   const std::string path = FrameDataPath(output);
   const std::string json = FrameDataJson(animations, LastNamePart(output), written.width, written.height,
@@ -33,7 +33,7 @@ std::optional<std::string> WriteFrameData(const std::vector<Animation>& animatio
   if (std::optional<Failure> refused = DataFileRefusal(path, folder.get()))
     return SheetError("write", path, "it " + refused->reason);
   const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
-  if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get()))
+  if (std::optional<Failure> failure = ReplaceFile(path, bytes, json.size(), nullptr, folder.get(), identity))
     return SheetError("write", path, failure->reason);
   return std::nullopt;
 }

@@ -7,6 +7,8 @@ void RunFiles::Read(size_t i, const FileIdentity& identity) { readIdentity_.try_
 
 void RunFiles::Wrote(size_t i, WrittenSheet written) {
   writtenIdentity_[plan_.outputKey[i]] = written.identity;
+  auto read = readIdentity_.find(plan_.inputFile[i]);
+  if (read != readIdentity_.end()) written.input = read->second;
   written_[i] = std::move(written);
 }
 

@@ -20,8 +20,10 @@ class RunFiles {
 
   // Sheet i's input was read as `identity`; the first reading of a file is the one kept.
   void Read(size_t i, const FileIdentity& identity);
-  // Sheet i's output was written.
+  // Sheet i's output was written; it is kept with the input as the run read it.
   void Wrote(size_t i, WrittenSheet written);
+  // Sheet i's --data file was written, beside its written output.
+  void WroteData(size_t i, const FileIdentity& identity) { written_[i]->data = identity; }
   // What the file sheet i's output replaces must still be: as the run last wrote it, or
   // else as it was read. None for a file no input reads and no earlier sheet wrote.
   std::optional<FileIdentity> Expected(size_t i) const;

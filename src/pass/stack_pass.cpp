@@ -110,7 +110,7 @@ void StackPass::Write(const olc::Sprite& stack) {
       options_.compactOutput ? SaveCompactPng(stack, {}, output_, 3, nullptr, folder.get(), &identity)
                              : SaveSheet(stack, output_, nullptr, folder.get(), &identity);
   if (failure) return Fail(SheetError("write", output_, failure->reason));
-  result_.written.push_back({output_, identity, stack.width, stack.height});
+  result_.written.push_back({output_, identity, stack.width, stack.height, std::nullopt, std::nullopt});
   if (options_.verbose && !options_.quiet)
     std::cerr << Plural(options_.sheetJobs.size(), "sheet", "sheets") << " stacked -> " << QuotedName(output_) << std::endl;
   if (!options_.frameData) return;

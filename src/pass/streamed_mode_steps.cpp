@@ -87,8 +87,11 @@ void StreamedPass::CheckGrid(SheetWork& work) {
 }
 
 StreamedPass::Message StreamedPass::WriteData(size_t i, const std::vector<Animation>& animations) {
-  if (std::optional<std::string> error = WriteFrameData(animations, *files_.WrittenBy(i), options_))
+  FileIdentity identity;
+  if (std::optional<std::string> error = WriteFrameData(animations, *files_.WrittenBy(i), options_, &identity))
     return {std::move(*error), true};
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.WroteData(i, identity);
   return {};
 }
 

@@ -43,7 +43,8 @@ StreamedPass::StreamedPass(olc::PixelGameEngine& engine, const RunOptions& optio
       budget_(options.memoryBudget ? options.memoryBudget : DefaultBudget(Threads())),
       available_(AvailableMemory(Threads())),
       notices_(NoticesWanted(options.quiet)),
-      lookahead_(size_t(std::max(jobs, 1u))),
+      lookahead_(2 * size_t(std::max(jobs, 1u))),
+      feedDraw_(std::max<size_t>(2, jobs / 2)),
       laterSameOutput_(count_),
       state_(count_) {
   if (options.split)
@@ -121,16 +122,25 @@ void StreamedPass::Work(CanvasStore& store) {
       lock.lock();
       continue;
     }
-    if (!writable_.empty()) {
+    // Writes first, which frees memory, unless the draw is about to run out of sheets.
+    const bool writeFirst = drawInline_ || DrawIsFed();
+    bool decode = false;
+    if (writable_.empty() || !writeFirst) {
+      decode = AdmitNext(lock, &work);
+      if (decode && !work) continue;
+    }
+    // Whatever else there is to do goes to another worker.
+    if (!writable_.empty() || (nextHeader_ < count_ && headerRead_.size() + readingHeaders_ < jobs_))
+      changed_.notify_one();
+    if (decode) {
+      lock.unlock();
+      Decode(std::move(work), store);
+    } else if (!writable_.empty()) {
       const size_t i = *writable_.begin();
       writable_.erase(writable_.begin());
       work = std::move(state_[i].work);
       lock.unlock();
       WriteDrawn(*work, store);
-    } else if (AdmitNext(lock, &work)) {
-      if (!work) continue;
-      lock.unlock();
-      Decode(std::move(work), store);
     } else {
       changed_.wait(lock);
       continue;
@@ -141,40 +151,65 @@ void StreamedPass::Work(CanvasStore& store) {
 }
 
 bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted) {
-  if (waiting_) {
+  // The first sheet whose header is read, admitted when the budget allows: a sheet still
+  // being read holds back none after it, one that waits for room all of them.
+  if (!headerRead_.empty()) {
+    auto first = headerRead_.begin();
+    const size_t i = first->first;
     if (stopSignal_) {
-      const size_t i = waiting_->index;
-      waiting_.reset();
+      headerRead_.erase(first);
       MarkReady(i);
       Finish(i, {});
       return true;
     }
-    if (!budget_.TryTake(waiting_->wanted)) return false;
-    // From here on the sheet holds its cost of the budget until it is finished.
-    waiting_->cost = waiting_->wanted;
-    *admitted = std::move(waiting_);
-    return true;
+    std::unique_ptr<SheetWork>& work = first->second;
+    // Drawn inline, every sheet before it is finished.
+    const uint64_t held = HeldBytes(*work);
+    if ((drawInline_ || RoomInFlight(held)) && budget_.TryTake(work->wanted)) {
+      // From here on the sheet holds its cost of the budget until it is finished.
+      work->cost = work->wanted;
+      state_[i].admitted = true;
+      state_[i].held = held;
+      ++undrawnAdmitted_;
+      ++admittedInFlight_;
+      heldInFlight_ += held;
+      *admitted = std::move(work);
+      headerRead_.erase(first);
+      return true;
+    }
   }
-  if (admitting_ || nextAdmit_ == count_) return false;
-  const size_t i = nextAdmit_;
+  if (nextHeader_ == count_) return false;
+  const size_t i = nextHeader_;
   if (stopSignal_) {
-    ++nextAdmit_;
+    ++nextHeader_;
     MarkReady(i);
     Finish(i, {});
     return true;
   }
-  // Drawn inline, every sheet before it is finished.
-  if (!drawInline_ && i >= drawnCount_ + lookahead_) return false;
-  ++nextAdmit_;
-  admitting_ = true;
+  // Read headers hold their files open: no more of them than there are workers.
+  if (!drawInline_ && headerRead_.size() + readingHeaders_ >= jobs_) return false;
+  ++nextHeader_;
+  ++readingHeaders_;
   lock.unlock();
   auto work = std::make_unique<SheetWork>(i);
   const bool admissible = ReadHeader(*work) && Admit(*work);
   lock.lock();
-  admitting_ = false;
-  if (admissible) waiting_ = std::move(work);
+  --readingHeaders_;
+  if (admissible) headerRead_.emplace(i, std::move(work));
   changed_.notify_one();
   return true;
+}
+
+uint64_t StreamedPass::HeldBytes(const SheetWork& work) {
+  return 2 * uint64_t(std::max(work.read.width(), 0)) * uint64_t(std::max(work.read.height(), 0)) * 4;
+}
+
+bool StreamedPass::RoomInFlight(uint64_t held) const {
+  // Beyond one sheet a worker, the look-ahead that keeps the draw fed: 192 MiB of sheets
+  // and canvases keeps workers busy on sheets of the usual sizes.
+  constexpr uint64_t kLookaheadBytes = uint64_t(192) << 20;
+  if (admittedInFlight_ < jobs_) return true;
+  return admittedInFlight_ < lookahead_ && heldInFlight_ + held <= kLookaheadBytes;
 }
 
 void StreamedPass::Decode(std::unique_ptr<SheetWork> work, CanvasStore& store) {
@@ -223,13 +258,14 @@ void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
   // Stopped before its draw: not written.
   if (stoppedAt_ && *stoppedAt_ <= i) return Drop(i);
   if (drawInline_) {
-    lock.unlock();
-    DrawNext(i);
+    drawReady_.erase(i);
+    DrawReady(i, lock);
   }
 }
 
 void StreamedPass::MarkReady(size_t i) {
   state_[i].ready = true;
+  drawReady_.insert(i);
   drawable_.notify_one();
 }
 
@@ -238,6 +274,10 @@ void StreamedPass::Finish(size_t i, Message message) {
   if (message.failed && state_[i].drawn) ++failedCount_;
   state_[i].message = std::move(message);
   ++finishedCount_;
+  if (state_[i].admitted) {
+    --admittedInFlight_;
+    heldInFlight_ -= state_[i].held;
+  }
   if (laterSameOutput_[i]) WriteWhenDue(*laterSameOutput_[i]);
   QueueDue();
   progress_->Step();
@@ -246,48 +286,34 @@ void StreamedPass::Finish(size_t i, Message message) {
   else changed_.notify_one();
 }
 
-void StreamedPass::QueueDue() {
-  for (; nextMessage_ < count_ && state_[nextMessage_].message && !state_[nextMessage_].dryRunText; ++nextMessage_) {
-    const Message& next = *state_[nextMessage_].message;
-    if (next.text.empty()) continue;
-    due_.push_back(next.text);
-    if (next.failed) result_.anySheetFailed = true;
-  }
-}
-
-void StreamedPass::PrintDue() {
+bool StreamedPass::DrawNext() {
   std::unique_lock<std::mutex> lock(mutex_);
-  // The thread printing takes the lines that come due meanwhile too.
-  if (printing_) return;
-  printing_ = true;
-  while (!due_.empty()) {
-    std::vector<std::string> lines;
-    lines.swap(due_);
-    lock.unlock();
-    for (const std::string& line : lines) {
-      progress_->Clear();
-      std::cerr << line << std::endl;
+  drawable_.wait(lock, [&] { return !drawReady_.empty() || stopSignal_; });
+  size_t i = drawReady_.empty() ? firstUndrawn_ : *drawReady_.begin();
+  // Once stopped, sheets decoded already are still drawn and written in order; the first
+  // one that is not ends the draw.
+  if (stopSignal_) {
+    i = firstUndrawn_;
+    if (!state_[i].work) {
+      if (!stoppedAt_) stoppedAt_ = i;
+      // Later sheets are not written, not even those drawn already unless their write has
+      // started; sheets decoded later are dropped as they are handed over.
+      for (size_t j = i; j < count_; ++j) {
+        if (!state_[j].work) continue;
+        writable_.erase(j);
+        Drop(j);
+      }
+      changed_.notify_all();
+      return false;
     }
-    lock.lock();
   }
-  printing_ = false;
-  printed_.notify_all();
+  drawReady_.erase(i);
+  DrawReady(i, lock);
+  return true;
 }
 
-bool StreamedPass::DrawNext(size_t i) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  drawable_.wait(lock, [&] { return state_[i].ready || stopSignal_; });
-  // Once stopped, sheets decoded already are still drawn and written; the first one that
-  // is not ends the draw.
+void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
   SheetWork* const work = state_[i].work.get();
-  if (stopSignal_ && !work) {
-    if (!stoppedAt_) stoppedAt_ = i;
-    // Sheets decoded later are dropped as they are handed over.
-    for (size_t j = i; j < count_; ++j)
-      if (state_[j].work) Drop(j);
-    changed_.notify_all();
-    return false;
-  }
   olc::Sprite* const canvas = work ? work->canvas.get() : nullptr;
   const bool failed = state_[i].failed;
   if (failed) ++failedCount_;
@@ -299,10 +325,11 @@ bool StreamedPass::DrawNext(size_t i) {
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
+  while (firstUndrawn_ < count_ && state_[firstUndrawn_].drawn) ++firstUndrawn_;
+  if (state_[i].admitted) --undrawnAdmitted_;
   WriteWhenDue(i);
   // One more sheet may be admitted.
   changed_.notify_one();
-  return true;
 }
 
 void StreamedPass::WriteWhenDue(size_t i) {
@@ -324,7 +351,7 @@ void StreamedPass::Drop(size_t i) {
 
 void StreamedPass::DrawAll() {
   for (size_t i = 0; i < count_; ++i) {
-    const bool drawn = DrawNext(i);
+    const bool drawn = DrawNext();
     PrintDue();
     if (!drawn) return;
   }
@@ -335,40 +362,4 @@ void StreamedPass::Stop(int signal_number) {
   stopSignal_ = signal_number;
   changed_.notify_all();
   drawable_.notify_all();
-}
-
-void StreamedPass::PrintEnd() {
-  for (const std::string& line : report_.EndLines(options_, notices_, stopSignal_ != 0, budget_.budget()))
-    std::cerr << line << std::endl;
-  if (!stopSignal_) return;
-  result_.stopSignal = stopSignal_;
-  std::cerr << StopText(stopSignal_, stoppedAt_.value_or(count_)) << std::endl;
-}
-
-std::string StreamedPass::StopText(int signal_number, size_t from) const {
-  return StopLine(SignalName(signal_number), report_.written(), count_, from, from < count_ ? Input(from) : "",
-                  count_ ? Input(count_ - 1) : "");
-}
-
-std::string StreamedPass::LastWords(int signal_number) {
-  // No output is put in place from here on, and those put in place so far are all counted.
-  StopRenames();
-  folderSyncs_.Sync();
-  // The lines of the sheets finished so far come first.
-  std::unique_lock<std::mutex> lock(mutex_);
-  printed_.wait(lock, [this] { return !printing_; });
-  std::string due;
-  for (const std::string& line : due_) due += line + "\n";
-  // Every sheet from the first one not finished on is named, but those whose outputs are in
-  // place: the writes run out of order on several threads.
-  size_t from = stoppedAt_.value_or(count_);
-  for (size_t i = 0; i < from; ++i)
-    if (!state_[i].message) from = i;
-  std::vector<size_t> notWritten;
-  size_t written = 0;
-  for (size_t i = 0; i < count_; ++i) {
-    if (state_[i].renamed) ++written;
-    else if (i >= from) notWritten.push_back(i);
-  }
-  return due + HardStopLine(SignalName(signal_number), written, count_, notWritten, InputsOf(options_.sheetJobs));
 }

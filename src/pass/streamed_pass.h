@@ -1,13 +1,16 @@
 // The streamed pass: each sheet is read, decoded, drawn, encoded and written while never
 // more memory than the budget allows is in flight. Drawing uses the engine's draw target,
-// so it happens on the engine's thread, one sheet after another in command-line order;
-// everything else happens on `jobs` worker threads.
+// so it happens on the engine's thread, one sheet after another; everything else happens
+// on `jobs` worker threads.
 //
-// A sheet's life is two tasks for the workers with its draw between them: read its header,
-// admit it to the budget (one sheet at a time, in command-line order), read and decode it
-// and make its canvas; then, once drawn, write it. A worker whose sheet waits for its draw
-// goes on with other sheets, so a slow sheet holds back only the draw, and decoding runs
-// at most a few sheets a worker ahead of it. Messages come out in command-line order.
+// A sheet's life is two tasks for the workers with its draw between them: read its header
+// (several workers at once), admit it to the budget (in command-line order among the
+// sheets whose header is read), read and decode it and make its canvas; then, once drawn,
+// write it. The engine's thread draws whichever sheet is ready first, lowest first, so a
+// slow sheet holds back neither the draw nor the workers; decoding runs a few sheets a
+// worker ahead of the draw, and workers decode before they write while the draw has too
+// few sheets coming. Messages come out in command-line order, and a sheet is written
+// after an earlier sheet with the same output.
 #ifndef TESSAROW_STREAMED_PASS_H
 #define TESSAROW_STREAMED_PASS_H
 
@@ -62,6 +65,8 @@ class StreamedPass {
     std::optional<EarlyRead> early;
     std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
     bool ready = false;  // decoded and handed over (work set) or given up (no work)
+    bool admitted = false;  // took its cost of the budget
+    uint64_t held = 0;      // while admitted: the bytes of its pixels and its canvas
     bool drawn = false;
     bool failed = false;  // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
@@ -86,13 +91,17 @@ class StreamedPass {
   void TakeEarlyInputs();
   // Runs every sheet on the workers, drawing on this thread unless none could be started.
   void ProcessAll();
-  // One worker: writes drawn sheets first, then admits and decodes further ones, until
-  // every sheet is finished. `store` keeps its canvas from sheet to sheet.
+  // One worker: writes drawn sheets first, unless the draw runs short, then admits and
+  // decodes further ones, until every sheet is finished. `store` keeps its canvas from
+  // sheet to sheet.
   void Work(CanvasStore& store);
-  // Reads the next sheet's header and admits it when the budget and the distance to the
-  // draw allow; gives the admitted sheet to decode. False when there was nothing to do.
-  // With `mutex_` held, which it lets go while it reads.
+  // Admits the first sheet whose header is read, when the budget and the sheets in flight
+  // allow, giving it to decode; or else reads a further sheet's header, which several
+  // workers may do at once. False when there was nothing to do. With `mutex_` held, which
+  // it lets go while it reads.
   bool AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<SheetWork>* admitted);
+  // Whether the draw has enough sheets admitted before it that a worker may write first.
+  bool DrawIsFed() const { return undrawnAdmitted_ >= feedDraw_; }
   void Decode(std::unique_ptr<SheetWork> work, CanvasStore& store);
   // After its draw: the sheet's write and its end.
   void WriteDrawn(SheetWork& work, CanvasStore& store);
@@ -139,8 +148,13 @@ class StreamedPass {
 
   // The sheet is handed over to its draw, or it was given up. With `mutex_` held.
   void MarkReady(size_t i);
-  // Waits for sheet i to be ready and draws it; false when the run was stopped first.
-  bool DrawNext(size_t i);
+  // Waits for a sheet to be ready and draws the first of those that are, whatever sheets
+  // before it are still on their way; false when the run was stopped first. Once stopped,
+  // sheets are drawn in order up to the first that is not ready.
+  bool DrawNext();
+  // Draws sheet i, ready and not drawn, and queues its write. With `lock` held, which it
+  // lets go while it draws.
+  void DrawReady(size_t i, std::unique_lock<std::mutex>& lock);
   // Queues the write of sheet i once it is drawn and its earlier same output is written.
   // With `mutex_` held.
   void WriteWhenDue(size_t i);
@@ -157,7 +171,8 @@ class StreamedPass {
   // stalls holds up only the thread printing.
   void PrintDue();
   void Stop(int signal_number);
-  // The line that ends a stopped run; sheets `from` on were not written.
+  // The line that ends a stopped run; sheets `from` on were not written, but for any drawn
+  // out of order whose write had started.
   std::string StopText(int signal_number, size_t from) const;
   // The line for a run ended at once, by a second signal, with writes perhaps under way.
   std::string LastWords(int signal_number);
@@ -178,8 +193,16 @@ class StreamedPass {
   // Sheets are drawn here, in order, unless no worker thread could be started.
   bool drawInline_ = false;
 
-  // How many sheets beyond the last drawn one may be admitted.
+  // How many admitted sheets may be in flight, and how many on their way to the draw keep
+  // it fed: below that, workers decode before they write.
   const size_t lookahead_;
+  const size_t feedDraw_;
+  // What a sheet holds between its decode and its write: its pixels and its canvas.
+  static uint64_t HeldBytes(const SheetWork& work);
+  // Whether a sheet holding `held` bytes may join the sheets in flight: one a worker always,
+  // more up to `lookahead_` while what they hold stays small, so that large sheets keep
+  // memory low.
+  bool RoomInFlight(uint64_t held) const;
   // For each sheet, the next one written to the same output, if any.
   std::vector<std::optional<size_t>> laterSameOutput_;
 
@@ -195,13 +218,20 @@ class StreamedPass {
   size_t nextMessage_ = 0;
   size_t finishedCount_ = 0;
   size_t drawnCount_ = 0;
+  // Sheets ready and not drawn, taken lowest first; the first sheet not drawn; admitted
+  // sheets not drawn, and not finished, and what the latter hold.
+  std::set<size_t> drawReady_;
+  size_t firstUndrawn_ = 0;
+  size_t undrawnAdmitted_ = 0;
+  size_t admittedInFlight_ = 0;
+  uint64_t heldInFlight_ = 0;
   // Sheets drawn or given up in turn that failed, for the window's count.
   size_t failedCount_ = 0;
-  // The next sheet whose header is to be read; whether a worker is reading one; the sheet
-  // whose header is read but that waits for room in the budget.
-  size_t nextAdmit_ = 0;
-  bool admitting_ = false;
-  std::unique_ptr<SheetWork> waiting_;
+  // The next sheet whose header is to be read; how many headers workers are reading; the
+  // sheets whose header is read, which wait to be admitted in order.
+  size_t nextHeader_ = 0;
+  size_t readingHeaders_ = 0;
+  std::map<size_t, std::unique_ptr<SheetWork>> headerRead_;
   // Sheets drawn and due to be written, taken lowest first.
   std::set<size_t> writable_;
   PassResult result_;

@@ -118,7 +118,7 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   if (std::optional<std::string> error = WriteSheetWork(work, options_.sheetJobs[i], options_, jobs_, &identity))
     return {std::move(*error), true};
   std::lock_guard<std::mutex> lock(mutex_);
-  files_.Wrote(i, {output, identity, work.canvas->width, work.canvas->height});
+  files_.Wrote(i, {output, identity, work.canvas->width, work.canvas->height, std::nullopt, std::nullopt});
   report_.AddWritten(work.inputBytes, uint64_t(identity.size), work.loss,
                      GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height).has_value());
   std::string said = options_.verbose && !options_.quiet ? WrittenLine(Input(i), output) : "";

@@ -20,7 +20,8 @@ void RunReport::AddWritten(uint64_t input_bytes, uint64_t output_bytes, const Sh
 void RunReport::AddSkipped(size_t i, bool other_size) { (other_size ? skippedOtherSize_ : skipped_).push_back(i); }
 
 void RunReport::AddRead(size_t i, uint64_t cost) {
-  if (cost <= largestCost_) return;
+  // Of sheets of one cost, the first is named, whichever worker read it first.
+  if (cost < largestCost_ || (cost == largestCost_ && i > largest_)) return;
   largestCost_ = cost;
   largest_ = i;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct RunOptions {
   bool recursive = false;
   // Patterns (fnmatch) of the paths below a walked folder that the walk leaves out.
   std::vector<std::string> excluded;
+  // Files (--files-from) whose names, one a line or NUL-ended with `nullSeparated`, are
+  // sheets as well.
+  std::vector<std::string> nameLists;
+  bool nullSeparated = false;
+  // Under -o, leave out the sheets whose outputs are up to date.
+  bool update = false;
   // Say each output as it is written, and each image a walk skipped.
   bool verbose = false;
   // Load and check every sheet and say what would be written, but write nothing.
@@ -89,12 +96,15 @@ struct RunOptions {
   uint64_t memoryBudget = 0;
 };
 
-// A sheet the pass wrote: its output path, the file it left there and its size in pixels.
+// A sheet the pass wrote: its output path, the file it left there and its size in pixels;
+// the input file as it was read, and with --data the data file it left.
 struct WrittenSheet {
   std::string path;
   FileIdentity identity;
   int32_t width = 0;
   int32_t height = 0;
+  std::optional<FileIdentity> input;
+  std::optional<FileIdentity> data;
 };
 
 // What the pass reports.

@@ -372,9 +372,9 @@ TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
   const olc::Sprite first = PatternSheet(4, 16), second = PatternSheet(6, 16);
   WritePng(dir / "a.png", second);
   Fifo fifo(dir / "q\\a.png");
-  // q\a.png's output replaces a.png, so a.png is read before anything else; then the run
-  // waits for q\a.png.
-  pid_t tool = StartTool(dir.path(), {"-j", "2", kOrder, "4x4", "q\\a.png", "a.png", "r\\new.png"},
+  // q\a.png's output replaces a.png, so a.png is read before anything else; then the run's
+  // one worker waits for q\a.png.
+  pid_t tool = StartTool(dir.path(), {"-j", "1", kOrder, "4x4", "q\\a.png", "a.png", "r\\new.png"},
                          capture / "err");
   WritePng(dir / "r\\new.png", first);
   fifo.Open();
@@ -418,19 +418,32 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(err, match, std::regex("stopped by SIG(INT|TERM|HUP): ([0-9]+) of 10 sheets written")))
         << err;
-    const int written = std::stoi(match[2]);
-    if (written == 9) {
-      EXPECT_NE(err.find("; sheet 10 ('s9.png') was not"), std::string::npos) << err;
-    } else if (written < 9) {
-      std::string rest = "; sheets ";
-      rest += std::to_string(written + 1);
-      rest += "-10 ('" + args[2 + size_t(written)] + "' to 's9.png') were not";
-      EXPECT_NE(err.find(rest), std::string::npos) << err;
-    }
+    // Sheets after the pipe need not wait for it: each output is the sheet reordered or
+    // left as it was, and the line names the sheets not written when they are the last ones.
+    std::vector<bool> reordered;
     for (int k = 0; k < 10; ++k) {
       const fs::path output = dir / Numbered("s", k);
-      if (k == 5 && written <= 5) EXPECT_FALSE(fs::exists(output));
-      else EXPECT_EQ(ReadImage(output), k < written ? Reordered(inputs[size_t(k)]) : inputs[size_t(k)]) << k;
+      const bool done = k == 5 ? fs::exists(output) : ReadImage(output) == Reordered(inputs[size_t(k)]);
+      if (!done && k != 5) {
+        EXPECT_EQ(ReadImage(output), inputs[size_t(k)]) << k;
+      }
+      reordered.push_back(done);
+    }
+    const int written = int(std::count(reordered.begin(), reordered.end(), true));
+    EXPECT_EQ(std::stoi(match[2]), written) << err;
+    const auto firstNot = std::find(reordered.begin(), reordered.end(), false);
+    const int from = int(firstNot - reordered.begin());
+    const bool suffix = std::find(firstNot, reordered.end(), true) == reordered.end();
+    if (from == 9) {
+      EXPECT_NE(err.find("; sheet 10 ('s9.png') was not"), std::string::npos) << err;
+    } else if (from < 9 && suffix) {
+      std::string rest = "; sheets ";
+      rest += std::to_string(from + 1);
+      rest += "-10 ('" + args[2 + size_t(from)] + "' to 's9.png') were not";
+      EXPECT_NE(err.find(rest), std::string::npos) << err;
+    } else if (from < 9) {
+      // Not a range: the line lists the sheets not written, from the first of them.
+      EXPECT_NE(err.find(" ('" + args[2 + size_t(from)] + "'"), std::string::npos) << err;
     }
     for (const std::string& name : ListFolder(dir.path())) EXPECT_EQ(name.find("tessarow"), std::string::npos) << name;
   }
@@ -573,12 +586,13 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
     std::vector<std::string> args;  // "f.png" is the pipe
     bool writerHeld;                // a writer that never writes, or none at all
     std::string stopped;
+    bool laterWritten = false;  // c.png, not held back by the pipe, is written before the signal
   };
   const Case cases[] = {
       {"in the pass, writer held", {"-j", "1", "a.png", "f.png", "c.png"}, true,
        "tessarow: stopped by SIGINT: 1 of 3 sheets written; sheets 2-3 ('f.png' to 'c.png') were not\n"},
       {"in the pass, no writer", {"f.png", "c.png"}, false,
-       "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheets 1-2 ('f.png' to 'c.png') were not\n"},
+       "tessarow: stopped by SIGINT: 1 of 2 sheets written; sheet 1 ('f.png') was not\n", true},
       // x\f.png's output would replace f.png, which is opened ahead of the pass and read in
       // its turn; the pipe is no file to replace.
       {"opened ahead, writer held", {"x\\f.png", "f.png"}, true,
@@ -602,16 +616,47 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
       if (ReadBytes(capture / "err") == kPipeRefused) break;
       usleep(10000);
     }
+    for (int tries = 0; c.laterWritten && tries < 1000; ++tries) {
+      if (ReadImage(dir / "c.png") == Reordered(sheet)) break;
+      usleep(10000);
+    }
     kill(tool, SIGINT);
     EXPECT_EQ(WaitFor(tool), 128 + SIGINT);
     // The line is fitted to 80 columns; read it as one.
     EXPECT_EQ(std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " "), c.stopped);
     const bool first = std::find(c.args.begin(), c.args.end(), "a.png") != c.args.end();
     EXPECT_EQ(ReadImage(dir / "a.png"), first ? Reordered(sheet) : sheet);
-    EXPECT_EQ(ReadImage(dir / "c.png"), sheet);
+    EXPECT_EQ(ReadImage(dir / "c.png"), c.laterWritten ? Reordered(sheet) : sheet);
     EXPECT_EQ(ReadImage(dir / "x\\f.png"), sheet);
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"a.png", "c.png", "f.png", "x\\f.png"}));
   }
+}
+
+// A sheet that is slow to arrive holds back neither the later sheets' reads nor their
+// draws and writes; the lines still come in command-line order.
+TEST(Stream, ASlowSheetHoldsBackNoLaterSheet) {
+  const olc::Sprite sheet = PatternSheet(4, 16), other = PatternSheet(6, 32);
+  TempDir capture, dir;
+  WritePng(dir / "b.png", sheet);
+  WritePng(dir / "c.png", other);
+  Fifo fifo(dir / "a.png");
+  pid_t tool = StartTool(dir.path(), {"-v", "-j", "2", "-o", "out", kOrder, "4x4", "a.png", "b.png", "c.png"},
+                         capture / "err");
+  fifo.Open();
+  bool laterWritten = false;
+  for (int tries = 0; !laterWritten && tries < 2000; ++tries) {
+    laterWritten = fs::exists(dir / "out/b.png") && fs::exists(dir / "out/c.png");
+    usleep(5000);
+  }
+  EXPECT_TRUE(laterWritten);
+  fifo.Send(Png(other));
+  EXPECT_EQ(WaitFor(tool), 0);
+  EXPECT_EQ(ReadImage(dir / "out/a.png"), Reordered(other));
+  EXPECT_EQ(ReadImage(dir / "out/b.png"), Reordered(sheet));
+  EXPECT_EQ(ReadImage(dir / "out/c.png"), Reordered(other));
+  const std::string err = ReadBytes(capture / "err");
+  EXPECT_LT(err.find("'a.png'"), err.find("'b.png'")) << err;
+  EXPECT_LT(err.find("'b.png'"), err.find("'c.png'")) << err;
 }
 
 // Signals ignored from the start (nohup, a shell's background job) stay ignored; the others
