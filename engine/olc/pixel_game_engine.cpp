@@ -167,7 +167,7 @@ bool PixelGameEngine::OpenWindow() {
   return had_window_;
 }
 
-void PixelGameEngine::SelectHeadlessPlatform() { platform_ = MakeHeadlessPlatform(); }
+void PixelGameEngine::SelectHeadlessPlatform() { SetPlatform(MakeHeadlessPlatform()); }
 
 void PixelGameEngine::EngineThread() {
   if (OnUserCreate()) {

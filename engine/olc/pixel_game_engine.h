@@ -19,6 +19,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "olc/image_loader.h"
 #include "olc/pixel.h"
@@ -61,6 +62,9 @@ class PixelGameEngine {
   // Makes Start() run without a window even when a display could be opened. Call it
   // before Start().
   void SelectHeadlessPlatform();
+  // Makes Start() open its window and handle its events through `platform` in place of
+  // the desktop's (a test's stand-in, say). Call it before Start().
+  void SetPlatform(std::unique_ptr<Platform> platform) { platform_ = std::move(platform); }
   // Makes Start() fail, before any hook runs, when it cannot open a window. Call it before
   // Start().
   void RequireWindow() { window_required_ = true; }

@@ -1,13 +1,22 @@
+#include <sys/stat.h>
+
+#include <array>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "cli/option_values.h"
 #include "pass/example.h"
+#include "view/pass_preview.h"
 #include "sheet/block_plan.h"
 #include "sheet/run_config.h"
 #include "files/output_name.h"
+#include "scripted_platform.h"
+#include "screen.h"
 #include "test_support.h"
 
 namespace {
@@ -239,6 +248,116 @@ TEST(Reorder, ManyWorkersWriteTheSameFilesAndMessagesAsOne) {
   testing_support::WriteBytes(check / "same.png", same);
   EXPECT_EQ(testing_support::ReadImage(check / "same.png"),
             ReorderOne("SWNE", 3, PatternSheet(5 + 7 * 22, 12 * 3 + 1)));
+}
+
+}  // namespace
+
+namespace {
+
+// The window closed while the pass waits for a sheet through a pipe: the pass goes on to
+// the end, writes every sheet and finishes as it would have, silent off a terminal.
+TEST(WindowLoss, ThePassGoesOnWithoutTheWindowToItsEnd) {
+  TempDir dir;
+  const olc::Sprite sample = PatternSheet(32, 32);
+  const fs::path pipe = dir / "pipe.png", second = dir / "second.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing_support::WritePng(second, sample);
+  Example app(OptionsFor(testing_support::kOrder, 4,
+                         {{pipe.string(), (dir / "first.png").string(), false}, {second.string(), second.string(), false}}));
+  auto scripted = std::make_unique<testing_support::ScriptedPlatform>();
+  testing_support::ScriptedPlatform* platform = scripted.get();
+  app.SetPlatform(std::move(scripted));
+  ASSERT_TRUE(app.Construct(256, 240, 4, 4));
+  const fs::path png = dir / "sample.png";
+  testing_support::WritePng(png, sample);
+  std::thread user([&] {
+    platform->CloseNow();
+    testing_support::WriteBytes(pipe, testing_support::ReadBytes(png));
+  });
+  std::ostringstream out, err;
+  std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* saved_err = std::cerr.rdbuf(err.rdbuf());
+  const olc::rcode started = app.Start();
+  std::cout.rdbuf(saved_out);
+  std::cerr.rdbuf(saved_err);
+  user.join();
+  EXPECT_EQ(started, olc::OK);
+  EXPECT_EQ(platform->title(), "Example");  // the window was had, then lost
+  EXPECT_TRUE(app.WindowGone());
+  EXPECT_FALSE(app.result().anySheetFailed);
+  EXPECT_EQ(out.str(), "Done!\n");
+  EXPECT_EQ(err.str(), "");
+  for (const fs::path& written : {dir / "first.png", second})
+    EXPECT_EQ(testing_support::ReadImage(written), testing_support::Reordered(sample)) << written;
+}
+
+}  // namespace
+
+namespace {
+
+// Which sheet of `sheets` a picture shows in the preview, its index, or -1 for a picture
+// that is not one of the preview's (the pass's own, say).
+int PreviewedSheet(const olc::Sprite& picture, const std::vector<std::pair<std::string, olc::Sprite>>& sheets,
+                   const RunOptions& options) {
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    const olc::Sprite& sheet = sheets[i].second;
+    const std::array<int64_t, 4> frames = FramesOfBlock(sheet, 0, options.geometry);
+    for (int64_t frame = 0; frame < 8; ++frame) {
+      testing_support::Screen expected;
+      DrawPreview(expected, sheet, sheets[i].first, i, sheets.size(), options.geometry, options.outputOrder, 0,
+                  frames, frame);
+      expected.SetDrawTarget(nullptr);
+      if (expected.GetDrawTarget()->pColData == picture.pColData) return int(i);
+    }
+  }
+  return -1;
+}
+
+// After the pass, the preview plays what it wrote, read back, or after a dry run the inputs
+// reordered, under their names; Right steps to the next and Escape ends the run.
+TEST(Preview, PlaysTheWrittenSheetsOrAfterADryRunTheReorderedInputs) {
+  for (bool dry_run : {false, true}) {
+    TempDir dir;
+    const olc::Sprite inputs[] = {PatternSheet(32, 16), testing_support::Transposed(PatternSheet(32, 32))};
+    std::vector<SheetJob> jobs;
+    std::vector<std::pair<std::string, olc::Sprite>> shown;
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string input = (dir / ("in" + std::to_string(i) + ".png")).string();
+      const std::string output = (dir / ("out" + std::to_string(i) + ".png")).string();
+      testing_support::WritePng(input, inputs[i]);
+      jobs.push_back({input, output, false});
+      shown.push_back({dry_run ? input : output, testing_support::Reordered(inputs[i])});
+    }
+    RunOptions options = OptionsFor(testing_support::kOrder, 4, jobs);
+    options.preview = true;
+    options.dryRun = dry_run;
+    const RunOptions used = options;
+    Example app(std::move(options));
+    auto scripted = std::make_unique<testing_support::ScriptedPlatform>();
+    testing_support::ScriptedPlatform* platform = scripted.get();
+    app.SetPlatform(std::move(scripted));
+    app.RequireWindow();
+    ASSERT_TRUE(app.Construct(256, 240, 4, 4));
+    platform->PressAfter(3, olc::Key::RIGHT);
+    platform->PressAfter(6, olc::Key::ESCAPE);
+    std::ostringstream out, err;
+    std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* saved_err = std::cerr.rdbuf(err.rdbuf());
+    const olc::rcode started = app.Start();
+    std::cout.rdbuf(saved_out);
+    std::cerr.rdbuf(saved_err);
+    EXPECT_EQ(started, olc::OK);
+    EXPECT_FALSE(platform->timed_out());
+    EXPECT_EQ(out.str(), "Done!\n");
+    EXPECT_EQ(err.str().empty(), !dry_run) << err.str();  // a dry run says what it would write
+    std::vector<int> previewed;
+    for (const olc::Sprite& picture : platform->screens()) {
+      const int sheet = PreviewedSheet(picture, shown, used);
+      if (sheet >= 0 && (previewed.empty() || previewed.back() != sheet)) previewed.push_back(sheet);
+    }
+    EXPECT_EQ(previewed, (std::vector<int>{0, 1})) << (dry_run ? "dry run" : "written");
+    EXPECT_EQ(fs::exists(jobs[0].output), !dry_run);
+  }
 }
 
 }  // namespace

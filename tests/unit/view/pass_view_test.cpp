@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "olc/font.h"
@@ -8,6 +15,7 @@
 #include "view/pass_preview.h"
 #include "view/pass_view.h"
 #include "view/view_layout.h"
+#include "scripted_platform.h"
 #include "screen.h"
 #include "test_support.h"
 
@@ -192,3 +200,65 @@ TEST(PassView, RowLabelsFollowTheOutputOrder) {
   EXPECT_EQ(label("SWEN", 3), label("NESW", 0));
   EXPECT_NE(label("SWEN", 0), label("NESW", 0));
 }
+
+namespace {
+
+using testing_support::ScriptedPlatform;
+
+// An engine whose on-create hook is the test's, on a scripted window.
+class HookedEngine : public olc::PixelGameEngine {
+ public:
+  HookedEngine(ScriptedPlatform** platform, std::function<void(HookedEngine&)> hook) : hook_(std::move(hook)) {
+    auto scripted = std::make_unique<ScriptedPlatform>();
+    *platform = scripted.get();
+    SetPlatform(std::move(scripted));
+    Construct(256, 240, 4, 4);
+  }
+  bool OnUserCreate() override {
+    hook_(*this);
+    return false;
+  }
+
+ private:
+  std::function<void(HookedEngine&)> hook_;
+};
+
+// The sheets reach the window as the pass goes; once it has gone, the next sheet says so,
+// once and only where notices are wanted, and nothing more is drawn.
+TEST(PassView, ShowsTheSheetsWhileTheWindowLastsAndSaysOnceThatItWent) {
+  const SheetGeometry geometry{{}, 4, 4, BlockAxis::kRows};
+  const olc::Sprite canvas = testing_support::PatternSheet(32, 16);
+  for (bool notices : {true, false}) {
+    ScriptedPlatform* platform;
+    ProgressLine progress(false, 4);
+    PassView view("NESW", geometry, &progress, notices);
+    HookedEngine engine(&platform, [&](HookedEngine& app) {
+      view.Show(app, &canvas, "a.png", 1, 0, 4);
+      platform->WaitForScreens(1);
+      // Past the least time between two pictures, so the next is drawn too.
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      view.Show(app, nullptr, "b.png", 2, 1, 4);
+      platform->WaitForScreens(2);
+      platform->CloseNow();
+      view.Show(app, &canvas, "c.png", 3, 1, 4);
+      view.Show(app, &canvas, "d.png", 4, 1, 4);
+    });
+    std::ostringstream said;
+    std::streambuf* saved = std::cerr.rdbuf(said.rdbuf());
+    const olc::rcode started = engine.Start();
+    std::cerr.rdbuf(saved);
+    ASSERT_EQ(started, olc::OK);
+    EXPECT_EQ(said.str(), notices ? "tessarow: the window was closed or lost its display; the run goes on without it\n"
+                                  : "");
+    Screen first, second;
+    DrawPassView(first, &canvas, "NESW", geometry, "a.png", 1, 0, 4);
+    DrawPassView(second, nullptr, "NESW", geometry, "b.png", 2, 1, 4);
+    first.SetDrawTarget(nullptr);
+    second.SetDrawTarget(nullptr);
+    ASSERT_EQ(platform->screens().size(), 2u);
+    EXPECT_TRUE(platform->screens()[0].pColData == first.GetDrawTarget()->pColData);
+    EXPECT_TRUE(platform->screens()[1].pColData == second.GetDrawTarget()->pColData);
+  }
+}
+
+}  // namespace
