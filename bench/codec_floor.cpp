@@ -74,7 +74,6 @@ int main(int argc, char** argv) {
     if (!DecodeAndWrite(files[i], outdir)) ok = false;
   });
   if (phases)
-    std::printf("decode %.3f s, encode %.3f s\n", double(decodeNanoseconds) / 1e9,
-                double(encodeNanoseconds) / 1e9);
+    std::printf("decode %.3f s, encode %.3f s\n", double(decodeNanoseconds) / 1e9, double(encodeNanoseconds) / 1e9);
   return ok ? 0 : 1;
 }

@@ -93,16 +93,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string size = std::to_string(sheet.width) + "x" + std::to_string(sheet.height);
-  benchmark::RegisterBenchmark(("reorder/" + size).c_str(), Reorder, &app, &sheet)
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("reorder/" + size).c_str(), Reorder, &app, &sheet)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("reorder_fresh_canvas/" + size).c_str(), ReorderOnFreshCanvas, &app, &sheet)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("draw_rows/" + size).c_str(), DrawRowsOnly, &app, &sheet)
       ->Unit(benchmark::kMillisecond);
   const olc::Sprite turned = Transposed(sheet);
-  benchmark::RegisterBenchmark(("reorder_columns/" + std::to_string(turned.width) + "x" +
-                                std::to_string(turned.height)).c_str(),
-                               ReorderColumns, &app, &turned)
+  benchmark::RegisterBenchmark(
+      ("reorder_columns/" + std::to_string(turned.width) + "x" + std::to_string(turned.height)).c_str(), ReorderColumns,
+      &app, &turned)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

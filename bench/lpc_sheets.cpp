@@ -25,8 +25,22 @@ enum Facing { kNorth, kWest, kSouth, kEast };
 
 // Palette entries.
 enum : uint8_t {
-  kClear, kSkin, kSkinShade, kShirt, kShirtShade, kPants, kPantsShade, kShoes,
-  kHair, kHairShade, kHairEdge, kHairWisp, kShadow, kBelt, kEye, kOutline,
+  kClear,
+  kSkin,
+  kSkinShade,
+  kShirt,
+  kShirtShade,
+  kPants,
+  kPantsShade,
+  kShoes,
+  kHair,
+  kHairShade,
+  kHairEdge,
+  kHairWisp,
+  kShadow,
+  kBelt,
+  kEye,
+  kOutline,
 };
 
 struct Rgba {
@@ -96,7 +110,10 @@ void DrawFrame(IndexImage& image, int column, int row, Random& random) {
       double dx = double(x - cx) / 9.5, dy = double(y - 19) / 10.0;
       double d = dx * dx + dy * dy;
       if (d > 1.15) continue;
-      p.Set(x, y, d > 1.0 ? ((x + y) % 2 ? kHairEdge : kHairWisp) : (x + y + random.Below(3)) % 5 == 0 ? kHairShade : kHair);
+      p.Set(x, y,
+            d > 1.0                              ? ((x + y) % 2 ? kHairEdge : kHairWisp)
+            : (x + y + random.Below(3)) % 5 == 0 ? kHairShade
+                                                 : kHair);
     }
   if (facing == kSouth) {
     p.Rect(cx - 4, 21, 2, 2, kEye);
@@ -108,9 +125,9 @@ void DrawFrame(IndexImage& image, int column, int row, Random& random) {
   std::array<std::array<bool, kFrame>, kFrame> edge{};
   for (int y = 0; y < kFrame; ++y)
     for (int x = 0; x < kFrame; ++x)
-      edge[size_t(y)][size_t(x)] = Opaque(p.At(x, y)) && p.At(x, y) != kHair &&
-                                   (!Opaque(p.At(x - 1, y)) || !Opaque(p.At(x + 1, y)) ||
-                                    !Opaque(p.At(x, y - 1)) || !Opaque(p.At(x, y + 1)));
+      edge[size_t(y)][size_t(x)] =
+          Opaque(p.At(x, y)) && p.At(x, y) != kHair &&
+          (!Opaque(p.At(x - 1, y)) || !Opaque(p.At(x + 1, y)) || !Opaque(p.At(x, y - 1)) || !Opaque(p.At(x, y + 1)));
   for (int y = 0; y < kFrame; ++y)
     for (int x = 0; x < kFrame; ++x)
       if (edge[size_t(y)][size_t(x)]) p.Set(x, y, kOutline);
@@ -150,7 +167,8 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
   std::vector<uint8_t> rows(rowBytes * size_t(height) + kZlibSlack, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |= uint8_t((turned ? image.At(y, x) : image.At(x, y)) << (x % 2 ? 0 : 4));
+      rows[size_t(y) * rowBytes + 1 + size_t(x) / 2] |=
+          uint8_t((turned ? image.At(y, x) : image.At(x, y)) << (x % 2 ? 0 : 4));
   const size_t size = rowBytes * size_t(height);
   std::vector<uint8_t> zlib(ZlibBound(size));
   ZlibWriter writer(size, zlib.data());
@@ -158,8 +176,9 @@ std::vector<uint8_t> IndexedPng(const IndexImage& image, const std::array<Rgba, 
   zlib.resize(writer.End(Adler32(rows.data(), size)));
 
   std::vector<uint8_t> png = {137, 80, 78, 71, 13, 10, 26, 10};
-  PutChunk(png, "IHDR", {0, 0, uint8_t(width >> 8), uint8_t(width & 0xff), 0, 0, uint8_t(height >> 8),
-                         uint8_t(height & 0xff), 4, 3, 0, 0, 0});
+  PutChunk(png, "IHDR",
+           {0, 0, uint8_t(width >> 8), uint8_t(width & 0xff), 0, 0, uint8_t(height >> 8), uint8_t(height & 0xff), 4, 3,
+            0, 0, 0});
   std::vector<uint8_t> colours, alphas;
   for (const Rgba& c : palette) {
     colours.insert(colours.end(), {c.r, c.g, c.b});

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "codec/compact_png.h"
-#include "olc/sprite.h"
 #include "codec/sheet_save.h"
 #include "corpus_files.h"
 #include "lpc_sheets.h"
+#include "olc/sprite.h"
 #include "random.h"
 
 namespace {
@@ -59,8 +59,7 @@ constexpr std::array<Corpus, 6> kCorpora{{
 
 olc::Pixel Darker(olc::Pixel p) { return {uint8_t(p.r / 2), uint8_t(p.g / 2), uint8_t(p.b / 2)}; }
 
-void FillEllipse(olc::Sprite& s, int left, int top, int size, int cx, int cy, int rx, int ry,
-                 olc::Pixel p) {
+void FillEllipse(olc::Sprite& s, int left, int top, int size, int cx, int cy, int rx, int ry, olc::Pixel p) {
   for (int y = std::max(cy - ry, 0); y <= std::min(cy + ry, size - 1); ++y)
     for (int x = std::max(cx - rx, 0); x <= std::min(cx + rx, size - 1); ++x) {
       double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
@@ -68,8 +67,7 @@ void FillEllipse(olc::Sprite& s, int left, int top, int size, int cx, int cy, in
     }
 }
 
-void FillRect(olc::Sprite& s, int left, int top, int size, int x0, int y0, int w, int h,
-              olc::Pixel p) {
+void FillRect(olc::Sprite& s, int left, int top, int size, int x0, int y0, int w, int h, olc::Pixel p) {
   for (int y = std::max(y0, 0); y < std::min(y0 + h, size); ++y)
     for (int x = std::max(x0, 0); x < std::min(x0 + w, size); ++x) s.SetPixel(left + x, top + y, p);
 }
@@ -80,9 +78,9 @@ void Outline(olc::Sprite& s, int left, int top, int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       if (s.GetPixel(left + x, top + y).a == 0) continue;
-      bool open = x == 0 || y == 0 || x == size - 1 || y == size - 1 ||
-                  s.GetPixel(left + x - 1, top + y).a == 0 || s.GetPixel(left + x + 1, top + y).a == 0 ||
-                  s.GetPixel(left + x, top + y - 1).a == 0 || s.GetPixel(left + x, top + y + 1).a == 0;
+      bool open = x == 0 || y == 0 || x == size - 1 || y == size - 1 || s.GetPixel(left + x - 1, top + y).a == 0 ||
+                  s.GetPixel(left + x + 1, top + y).a == 0 || s.GetPixel(left + x, top + y - 1).a == 0 ||
+                  s.GetPixel(left + x, top + y + 1).a == 0;
       edge[size_t(y) * size_t(size) + size_t(x)] = open;
     }
   for (int y = 0; y < size; ++y)
@@ -91,8 +89,8 @@ void Outline(olc::Sprite& s, int left, int top, int size) {
         s.SetPixel(left + x, top + y, Darker(Darker(s.GetPixel(left + x, top + y))));
 }
 
-void DrawFrame(olc::Sprite& s, int left, int top, int size, int row, int step,
-               const std::array<olc::Pixel, 8>& palette, Random& random) {
+void DrawFrame(olc::Sprite& s, int left, int top, int size, int row, int step, const std::array<olc::Pixel, 8>& palette,
+               Random& random) {
   int unit = size / 16;
   int bob = (step % 2) * unit / 2;
   int cx = size / 2 + (row % 4 == 1 ? unit : row % 4 == 3 ? -unit : 0);
@@ -168,7 +166,8 @@ olc::Sprite MakeLpcLayer(int index) {
             double dx = (x - 32.0) / 14, dy = (y - 58.0) / 4, d = dx * dx + dy * dy;
             double hx = (x - 32.0 - step % 3) / 11, hy = (y - 14.0) / 9, h = hx * hx + hy * hy;
             if (h < 1) {
-              uint8_t grey = uint8_t(60 + y * 3 + random.Below(8)), alpha = uint8_t(h > 0.6 ? 255 * (1 - h) / 0.4 : 255);
+              uint8_t grey = uint8_t(60 + y * 3 + random.Below(8)),
+                      alpha = uint8_t(h > 0.6 ? 255 * (1 - h) / 0.4 : 255);
               sheet.SetPixel(left + x, top + y, {grey, grey, grey, alpha});
             } else if (d < 1) {
               sheet.SetPixel(left + x, top + y, {0, 0, 0, uint8_t(100 * (1 - d))});
@@ -209,8 +208,7 @@ bool WritePaletteLayers(const fs::path& dir) {
   };
   return WriteCorpusFiles(dir, kPaletteLayers, name, [](size_t i) {
     olc::Sprite sheet = MakeLpcLayer(int(i));
-    return EncodeCompactPng(reinterpret_cast<const unsigned char*>(sheet.GetData()), kLayerWidth, kLayerHeight,
-                            {}, 1);
+    return EncodeCompactPng(reinterpret_cast<const unsigned char*>(sheet.GetData()), kLayerWidth, kLayerHeight, {}, 1);
   });
 }
 
@@ -218,7 +216,8 @@ bool WritePaletteLayers(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|lpc|lpc-turned|collection|palette]...\n");
+    std::fprintf(stderr,
+                 "usage: make_corpus DIR [batch|big|huge|lpc200|lpc2000|giant|lpc|lpc-turned|collection|palette]...\n");
     return 2;
   }
   std::vector<const Corpus*> wanted;
@@ -240,10 +239,13 @@ int main(int argc, char** argv) {
       layers = true;
       continue;
     }
-    auto found = std::find_if(kCorpora.begin(), kCorpora.end(),
-                              [&](const Corpus& c) { return argv[i] == std::string(c.name); });
+    auto found =
+        std::find_if(kCorpora.begin(), kCorpora.end(), [&](const Corpus& c) { return argv[i] == std::string(c.name); });
     if (found == kCorpora.end()) {
-      std::fprintf(stderr, "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant, lpc, lpc-turned, collection or palette\n", argv[i]);
+      std::fprintf(stderr,
+                   "make_corpus: unknown corpus '%s': use batch, big, huge, lpc200, lpc2000, giant, lpc, lpc-turned, "
+                   "collection or palette\n",
+                   argv[i]);
       return 2;
     }
     wanted.push_back(&*found);

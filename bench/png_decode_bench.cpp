@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     ForEachIndex(files.size(), threads, [&](size_t i) {
       olc::Sprite sheet;
       const auto& file = files[i];
-      if (stbOnly ? DecodeSheetWithStb(file.data(), file.size(), &sheet) : DecodeSheet(file.data(), file.size(), &sheet))
+      if (stbOnly ? DecodeSheetWithStb(file.data(), file.size(), &sheet)
+                  : DecodeSheet(file.data(), file.size(), &sheet))
         ok = false;
     });
   };

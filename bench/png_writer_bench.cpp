@@ -77,9 +77,8 @@ int main(int argc, char** argv) {
     same = false;
   };
   for (int rep = 0; rep < reps; ++rep) {
-    stb.push_back(time([&](size_t i) {
-      reference[i] = StbEncodePng(images[i].rgba.data(), images[i].width, images[i].height);
-    }));
+    stb.push_back(
+        time([&](size_t i) { reference[i] = StbEncodePng(images[i].rgba.data(), images[i].width, images[i].height); }));
     std::vector<std::vector<unsigned char>> out(images.size());
     ours.push_back(time([&](size_t i) {
       out[i] = EncodeRgbaPng(images[i].rgba.data(), images[i].width, images[i].height, oneThread);

@@ -16,17 +16,17 @@
 
 #include "cli/command_line.h"
 #include "cli/option_values.h"
-#include "pass/example.h"
-#include "codec/psd_matte.h"
-#include "codec/stb_guard.h"
-#include "sheet/run_config.h"
 #include "codec/compact_png.h"
 #include "codec/png_chunks.h"
 #include "codec/png_decode.h"
 #include "codec/png_writer.h"
+#include "codec/psd_matte.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_failures.h"
 #include "codec/sheet_save.h"
+#include "codec/stb_guard.h"
+#include "pass/example.h"
+#include "sheet/run_config.h"
 #include "stb_image.h"
 #include "zlib.h"
 
@@ -65,7 +65,8 @@ bool PlainDecode(const uint8_t* data, size_t size, int* w, int* h) {
 std::string PngData(const uint8_t* file, size_t size) {
   std::string joined;
   for (size_t pos = 8; size - pos >= 12;) {
-    const uint32_t length = uint32_t(file[pos]) << 24 | uint32_t(file[pos + 1]) << 16 | uint32_t(file[pos + 2]) << 8 | file[pos + 3];
+    const uint32_t length =
+        uint32_t(file[pos]) << 24 | uint32_t(file[pos + 1]) << 16 | uint32_t(file[pos + 2]) << 8 | file[pos + 3];
     const std::string type(reinterpret_cast<const char*>(file + pos + 4), 4);
     if (type == "IEND" || length > size - pos - 12) break;
     if (type == "IDAT") joined.append(reinterpret_cast<const char*>(file + pos + 8), length);
@@ -96,7 +97,8 @@ bool SoundDeflate(const std::string& z) {
 
 // The loader's decode against stb's alone: the same sheet or the same refusal, but where
 // the compressed data is unsound.
-void CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failure>& refused, const olc::Sprite& sheet) {
+void CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failure>& refused,
+                    const olc::Sprite& sheet) {
   olc::Sprite viaStb, plainSheet;
   const std::optional<Failure> stbRefused = DecodeSheetWithStb(image, size, &viaStb);
   const bool plain = PngChunksWithinFile(image, size) && DecodePlainPng(image, size, &plainSheet);
@@ -121,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // runs with the same bytes mapped to letters.
   std::string raw(reinterpret_cast<const char*>(data), 4), directions, outputOrder = "NESW";
   for (char c : raw) directions += "NESW"[static_cast<unsigned char>(c) % 4];
-  if (ReadDirections(raw, outputOrder, &err)) Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
+  if (ReadDirections(raw, outputOrder, &err))
+    Check(raw.find_first_not_of("NESW") == std::string::npos, "bad letters accepted");
   Check(ReadDirections(directions, outputOrder, &err), "valid direction string refused");
   int16_t height = int16_t(data[4] | data[5] << 8);
   if (height < 1) return 0;  // refused by the command line
@@ -139,14 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!refused->reason.empty(), "failed load without a reason");
     // A refused file that the decoder reads must be empty. Files the guards refuse are
     // kept from the decoder, which would go wrong on them.
-    if (refused->reason == NotAnImage().reason && !LooksLikeJpeg(image, imageSize) &&
-        PnmNumbersFit(image, imageSize) &&
+    if (refused->reason == NotAnImage().reason && !LooksLikeJpeg(image, imageSize) && PnmNumbersFit(image, imageSize) &&
         PlainDecode(image, imageSize, &plainW, &plainH))
       Check(plainW < 1 || plainH < 1, "a readable image was refused");
     return 0;
   }
-  Check(PlainDecode(image, imageSize, &plainW, &plainH) && plainW == sheet.width &&
-            plainH == sheet.height,
+  Check(PlainDecode(image, imageSize, &plainW, &plainH) && plainW == sheet.width && plainH == sheet.height,
         "loaded size differs from the decoder's");
   Check(sheet.width > 0 && sheet.height > 0, "empty sheet loaded");
   Check(sheet.pColData.size() == size_t(sheet.width) * size_t(sheet.height), "pixel count differs from size");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "olc/sprite.h"
-#include "files/file_replace.h"
 #include "codec/sheet_save.h"
+#include "files/file_replace.h"
+#include "olc/sprite.h"
 
 namespace {
 
@@ -36,14 +36,17 @@ void DrawFrame(olc::Sprite& s, int left, int top, char direction, int step, int 
   olc::Pixel body = DirectionColour(direction);
   olc::Pixel dark(body.r / 2, body.g / 2, body.b / 2);
   olc::Pixel eye(250, 250, 250);
-  FillRect(s, left + 10, top + 4, 12, 10, body);                     // head
+  FillRect(s, left + 10, top + 4, 12, 10, body);                      // head
   FillRect(s, left + 9, top + 14, 14, 10, block == 0 ? body : dark);  // torso, darker in block 2
   int swing = (step % 2 == 0) ? 0 : (step == 1 ? 2 : -2);
   FillRect(s, left + 11 + swing, top + 24, 4, 6, dark);  // legs
   FillRect(s, left + 17 - swing, top + 24, 4, 6, dark);
   switch (direction) {
     case 'N': break;  // seen from behind: no eyes
-    case 'S': FillRect(s, left + 12, top + 7, 2, 2, eye); FillRect(s, left + 18, top + 7, 2, 2, eye); break;
+    case 'S':
+      FillRect(s, left + 12, top + 7, 2, 2, eye);
+      FillRect(s, left + 18, top + 7, 2, 2, eye);
+      break;
     case 'E': FillRect(s, left + 18, top + 7, 2, 2, eye); break;
     case 'W': FillRect(s, left + 12, top + 7, 2, 2, eye); break;
   }

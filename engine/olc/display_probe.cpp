@@ -88,8 +88,7 @@ int LocalAnswers(const std::string& path, bool abstract, const std::vector<uint8
   return Answers(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length, hello, deadline);
 }
 
-int TcpAnswers(const std::string& host, int port, const std::vector<uint8_t>& hello,
-               Clock::time_point deadline) {
+int TcpAnswers(const std::string& host, int port, const std::vector<uint8_t>& hello, Clock::time_point deadline) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
@@ -170,8 +169,8 @@ int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeo
     protocol = host.substr(0, slash);
     host = host.substr(slash + 1);
   }
-  const bool local = (protocol.empty() && (host.empty() || host == "unix")) ||
-                     protocol == "unix" || protocol == "local";
+  const bool local =
+      (protocol.empty() && (host.empty() || host == "unix")) || protocol == "unix" || protocol == "local";
   if (local) {
     const std::vector<uint8_t> hello = XSetupRequest(std::to_string(*number));
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(*number);
@@ -184,8 +183,7 @@ int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeo
   return TcpAnswers(host, 6000 + *number, {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0}, deadline);
 }
 
-bool WaylandServerAnswers(const std::string& display, const char* runtime_dir,
-                          std::chrono::milliseconds timeout) {
+bool WaylandServerAnswers(const std::string& display, const char* runtime_dir, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   std::string path = display;
   if (display.empty()) return false;

@@ -25,8 +25,7 @@ int ConnectToXServer(const std::string& display, std::chrono::milliseconds timeo
 
 // `display` as in WAYLAND_DISPLAY, an absolute socket path or a name in `runtime_dir`
 // (XDG_RUNTIME_DIR), which must then be an absolute path.
-bool WaylandServerAnswers(const std::string& display, const char* runtime_dir,
-                          std::chrono::milliseconds timeout);
+bool WaylandServerAnswers(const std::string& display, const char* runtime_dir, std::chrono::milliseconds timeout);
 
 }  // namespace olc
 

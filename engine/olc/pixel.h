@@ -26,9 +26,7 @@ struct Pixel {
   constexpr Pixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255)
       : r(red), g(green), b(blue), a(alpha) {}
 
-  constexpr uint32_t word() const {
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
-  }
+  constexpr uint32_t word() const { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24; }
   constexpr bool operator==(const Pixel&) const = default;
 };
 static_assert(sizeof(Pixel) == 4, "pixels are handed to codecs as packed RGBA bytes");

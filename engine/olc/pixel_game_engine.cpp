@@ -38,8 +38,8 @@ struct SpanColumns {
 };
 
 SpanColumns ClipColumns(int32_t to, int32_t from, int32_t width, int32_t target_width, int32_t sprite_width) {
-  SpanColumns c{to, from, std::max<int64_t>(0, -int64_t(to)), std::min<int64_t>(width, int64_t(target_width) - to), 0,
-                0};
+  SpanColumns c{to, from, std::max<int64_t>(0, -int64_t(to)), std::min<int64_t>(width, int64_t(target_width) - to),
+                0,  0};
   c.s0 = std::clamp<int64_t>(-int64_t(from), c.x0, std::max(c.x0, c.x1));
   c.s1 = std::clamp<int64_t>(int64_t(sprite_width) - from, c.s0, std::max(c.x0, c.x1));
   return c;
@@ -49,8 +49,7 @@ SpanColumns ClipColumns(int32_t to, int32_t from, int32_t width, int32_t target_
 // and in the sprite, `from_row` null when the row lies outside the sprite. Blank pixels read
 // outside the sprite are stored in normal mode and refused by the mask, which leaves the
 // blank of a cleared area.
-void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, bool mask, bool onto_blank,
-                 RowCode code) {
+void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, bool mask, bool onto_blank, RowCode code) {
   if (c.x0 >= c.x1) return;
   const bool blank_outside = !mask || onto_blank;
   Pixel* to = to_row + (c.to + c.x0);
@@ -60,19 +59,16 @@ void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, boo
   to += before;
   if (!inside) return;
   const Pixel* from = from_row + (c.from + c.s0);
-  if (!mask)
-    std::copy(from, from + inside, to);
-  else if (onto_blank)
-    MaskPixelsOntoBlank(to, from, size_t(inside), code);
-  else
-    MaskPixels(to, from, size_t(inside), code);
+  if (!mask) std::copy(from, from + inside, to);
+  else if (onto_blank) MaskPixelsOntoBlank(to, from, size_t(inside), code);
+  else MaskPixels(to, from, size_t(inside), code);
   if (blank_outside && c.x1 > c.s1) FillPixels(to + inside, size_t(c.x1 - c.s1), BLANK, code);
 }
 
 // A flipped partial draw onto `target`, another sprite than `sprite`, row by row under the
 // normal or mask mode: the pixels of drawing each one through Draw(), without the call.
-void CopyFlippedSprite(Sprite& target, const Sprite& sprite, const vi2d& pos, const vi2d& sourcepos,
-                       const vi2d& size, bool mask) {
+void CopyFlippedSprite(Sprite& target, const Sprite& sprite, const vi2d& pos, const vi2d& sourcepos, const vi2d& size,
+                       bool mask) {
   const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
   const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
   const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
@@ -111,8 +107,8 @@ void PixelGameEngine::olc_ConfigureSystem() {
   if (!platform_) platform_ = MakeHeadlessPlatform();
 }
 
-rcode PixelGameEngine::Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w,
-                                 int32_t pixel_h, bool, bool, bool, bool) {
+rcode PixelGameEngine::Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w, int32_t pixel_h, bool, bool, bool,
+                                 bool) {
   if (screen_w <= 0 || screen_h <= 0 || pixel_w <= 0 || pixel_h <= 0) return FAIL;
   screen_size_ = {screen_w, screen_h};
   pixel_size_ = {pixel_w, pixel_h};
@@ -122,9 +118,7 @@ rcode PixelGameEngine::Construct(int32_t screen_w, int32_t screen_h, int32_t pix
   return OK;
 }
 
-vi2d PixelGameEngine::GetWindowSize() const {
-  return {screen_size_.x * pixel_size_.x, screen_size_.y * pixel_size_.y};
-}
+vi2d PixelGameEngine::GetWindowSize() const { return {screen_size_.x * pixel_size_.x, screen_size_.y * pixel_size_.y}; }
 
 rcode PixelGameEngine::Start() {
   if (!constructed_) return FAIL;
@@ -239,8 +233,8 @@ bool PixelGameEngine::DrawIsTheEngines() {
 #endif
 }
 
-void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
-                                        const vi2d& size, bool onto_blank, RowCode code) {
+void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos, const vi2d& size,
+                                        bool onto_blank, RowCode code) {
   Sprite& target = *draw_target_;
   const SpanColumns columns = ClipColumns(pos.x, sourcepos.x, size.x, target.width, sprite.width);
   if (columns.x0 >= columns.x1) return;
@@ -256,15 +250,15 @@ void PixelGameEngine::CopyPartialSprite(const vi2d& pos, const Sprite& sprite, c
 
 bool PixelGameEngine::CanCopyRows(const Sprite& sprite) {
   // Not when the application draws its own way, or the sprite is drawn onto itself.
-  return &sprite != draw_target_ && DrawIsTheEngines() &&
-         (pixel_mode_ == Pixel::NORMAL || pixel_mode_ == Pixel::MASK);
+  return &sprite != draw_target_ && DrawIsTheEngines() && (pixel_mode_ == Pixel::NORMAL || pixel_mode_ == Pixel::MASK);
 }
 
-void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
-                                        const vi2d& sourcepos, const vi2d& size, Sprite::Flip flip) {
+void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos, const vi2d& size,
+                                        Sprite::Flip flip) {
   if (!sprite || !draw_target_) return;
   if (flip == Sprite::HORIZ) {
-    if (CanCopyRows(*sprite)) return CopyFlippedSprite(*draw_target_, *sprite, pos, sourcepos, size, pixel_mode_ == Pixel::MASK);
+    if (CanCopyRows(*sprite))
+      return CopyFlippedSprite(*draw_target_, *sprite, pos, sourcepos, size, pixel_mode_ == Pixel::MASK);
     for (int32_t y = 0; y < size.y; ++y)
       for (int32_t x = 0; x < size.x; ++x)
         Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + (size.x - 1 - x), sourcepos.y + y));
@@ -275,12 +269,11 @@ void PixelGameEngine::DrawPartialSprite(const vi2d& pos, const Sprite* sprite,
     return;
   }
   for (int32_t y = 0; y < size.y; ++y)
-    for (int32_t x = 0; x < size.x; ++x)
-      Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));
+    for (int32_t x = 0; x < size.x; ++x) Draw(pos.x + x, pos.y + y, sprite->GetPixel(sourcepos.x + x, sourcepos.y + y));
 }
 
-void PixelGameEngine::ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite,
-                                                const vi2d& sourcepos, const vi2d& size) {
+void PixelGameEngine::ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
+                                                const vi2d& size) {
   if (sprite && draw_target_ && CanCopyRows(*sprite)) {
     CopyPartialSprite(pos, *sprite, sourcepos, size, true);
     return;
@@ -296,10 +289,8 @@ void PixelGameEngine::DrawRowSpans(const Sprite* sprite, int32_t source_y, int32
     for (int32_t y = 0; y < rows; ++y)
       for (const RowSpan& span : spans) {
         const vi2d pos{span.to_x, pos_y + y}, sourcepos{span.from_x, source_y + y}, size{span.width, 1};
-        if (span.clear_first)
-          ClearAndDrawPartialSprite(pos, sprite, sourcepos, size);
-        else
-          DrawPartialSprite(pos, sprite, sourcepos, size);
+        if (span.clear_first) ClearAndDrawPartialSprite(pos, sprite, sourcepos, size);
+        else DrawPartialSprite(pos, sprite, sourcepos, size);
       }
     return;
   }
@@ -315,13 +306,13 @@ void PixelGameEngine::DrawRowSpans(const Sprite* sprite, int32_t source_y, int32
     const int64_t sy = source_y + y;
     const Pixel* from_row = sy >= 0 && sy < sprite->height ? sprite->GetData() + sy * sprite->width : nullptr;
     Pixel* to_row = target.GetData() + (pos_y + y) * target.width;
-    for (size_t i = 0; i < spans.size(); ++i) CopySpanRow(to_row, from_row, columns[i], mask, spans[i].clear_first, code);
+    for (size_t i = 0; i < spans.size(); ++i)
+      CopySpanRow(to_row, from_row, columns[i], mask, spans[i].clear_first, code);
   }
 }
 
-void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size,
-                                              const Sprite* sprite, const vi2d& sourcepos,
-                                              const vi2d& size) {
+void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size, const Sprite* sprite,
+                                              const vi2d& sourcepos, const vi2d& size) {
   if (!sprite || !draw_target_ || dest_size.x <= 0 || dest_size.y <= 0) return;
   // Only the part that lands inside the target is worked out.
   const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
@@ -364,8 +355,7 @@ void PixelGameEngine::DrawString(const vi2d& pos, const std::string& text, Pixel
     const auto& rows = Glyph(c);
     for (int32_t row = 0; row < kGlyphHeight; ++row)
       for (int32_t column = 0; column < kGlyphWidth; ++column)
-        if (rows[row] & (0x10 >> column))
-          FillRect({at.x + column * scale, at.y + row * scale}, {scale, scale}, p);
+        if (rows[row] & (0x10 >> column)) FillRect({at.x + column * scale, at.y + row * scale}, {scale, scale}, p);
     at.x += kGlyphAdvance * scale;
   }
 }

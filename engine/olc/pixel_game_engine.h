@@ -53,9 +53,8 @@ class PixelGameEngine {
   virtual void olc_ConfigureSystem();
 
   // Sets up the screen. FAIL unless all four sizes are greater than 0.
-  rcode Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w, int32_t pixel_h,
-                  bool full_screen = false, bool vsync = false, bool cohesion = false,
-                  bool realwindow = false);
+  rcode Construct(int32_t screen_w, int32_t screen_h, int32_t pixel_w, int32_t pixel_h, bool full_screen = false,
+                  bool vsync = false, bool cohesion = false, bool realwindow = false);
   // Runs the application as described above. FAIL when Construct() has not succeeded, or
   // when a window is required and none can be had; then no hook runs.
   rcode Start();
@@ -83,12 +82,11 @@ class PixelGameEngine {
   // When Draw() is not overridden, whole rows are copied instead, with the same result.
   // With `flip` HORIZ the area is mirrored: the pixel at x from its left edge is drawn at x
   // from its right edge.
-  void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
-                         const vi2d& size, Sprite::Flip flip = Sprite::NONE);
+  void DrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos, const vi2d& size,
+                         Sprite::Flip flip = Sprite::NONE);
   // ClearRect(pos, size, BLANK), then DrawPartialSprite() with the same arguments. When
   // Draw() is not overridden, in one pass over each row.
-  void ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos,
-                                 const vi2d& size);
+  void ClearAndDrawPartialSprite(const vi2d& pos, const Sprite* sprite, const vi2d& sourcepos, const vi2d& size);
   // A run of pixels of a row for DrawRowSpans(): `width` of them, from column `from_x` of the
   // sprite to column `to_x` of the target, drawn as DrawPartialSprite() draws or, with
   // `clear_first`, as ClearAndDrawPartialSprite() does.
@@ -102,13 +100,13 @@ class PixelGameEngine {
   // down, every span in turn, one row high. Narrow spans cost little more than wide ones: each
   // row is worked out once for all of them, and the target and sprite are read row by row
   // rather than span by span. `code` picks the row kernels (olc/pixel_rows.h).
-  void DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows,
-                    std::span<const RowSpan> spans, RowCode code = RowCode::kSimd);
+  void DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows, std::span<const RowSpan> spans,
+                    RowCode code = RowCode::kSimd);
   // Draws the size.x x size.y area of `sprite` at `sourcepos` stretched or shrunk to fill
   // the dest_size area at `pos`, each target pixel taking the nearest source pixel, through
   // Draw().
-  void DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size, const Sprite* sprite,
-                               const vi2d& sourcepos, const vi2d& size);
+  void DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_size, const Sprite* sprite, const vi2d& sourcepos,
+                               const vi2d& size);
   // Fills the size.x x size.y rectangle at `pos`, through Draw().
   void FillRect(const vi2d& pos, const vi2d& size, Pixel p = WHITE);
   // Draws the one-pixel outline of that rectangle, through Draw().
@@ -151,8 +149,8 @@ class PixelGameEngine {
   bool CanCopyRows(const Sprite& sprite);
   // DrawPartialSprite() for a sprite other than the draw target, row by row, under the
   // normal or mask mode; with `onto_blank`, as if the area were cleared to blank first.
-  void CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos,
-                         const vi2d& size, bool onto_blank, RowCode code = RowCode::kSimd);
+  void CopyPartialSprite(const vi2d& pos, const Sprite& sprite, const vi2d& sourcepos, const vi2d& size,
+                         bool onto_blank, RowCode code = RowCode::kSimd);
 
   vi2d screen_size_;
   vi2d pixel_size_;

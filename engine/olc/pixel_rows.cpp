@@ -18,9 +18,7 @@ const char* SimdRowsName() {
 
 namespace {
 
-void FillPortable(Pixel* to, size_t from, size_t count, Pixel p) {
-  std::fill(to + from, to + count, p);
-}
+void FillPortable(Pixel* to, size_t from, size_t count, Pixel p) { std::fill(to + from, to + count, p); }
 
 void MaskPortable(Pixel* to, const Pixel* source, size_t from, size_t count) {
   for (size_t x = from; x < count; ++x)

@@ -26,8 +26,7 @@ void MaskPixels(Pixel* to, const Pixel* from, size_t count, RowCode code = RowCo
 
 // As MaskPixels() onto pixels that were blank: `to` gets the pixel where its alpha is 255
 // and the blank pixel elsewhere, whatever `to` held.
-void MaskPixelsOntoBlank(Pixel* to, const Pixel* from, size_t count,
-                         RowCode code = RowCode::kSimd);
+void MaskPixelsOntoBlank(Pixel* to, const Pixel* from, size_t count, RowCode code = RowCode::kSimd);
 
 }  // namespace olc
 

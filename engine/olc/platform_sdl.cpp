@@ -3,10 +3,10 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -113,8 +113,7 @@ class SdlPlatform final : public Platform {
     const bool answered = OnDisplay([&] {
       if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
       const PixelRect place = PlaceWindow(window_size, WorkArea());
-      window_ = SDL_CreateWindow(title.c_str(), place.pos.x, place.pos.y, place.size.x, place.size.y,
-                                 SDL_WINDOW_SHOWN);
+      window_ = SDL_CreateWindow(title.c_str(), place.pos.x, place.pos.y, place.size.x, place.size.y, SDL_WINDOW_SHOWN);
       if (!window_) {
         SDL_Quit();
         return;
@@ -187,14 +186,11 @@ class SdlPlatform final : public Platform {
   // For X, *x_connection is left open to the server, to be closed once SDL has connected.
   static const char* AnsweringDriver(int* x_connection) {
     const Clock::time_point deadline = Clock::now() + kDisplayTimeout;
-    auto left = [&] {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    };
+    auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (x11 && *x11 && (*x_connection = ConnectToXServer(x11, left())) >= 0) return "x11";
-    if (wayland && *wayland && WaylandServerAnswers(wayland, std::getenv("XDG_RUNTIME_DIR"), left()))
-      return "wayland";
+    if (wayland && *wayland && WaylandServerAnswers(wayland, std::getenv("XDG_RUNTIME_DIR"), left())) return "wayland";
     return nullptr;
   }
 
@@ -258,11 +254,12 @@ class SdlPlatform final : public Platform {
       if (!staging_) return;
       SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
     }
-    SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGBA32, picture.GetData(),
-                      picture.width * 4, format, staging_->pixels, staging_->pitch);
+    SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGBA32, picture.GetData(), picture.width * 4,
+                      format, staging_->pixels, staging_->pitch);
     const PixelRect fitted = FitPicture({picture.width, picture.height}, {surface->w, surface->h});
     SDL_Rect target{fitted.pos.x, fitted.pos.y, fitted.size.x, fitted.size.y};
-    if (fitted.size != vi2d{surface->w, surface->h}) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (fitted.size != vi2d{surface->w, surface->h})
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_BlitScaled(staging_, nullptr, surface, &target);
     SDL_UpdateWindowSurface(window_);
   }

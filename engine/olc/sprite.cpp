@@ -45,9 +45,7 @@ rcode Sprite::LoadFromFile(const std::string& file, ResourcePack* pack) {
   return loader ? loader->LoadImageResource(this, file, pack) : FAIL;
 }
 
-rcode Sprite::SaveToFile(const std::string& file) {
-  return loader ? loader->SaveImageResource(this, file) : FAIL;
-}
+rcode Sprite::SaveToFile(const std::string& file) { return loader ? loader->SaveImageResource(this, file) : FAIL; }
 
 Pixel Sprite::GetPixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return BLANK;

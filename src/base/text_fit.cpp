@@ -40,7 +40,6 @@ std::string WithHint(const std::string& line, const std::string& hint, size_t co
   return FitColumns(line, columns) + "\n" + kIndent + hint;
 }
 
-
 std::string Grouped(uint64_t number) {
   const std::string digits = std::to_string(number);
   std::string grouped;
@@ -54,4 +53,3 @@ std::string Grouped(uint64_t number) {
 std::string Plural(uint64_t count, const std::string& one, const std::string& many) {
   return Grouped(count) + " " + (count == 1 ? one : many);
 }
-

@@ -37,14 +37,9 @@ std::optional<int> ApplyOption(const OptionSpec& option, const std::string& valu
     return -1;
   }
   switch (option.end) {
-    case OptionEnd::kHelp:
-      std::cout << HelpText() << std::flush;
-      return 0;
-    case OptionEnd::kVersion:
-      std::cout << VersionText() << std::flush;
-      return 0;
-    case OptionEnd::kNone:
-      break;
+    case OptionEnd::kHelp: std::cout << HelpText() << std::flush; return 0;
+    case OptionEnd::kVersion: std::cout << VersionText() << std::flush; return 0;
+    case OptionEnd::kNone: break;
   }
   return std::nullopt;
 }
@@ -119,7 +114,7 @@ bool CheckFrameWidth(const RunOptions& options, const std::string& size, std::st
   const bool frames = !options.layout.frames.empty(), mirror = options.layout.mirrorOf != LayoutChoice().mirrorOf;
   if (frameWidth >= 1 || !(columns || options.frameData || options.checkGrid || frames || mirror)) return true;
   *err = "frame width in size " + QuotedName(size) + " must be at least 1 for " +
-         (columns         ? "--columns"
+         (columns             ? "--columns"
           : options.frameData ? "--data"
           : options.checkGrid ? "--check"
           : frames            ? "--frames"

@@ -9,8 +9,7 @@
 #include "files/quoted_name.h"
 #include "files/system_reason.h"
 
-std::optional<std::string> ReadNameList(const std::string& list, bool null_separated,
-                                        std::vector<std::string>* names) {
+std::optional<std::string> ReadNameList(const std::string& list, bool null_separated, std::vector<std::string>* names) {
   const bool standardInput = list == "-";
   FileDescriptor opened;
   if (!standardInput) opened = FileDescriptor(open(list.c_str(), O_RDONLY | O_CLOEXEC));

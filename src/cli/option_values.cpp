@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -43,8 +42,7 @@ std::optional<int32_t> ReadDecimal(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(begin, &end, 10);
-  if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-    return std::nullopt;
+  if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return int32_t(value);
 }
 
@@ -151,8 +149,8 @@ bool ReadBlockNames(const std::string& names, RunOptions* options, std::string* 
     valid = valid && !item.empty() && std::find(list.begin(), list.end(), item) == list.end();
     // --split and --data put the names into file names, which must stay beside the sheet.
     if (item.find('/') != std::string::npos || item == "." || item == "..") {
-      *err = "block name " + QuotedName(item) + " for --blocks cannot hold '/' or be '.' or '..': " +
-             "block names become parts of file names";
+      *err = "block name " + QuotedName(item) +
+             " for --blocks cannot hold '/' or be '.' or '..': " + "block names become parts of file names";
       return false;
     }
     list.push_back(std::move(item));
@@ -198,7 +196,8 @@ bool ReadOnlyBlocks(const std::string& list, RunOptions* options, std::string* e
   std::vector<BlockPick> picks;
   for (const std::string& item : items ? *items : std::vector<std::string>{}) {
     const std::optional<int32_t> number = ReadCount(item, kMostFrames);
-    const std::optional<int32_t> tail = item.rfind("tail", 0) == 0 ? ReadCount(item.substr(4), kMostFrames) : std::nullopt;
+    const std::optional<int32_t> tail =
+        item.rfind("tail", 0) == 0 ? ReadCount(item.substr(4), kMostFrames) : std::nullopt;
     if ((number && *number == 0) || (tail && *tail == 0)) {
       picks.clear();
       break;
@@ -238,7 +237,8 @@ bool ReadFrameList(const std::string& list, RunOptions* options, std::string* er
   for (const std::string& item : items ? *items : std::vector<std::string>{}) {
     const size_t dash = item.find('-');
     const std::optional<int32_t> first = ReadCount(item.substr(0, dash), kMostFrames);
-    const std::optional<int32_t> last = dash == std::string::npos ? first : ReadCount(item.substr(dash + 1), kMostFrames);
+    const std::optional<int32_t> last =
+        dash == std::string::npos ? first : ReadCount(item.substr(dash + 1), kMostFrames);
     if (!first || !last || std::abs(*last - *first) + frames.size() >= size_t(kMostFrames)) {
       valid = false;
       break;
@@ -300,4 +300,3 @@ std::optional<uint64_t> ReadMemorySize(const std::string& text) {
   }
   return std::nullopt;
 }
-

@@ -6,10 +6,10 @@
 #include <iostream>
 #include <map>
 
-#include "sheet/run_config.h"
 #include "files/folder_walk.h"
 #include "files/output_name.h"
 #include "files/quoted_name.h"
+#include "sheet/run_config.h"
 
 namespace {
 

@@ -32,8 +32,8 @@ std::string OutputRecipe(const RunOptions& options) {
   std::string recipe = VersionText();
   const SheetGeometry& geometry = options.geometry;
   for (const int32_t offset : geometry.rowOffsets) recipe += std::to_string(offset) + ',';
-  recipe += std::to_string(geometry.frameWidth) + 'x' + std::to_string(geometry.frameHeight) + ' ' +
-            options.outputOrder;
+  recipe +=
+      std::to_string(geometry.frameWidth) + 'x' + std::to_string(geometry.frameHeight) + ' ' + options.outputOrder;
   recipe += geometry.axis == BlockAxis::kColumns ? " columns" : " rows";
   for (const bool flag : {options.copyAlpha, options.keepTail, options.compactOutput, options.frameData})
     recipe += flag ? " 1" : " 0";
@@ -77,7 +77,8 @@ bool OutputsClearOfRecord(const RunOptions& options) {
 size_t LeaveOutUpToDate(const UpdateRecord& record, const std::string& recipe, RunOptions* options) {
   std::vector<SheetJob>& jobs = options->sheetJobs;
   std::vector<bool> upToDate(jobs.size());
-  for (size_t i = 0; i < jobs.size(); ++i) upToDate[i] = UpToDate(record, recipe, *options, jobs[i].input, jobs[i].output);
+  for (size_t i = 0; i < jobs.size(); ++i)
+    upToDate[i] = UpToDate(record, recipe, *options, jobs[i].input, jobs[i].output);
   if (options->frameData) KeepGroupsWhole(record, *options, &upToDate);
   size_t kept = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {

@@ -254,16 +254,16 @@ std::vector<unsigned char> WithoutProfile(const std::vector<unsigned char>& chun
   std::vector<unsigned char> kept;
   for (size_t at = 0; at + kChunkFrameBytes <= chunks.size();) {
     size_t end = std::min(at + kChunkFrameBytes + ReadBigEndian(&chunks[at]), chunks.size());
-    if (std::memcmp(&chunks[at + 4], "iCCP", 4) != 0) kept.insert(kept.end(), chunks.begin() + std::ptrdiff_t(at),
-                                                                 chunks.begin() + std::ptrdiff_t(end));
+    if (std::memcmp(&chunks[at + 4], "iCCP", 4) != 0)
+      kept.insert(kept.end(), chunks.begin() + std::ptrdiff_t(at), chunks.begin() + std::ptrdiff_t(end));
     at = end;
   }
   return kept;
 }
 
 std::vector<unsigned char> AssemblePng(uint32_t width, uint32_t height, const PngFormat& format,
-                                       const std::vector<unsigned char>& chunks,
-                                       const std::vector<uint32_t>& palette, const Bytes& deflated) {
+                                       const std::vector<unsigned char>& chunks, const std::vector<uint32_t>& palette,
+                                       const Bytes& deflated) {
   std::vector<unsigned char> png(kPngSignature, kPngSignature + sizeof kPngSignature);
   png.reserve(png.size() + 25 + chunks.size() + 12 + 4 * 256 + deflated.size + 24);
   const auto header = ImageHeader(width, height, format.bitDepth, int(format.type));
@@ -305,8 +305,7 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
     profile = ProfileSpace::kNone;
   }
   const std::vector<PngFormat> formats = CandidateFormats(census, profile, pixelCount);
-  const std::vector<uint32_t> palette =
-      census.PaletteFits() ? PaletteOrder(census.Colours()) : std::vector<uint32_t>{};
+  const std::vector<uint32_t> palette = census.PaletteFits() ? PaletteOrder(census.Colours()) : std::vector<uint32_t>{};
 
   std::vector<PackedImage> packed;
   for (const PngFormat& format : formats) packed.push_back(Pack(rgba, width, height, format, palette));

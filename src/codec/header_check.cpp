@@ -36,9 +36,7 @@ constexpr uint64_t kMaxFileOverhead = uint64_t(16) << 20;
 
 }  // namespace
 
-uint64_t MaxFileBytes(uint64_t pixels) {
-  return std::min<uint64_t>(pixels * 9 + kMaxFileOverhead, uint64_t(INT_MAX));
-}
+uint64_t MaxFileBytes(uint64_t pixels) { return std::min<uint64_t>(pixels * 9 + kMaxFileOverhead, uint64_t(INT_MAX)); }
 
 std::optional<Failure> CheckHeader(const unsigned char* data, size_t size, uint64_t whole_size, bool whole,
                                    StbHeader* header, bool* unsure) {
@@ -50,14 +48,12 @@ std::optional<Failure> CheckHeader(const unsigned char* data, size_t size, uint6
   };
   if (size == 0) return unreadable();
   // Even reading the header of these would go wrong in stb.
-  if ((LooksLikeJpeg(data, size) && !JpegTablesSound(data, size)) || !PnmNumbersFit(data, size))
-    return unreadable();
+  if ((LooksLikeJpeg(data, size) && !JpegTablesSound(data, size)) || !PnmNumbersFit(data, size)) return unreadable();
   if (!ReadStbHeader(data, int(std::min(size, size_t(INT_MAX))), header)) {
     // stb refuses some headers for their size alone (a PNG over 2^30 bytes of pixels).
     const char* why = stbi_failure_reason();
     if (why && std::strcmp(why, "too large") == 0)
-      return header->width > 0 && header->height > 0 ? TooLarge(header->width, header->height)
-                                                     : TooLargeToLoad();
+      return header->width > 0 && header->height > 0 ? TooLarge(header->width, header->height) : TooLargeToLoad();
     // Every decoder knows its format from the first few bytes.
     return header->recognised ? unreadable() : NotAnImage();
   }

@@ -23,7 +23,7 @@ uint64_t MaxFileBytes(uint64_t pixels);
 // image, or announcing an image too large, or one the file is too small or too large for.
 // Otherwise *header holds the image's size, unless *unsure is set: the bytes at hand do not
 // settle it (never when `whole`, when `unsure` may be null).
-[[nodiscard]] std::optional<Failure> CheckHeader(const unsigned char* data, size_t size, uint64_t whole_size, bool whole,
-                                   StbHeader* header, bool* unsure);
+[[nodiscard]] std::optional<Failure> CheckHeader(const unsigned char* data, size_t size, uint64_t whole_size,
+                                                 bool whole, StbHeader* header, bool* unsure);
 
 #endif  // TESSAROW_HEADER_CHECK_H

@@ -16,8 +16,7 @@ olc::rcode CodeOf(const std::optional<Failure>& failure) {
 
 }  // namespace
 
-olc::rcode olc::ImageLoader_STB::LoadImageResource(olc::Sprite* spr, const std::string& file,
-                                                   olc::ResourcePack*) {
+olc::rcode olc::ImageLoader_STB::LoadImageResource(olc::Sprite* spr, const std::string& file, olc::ResourcePack*) {
   return CodeOf(LoadSheet(file, spr));
 }
 

@@ -14,14 +14,16 @@
 namespace {
 
 constexpr uint32_t ChunkType(const char (&name)[5]) {
-  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
-         uint32_t(uint8_t(name[2])) << 8 | uint32_t(uint8_t(name[3]));
+  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
+         uint32_t(uint8_t(name[3]));
 }
 
-uint32_t Be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Be32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 constexpr unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr size_t kFrameBytes = 12;  // length, type and CRC around a chunk's data
+constexpr size_t kFrameBytes = 12;                // length, type and CRC around a chunk's data
 constexpr uint32_t kMaxSide = uint32_t(1) << 24;  // stb's largest width or height
 // A chunk type whose first letter is lower case may be skipped by a reader that does not
 // know it; any other must be understood.
@@ -108,8 +110,7 @@ bool ReadChunks(const unsigned char* file, size_t size, PngLayout* png) {
           if (png->channels % 2 == 0 || length != png->channels * 2) return false;
           png->hasKey = true;
           // Only the low byte of each 16-bit sample counts, times the grey scale, in 8 bits.
-          for (unsigned k = 0; k < png->channels; ++k)
-            png->key[k] = uint8_t(body[2 * k + 1] * GreyScale(png->depth));
+          for (unsigned k = 0; k < png->channels; ++k) png->key[k] = uint8_t(body[2 * k + 1] * GreyScale(png->depth));
         }
         break;
       case ChunkType("IDAT"):
@@ -207,8 +208,7 @@ void Unfilter(unsigned filter, unsigned char* cur, const unsigned char* prior, s
     case 4:
       if (prior) {
         for (size_t i = 0; i < Bpp && i < n; ++i) cur[i] = uint8_t(cur[i] + prior[i]);
-        for (size_t i = Bpp; i < n; ++i)
-          cur[i] = uint8_t(cur[i] + Paeth(cur[i - Bpp], prior[i], prior[i - Bpp]));
+        for (size_t i = Bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + Paeth(cur[i - Bpp], prior[i], prior[i - Bpp]));
       } else {
         for (size_t i = Bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - Bpp]);
       }
@@ -337,8 +337,8 @@ bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr) {
   if (!decompressor) return kLeftToStb;
   size_t consumed = 0, inflated = 0;
   // The zlib header is checked above and its Adler-32 is not, as stb does not check it.
-  const libdeflate_result inflate = libdeflate_deflate_decompress_ex(
-      decompressor.get(), z + 2, png.dataBytes - 2, raw, imageBytes, &consumed, &inflated);
+  const libdeflate_result inflate = libdeflate_deflate_decompress_ex(decompressor.get(), z + 2, png.dataBytes - 2, raw,
+                                                                     imageBytes, &consumed, &inflated);
   // Data that inflates to more or less than the image's rows is stb's to refuse (more does
   // not fit: the inflate stops there). So is a stream that ends within two bytes of the
   // data's end (where the Adler-32 would be), on which stb gives up.

@@ -187,8 +187,7 @@ void FilterRow(const uint8_t* row, const uint8_t* prior, size_t bytes, uint8_t* 
 
 // Each filter is a loop of its own over the row, with the first pixel's bytes (which have
 // nothing to their left) apart, so that the compiler can vectorise it.
-void ApplyFilter(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t size, size_t bpp,
-                 uint8_t* out) {
+void ApplyFilter(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t size, size_t bpp, uint8_t* out) {
   const size_t head = std::min(bpp, size);
   switch (filter) {
     case PngFilter::kNone: std::memcpy(out, row, size); break;

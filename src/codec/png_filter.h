@@ -12,8 +12,7 @@ enum class PngFilter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPa
 // Writes the `size` bytes of `row`, whose pixels are `bpp` bytes apart (1 for depths below
 // 8 bits), filtered with `filter`, to `out`, without the filter type byte. `previous` is the
 // row above, all zeros for the first row, as decoders read it.
-void ApplyFilter(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t size, size_t bpp,
-                 uint8_t* out);
+void ApplyFilter(PngFilter filter, const uint8_t* row, const uint8_t* previous, size_t size, size_t bpp, uint8_t* out);
 
 enum class FilterCode {
   kSimd,      // SSE2 where the compiler targets it (every x86-64 build), else the portable code

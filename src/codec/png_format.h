@@ -18,8 +18,7 @@ uint32_t ReadBigEndian(const unsigned char* at);
 unsigned char* PutBigEndian(unsigned char* at, uint32_t value);
 
 // The data of an IHDR chunk: deflate, adaptive filters, not interlaced.
-std::array<unsigned char, kImageHeaderBytes> ImageHeader(uint32_t width, uint32_t height, int bitDepth,
-                                                         int colourType);
+std::array<unsigned char, kImageHeaderBytes> ImageHeader(uint32_t width, uint32_t height, int bitDepth, int colourType);
 
 // Writes the chunk (length, `type`, `size` bytes of data, CRC-32 of type and data) at `at`
 // and returns the byte after it. `data` may already be in place at `at` + 8.

@@ -80,7 +80,8 @@ class FilteredRows {
   // The Adler-32 of all filtered rows, once every piece has been awaited.
   uint32_t Adler() const {
     uint32_t adler = adlers_[0];
-    for (size_t piece = 1; piece < pieces_; ++piece) adler = Adler32Combine(adler, adlers_[piece], EndOf(piece) - StartOf(piece));
+    for (size_t piece = 1; piece < pieces_; ++piece)
+      adler = Adler32Combine(adler, adlers_[piece], EndOf(piece) - StartOf(piece));
     return adler;
   }
 
@@ -118,7 +119,8 @@ class FilteredRows {
  private:
   void Filter(size_t piece) {
     uint8_t* out = SlotOf(piece);
-    for (size_t y = piece * rowsPerPiece_, end = std::min(height_, y + rowsPerPiece_); y < end; ++y, out += rowBytes_ + 1)
+    for (size_t y = piece * rowsPerPiece_, end = std::min(height_, y + rowsPerPiece_); y < end;
+         ++y, out += rowBytes_ + 1)
       FilterRow(rgba_ + y * rowBytes_, y ? rgba_ + (y - 1) * rowBytes_ : zeroRow_.get(), rowBytes_, out, code_);
     const size_t bytes = EndOf(piece) - StartOf(piece);
     adlers_[piece] = Adler32(SlotOf(piece), bytes);
@@ -178,7 +180,8 @@ std::vector<unsigned char> EncodeRgbaPng(const unsigned char* rgba, int width, i
       std::unique_ptr<uint8_t[]> row(new uint8_t[rowBytes + 1]);
       const std::unique_ptr<uint8_t[]> zeroRow(new uint8_t[rowBytes]());
       for (size_t y = 0; y < size_t(height); ++y) {
-        FilterRow(rgba + y * rowBytes, y ? rgba + (y - 1) * rowBytes : zeroRow.get(), rowBytes, row.get(), options.filterCode);
+        FilterRow(rgba + y * rowBytes, y ? rgba + (y - 1) * rowBytes : zeroRow.get(), rowBytes, row.get(),
+                  options.filterCode);
         zlib.Store(row.get(), rowBytes + 1);
       }
     }

@@ -47,13 +47,11 @@ std::optional<PsdAlpha> SeparatePsdAlpha(const unsigned char* data, size_t size)
   const unsigned channels = in.Be16();
   const uint32_t h = in.Be32(), w = in.Be32();
   const unsigned depth = in.Be16();
-  if (channels < 4 || channels > 16 || (depth != 8 && depth != 16) || in.Be16() != kRgbMode)
-    return std::nullopt;
+  if (channels < 4 || channels > 16 || (depth != 8 && depth != 16) || in.Be16() != kRgbMode) return std::nullopt;
   for (int section = 0; section < 3; ++section) in.Skip(in.Be32());
   const unsigned compression = in.Be16();
   // Sizes past these are refused by stb before any pixel is read.
-  if (compression > 1 || h > (1u << 24) || w > (1u << 24) || uint64_t(w) * h * 4 > INT_MAX)
-    return std::nullopt;
+  if (compression > 1 || h > (1u << 24) || w > (1u << 24) || uint64_t(w) * h * 4 > INT_MAX) return std::nullopt;
   const size_t pixels = size_t(w) * h;
 
   PsdAlpha split{std::vector<unsigned char>(data, data + size), std::vector<unsigned char>(pixels)};

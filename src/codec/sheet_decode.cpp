@@ -53,8 +53,7 @@ std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprit
   StbHeader header;
   if (std::optional<Failure> refused = CheckHeader(data, size, size, true, &header, nullptr))
     return Emptied(spr, std::move(*refused));
-  if (header.format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size))
-    return Emptied(spr, NotAnImage());
+  if (header.format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size)) return Emptied(spr, NotAnImage());
   if (plain_png && header.format == StbHeader::Format::kPng) {
     if (DecodePlainPng(data, size, spr)) {
       if (spr->width == header.width && spr->height == header.height) return std::nullopt;
@@ -76,15 +75,13 @@ std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprit
   // each sample's low byte, and widening them to four channels overruns its buffer. Those
   // files are read with the file's own channels and 16 bits; a sample's first byte in
   // memory is its high byte in the file.
-  const bool deepPnm =
-      header.format == StbHeader::Format::kPnm && stbi_is_16_bit_from_memory(data, int(size));
+  const bool deepPnm = header.format == StbHeader::Format::kPnm && stbi_is_16_bit_from_memory(data, int(size));
   int w = 0, h = 0, channels = 0;
   std::unique_ptr<unsigned char, StbFree> pixels;
   ClearStbFailureReason();
   const InflateLimit inflateLimit(decoded, size);
   if (deepPnm) {
-    pixels.reset(reinterpret_cast<unsigned char*>(
-        stbi_load_16_from_memory(data, int(size), &w, &h, &channels, 0)));
+    pixels.reset(reinterpret_cast<unsigned char*>(stbi_load_16_from_memory(data, int(size), &w, &h, &channels, 0)));
     if (pixels && channels >= 1 && channels <= 4 && w == header.width && h == header.height)
       for (size_t i = 0, n = size_t(w) * size_t(h) * size_t(channels); i < n; ++i)
         pixels.get()[i] = pixels.get()[2 * i];
@@ -121,8 +118,7 @@ std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprit
       else std::copy(rgba, rgba + w, row);
       continue;
     }
-    for (size_t x = 0; x < size_t(w); ++x, in += channels)
-      row[mirrored ? size_t(w) - 1 - x : x] = ToRgba(in, channels);
+    for (size_t x = 0; x < size_t(w); ++x, in += channels) row[mirrored ? size_t(w) - 1 - x : x] = ToRgba(in, channels);
   }
   spr->width = w;
   spr->height = h;

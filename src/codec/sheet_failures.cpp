@@ -4,9 +4,7 @@
 
 namespace {
 
-std::string Pixels(int width, int height) {
-  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
-}
+std::string Pixels(int width, int height) { return std::to_string(width) + " x " + std::to_string(height) + " pixels"; }
 
 }  // namespace
 

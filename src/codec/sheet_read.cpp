@@ -44,8 +44,7 @@ namespace {
 
 // Reads from `fd` into bytes[*filled...] until the buffer is full or the file ends. With
 // `wait`, each read waits for input first.
-std::optional<Failure> ReadInto(int fd, bool wait, std::vector<unsigned char>* bytes, size_t* filled,
-                                bool* ended) {
+std::optional<Failure> ReadInto(int fd, bool wait, std::vector<unsigned char>* bytes, size_t* filled, bool* ended) {
   while (*filled < bytes->size()) {
     if (wait && !WaitForInput(fd)) return SystemFailure(errno);
     ssize_t got = read(fd, bytes->data() + *filled, bytes->size() - *filled);

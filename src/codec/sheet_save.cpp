@@ -11,8 +11,8 @@
 #include "stb_image_write.h"
 
 // Defined by stb_image_write's implementation, but not declared in its header.
-extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes,
-                                               int x, int y, int n, int* out_len);
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
+                                                int* out_len);
 
 namespace {
 

@@ -26,13 +26,14 @@ std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, in
 // replaced inside that open folder; with `written`, *written is the file made. All three as
 // ReplaceFile takes them.
 [[nodiscard]] std::optional<Failure> SaveSheet(const olc::Sprite& sprite, const std::string& file,
-                                 const FileIdentity* unchanged = nullptr, int folder = -1,
-                                 FileIdentity* written = nullptr);
+                                               const FileIdentity* unchanged = nullptr, int folder = -1,
+                                               FileIdentity* written = nullptr);
 
 // SaveSheet with the compact encoder's smallest PNG of `sprite`, with `chunks` after the
 // header; one large image uses up to `threads` threads.
-[[nodiscard]] std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks, const std::string& file,
-                                      unsigned threads, const FileIdentity* unchanged = nullptr, int folder = -1,
-                                      FileIdentity* written = nullptr);
+[[nodiscard]] std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks,
+                                                    const std::string& file, unsigned threads,
+                                                    const FileIdentity* unchanged = nullptr, int folder = -1,
+                                                    FileIdentity* written = nullptr);
 
 #endif  // TESSAROW_SHEET_SAVE_H

@@ -13,7 +13,7 @@ constexpr unsigned char kMarker = 0xFF;
 constexpr unsigned char kStartOfImage = 0xD8;
 constexpr unsigned char kEndOfImage = 0xD9;
 constexpr unsigned char kHuffmanTables = 0xC4;
-constexpr unsigned char kBaselineFrame = 0xC0;     // stb reads C0, C1 and C2 frames only
+constexpr unsigned char kBaselineFrame = 0xC0;  // stb reads C0, C1 and C2 frames only
 constexpr unsigned char kProgressiveFrame = 0xC2;
 constexpr unsigned char kStartOfScan = 0xDA;
 constexpr int kMaxCodes = 256;
@@ -92,16 +92,14 @@ bool JpegTablesSound(const unsigned char* data, size_t size) {
     unsigned char marker = data[m];
     pos = m + 1;
     // Inside entropy-coded data, 0xFF 0x00 is a data byte and restarts carry no segment.
-    if (marker == 0x00 || IsRestart(marker) || marker == 0x01 || marker == kStartOfImage ||
-        marker == kEndOfImage)
+    if (marker == 0x00 || IsRestart(marker) || marker == 0x01 || marker == kStartOfImage || marker == kEndOfImage)
       continue;
     if (marker == kHuffmanTables && !TablesFit(data, size, pos, defined)) return false;
     if (marker >= kBaselineFrame && marker <= kProgressiveFrame) {
       progressive = marker == kProgressiveFrame;
       frameSeen = true;
     }
-    if (marker == kStartOfScan && frameSeen &&
-        !ScanTablesDefined(data, size, pos + 2, progressive, defined))
+    if (marker == kStartOfScan && frameSeen && !ScanTablesDefined(data, size, pos + 2, progressive, defined))
       return false;
     if (pos + 2 > size) break;
     size_t length = size_t(data[pos] << 8 | data[pos + 1]);

@@ -10,8 +10,14 @@ class StbReader {
  public:
   StbReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
   unsigned Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  unsigned Be16() { unsigned high = Byte(); return high << 8 | Byte(); }
-  uint32_t Be32() { uint32_t high = Be16(); return high << 16 | Be16(); }
+  unsigned Be16() {
+    unsigned high = Byte();
+    return high << 8 | Byte();
+  }
+  uint32_t Be32() {
+    uint32_t high = Be16();
+    return high << 16 | Be16();
+  }
   // stb's skip: a count that is negative as an int jumps to the end.
   void Skip(uint32_t count) {
     if (int32_t(count) < 0) pos_ = size_;

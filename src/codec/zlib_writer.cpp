@@ -25,12 +25,12 @@ constexpr uint32_t kAdlerModulus = 65521;
 // Bytes that can be summed before Adler-32's sums must be reduced to stay in 32 bits.
 constexpr size_t kAdlerBlock = 5552;
 
-constexpr uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+constexpr uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,  27,
                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 259};
 constexpr uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
-                                      49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+constexpr uint16_t kDistanceBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,   33,
+                                      49,   65,   97,   129,  193,  257,   385,   513,   769,  1025, 1537,
                                       2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32768};
 constexpr uint8_t kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -154,8 +154,8 @@ ZlibWriter::ZlibWriter(size_t size, uint8_t* out)
       next_(out),
       buckets_(new uint32_t[kBuckets * kBucketCapacity]),
       bucketSizes_(new uint8_t[kBuckets]()) {
-  *next_++ = 0x78;  // deflate, 32 KiB window
-  *next_++ = 0x5e;  // and the level stb names
+  *next_++ = 0x78;         // deflate, 32 KiB window
+  *next_++ = 0x5e;         // and the level stb names
   PutBits(1 | 1 << 1, 3);  // the last block, fixed Huffman codes
 }
 
@@ -233,7 +233,8 @@ uint32_t Adler32Combine(uint32_t first, uint32_t second, size_t secondSize) {
 
 void ZlibWriter::Compress(const uint8_t* window, size_t start, size_t ready) {
   static_assert(kZlibKeep == kMaxDistance + kLookahead);
-  if (ready > kLookahead) Run(window, uint32_t(start), std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
+  if (ready > kLookahead)
+    Run(window, uint32_t(start), std::min(uint32_t(ready) - kLookahead, size_ > 3 ? size_ - 3 : 0));
 }
 
 // One step per position up to `end`: a literal, or a match that jumps ahead. Only the
@@ -252,7 +253,8 @@ void ZlibWriter::Run(const uint8_t* window, uint32_t start, uint32_t end) {
     const uint32_t hash = nextSearched ? nextHash : Hash(here);
     uint32_t* bucket = buckets + hash * kBucketCapacity;
     unsigned entries = bucketSizes[hash];
-    Match match = nextSearched ? next : LongestMatch(here, bucket, entries, i, std::min(kMaxMatch, size_ - i), kMinMatch);
+    Match match =
+        nextSearched ? next : LongestMatch(here, bucket, entries, i, std::min(kMaxMatch, size_ - i), kMinMatch);
     nextSearched = false;
     if (entries == kBucketCapacity) {
       std::memmove(bucket, bucket + kKeptOnHalving, kKeptOnHalving * sizeof *bucket);
@@ -278,8 +280,7 @@ void ZlibWriter::Run(const uint8_t* window, uint32_t start, uint32_t end) {
     if (match.found) {
       const uint32_t distance = i - match.at;
       const Code& length = kTables.length[match.length];
-      const unsigned symbol =
-          kTables.distanceSymbol[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
+      const unsigned symbol = kTables.distanceSymbol[distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7)];
       const Code& code = kTables.distance[symbol];
       const uint64_t distanceBits = code.bits | (distance - kDistanceBase[symbol]) << 5;
       PutBits(length.bits | distanceBits << length.count, length.count + code.count);

@@ -45,7 +45,6 @@ std::optional<Failure> DataFileRefusal(const std::string& path, int dir) {
   if (!S_ISREG(entry.st_mode)) return std::nullopt;  // refused as the sheets' outputs are
   FileDescriptor file(openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return CannotLookAt(errno);
-  if (!HoldsDataFileMark(file.get(), entry.st_size))
-    return Failure("was not written by tessarow, and is kept");
+  if (!HoldsDataFileMark(file.get(), entry.st_size)) return Failure("was not written by tessarow, and is kept");
   return std::nullopt;
 }

@@ -1,8 +1,6 @@
 #include "files/file_identity.h"
 
-FileIdentity IdentityOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
-}
+FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
 
 std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
   struct stat info;
@@ -10,9 +8,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::string& path) {
   return IdentityOf(info);
 }
 
-bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
 
 std::string FileText(const FileIdentity& file) {
   return std::to_string(file.device) + ":" + std::to_string(file.inode);

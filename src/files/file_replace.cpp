@@ -223,8 +223,8 @@ std::optional<Failure> ReplaceEntry(int dir, const std::string& name, const std:
   const bool syncNow = exists || !syncs;
   struct stat made;
   bool ok = WriteAll(fd.get(), data, size) && fchmod(fd.get(), mode) == 0 &&
-            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) &&
-            (!syncNow || fsync(fd.get()) == 0) && fstat(fd.get(), &made) == 0;
+            (!exists || CopyAttributes(EntryPath(dir, name, path), fd.get())) && (!syncNow || fsync(fd.get()) == 0) &&
+            fstat(fd.get(), &made) == 0;
   int saved = errno;
   if (!fd.Close() && ok) {
     ok = false;

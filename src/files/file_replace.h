@@ -33,8 +33,8 @@
 // again, so a folder on it swapped for a link meanwhile changes nothing, and a link in place
 // of the file is never followed but refused.
 [[nodiscard]] std::optional<Failure> ReplaceFile(const std::string& path, const unsigned char* data, size_t size,
-                                   const FileIdentity* unchanged = nullptr, int folder = -1,
-                                   FileIdentity* written = nullptr);
+                                                 const FileIdentity* unchanged = nullptr, int folder = -1,
+                                                 FileIdentity* written = nullptr);
 
 // While one exists, ReplaceFile leaves the syncs it can to it, to be made once each by
 // Sync() or at its end, however many files were written:

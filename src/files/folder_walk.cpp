@@ -31,8 +31,8 @@ namespace {
 // `folder` + `relative`, and, through recursion, of the folders below it. Each folder is
 // opened relative to its parent, so that a tree deeper than the system's path limit is
 // walked to its end; `flags` are how it is opened.
-void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder,
-          const std::string& relative, std::vector<std::string>* found, std::vector<Failure>* failures) {
+void Walk(int parent, const std::string& folder_name, int flags, const std::string& folder, const std::string& relative,
+          std::vector<std::string>* found, std::vector<Failure>* failures) {
   FileDescriptor fd(openat(parent, folder_name.c_str(), flags));
   // The listing has a descriptor of its own, closed before the walk goes deeper, so that a
   // deep tree holds one descriptor per level and no listing buffers.

@@ -35,10 +35,12 @@ bool WaitForInput(int fd) {
 
 void StopInputWaits() {
   const uint64_t one = 1;
-  if (StopEvent() >= 0) [[maybe_unused]] ssize_t written = write(StopEvent(), &one, sizeof one);
+  if (StopEvent() >= 0) [[maybe_unused]]
+    ssize_t written = write(StopEvent(), &one, sizeof one);
 }
 
 void ResumeInputWaits() {
   uint64_t count = 0;
-  if (StopEvent() >= 0) [[maybe_unused]] ssize_t got = read(StopEvent(), &count, sizeof count);
+  if (StopEvent() >= 0) [[maybe_unused]]
+    ssize_t got = read(StopEvent(), &count, sizeof count);
 }

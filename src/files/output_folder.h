@@ -24,6 +24,6 @@ std::optional<Failure> OpenChosenFolder(const std::string& dir, bool make, FileD
 // choice and may be a link. The failure's reason names the folder ("cannot make folder
 // 'out/pack': permission denied"); *folder is then left as it was.
 [[nodiscard]] std::optional<Failure> OpenOutputFolder(const std::string& output_dir, const std::string& output_file,
-                                        FileDescriptor* folder);
+                                                      FileDescriptor* folder);
 
 #endif  // TESSAROW_OUTPUT_FOLDER_H

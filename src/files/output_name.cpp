@@ -46,8 +46,7 @@ std::string OutputPath(const std::string& output_dir, const std::string& sheet_f
   return name.empty() ? name : JoinPath(output_dir, name);
 }
 
-std::string FoundOutputPath(const std::string& output_dir, const std::string& folder,
-                            const std::string& relative) {
+std::string FoundOutputPath(const std::string& output_dir, const std::string& folder, const std::string& relative) {
   if (output_dir.empty()) return JoinPath(folder, relative);
   return JoinPath(JoinPath(output_dir, NameInsideFolder(folder)), relative);
 }

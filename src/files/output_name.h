@@ -26,8 +26,7 @@ std::string OutputPath(const std::string& output_dir, const std::string& sheet_f
 // Where the sheet `relative` found under the folder `folder` is written: in place when
 // `output_dir` is empty, else at the same place in a copy of the tree inside `output_dir`,
 // the folder kept as NameInsideFolder keeps it.
-std::string FoundOutputPath(const std::string& output_dir, const std::string& folder,
-                            const std::string& relative);
+std::string FoundOutputPath(const std::string& output_dir, const std::string& folder, const std::string& relative);
 
 // One name for the file that writing `path` replaces, the same for every path that leads
 // to it ("a.png", "./a.png", a symbolic link to it, even one whose file does not exist yet,

@@ -7,11 +7,11 @@
 #include "codec/sheet_decode.h"
 #include "codec/sheet_read.h"
 #include "pass/stack_pass.h"
-#include "system/memory_limits.h"
-#include "view/pass_preview.h"
+#include "pass/streamed_pass.h"
 #include "sheet/reorder_sheet.h"
 #include "sheet/run_config.h"
-#include "pass/streamed_pass.h"
+#include "system/memory_limits.h"
+#include "view/pass_preview.h"
 
 Example::Example(RunOptions options) : options_(std::move(options)) { sAppName = "Example"; }
 
@@ -40,7 +40,8 @@ olc::Sprite Example::ReorderedInput(size_t i) {
   // Only a regular file is read again: a pipe was emptied by the pass and would never end.
   SheetRead read;
   olc::Sprite sheet;
-  if (read.Start(options_.sheetJobs[i].input, true) || read.Finish() || DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
+  if (read.Start(options_.sheetJobs[i].input, true) || read.Finish() ||
+      DecodeSheet(read.bytes().data(), read.bytes().size(), &sheet))
     return {};
   read.Release();
   if (options_.layout.Any()) {

@@ -7,18 +7,18 @@
 #include "files/data_file_check.h"
 #include "files/file_descriptor.h"
 #include "files/file_failures.h"
-#include "files/output_name.h"
 #include "files/file_replace.h"
 #include "files/link_walk.h"
 #include "files/output_folder.h"
+#include "files/output_name.h"
 #include "report/pass_messages.h"
 
 std::optional<std::string> WriteFrameData(const std::vector<Animation>& animations, const WrittenSheet& written,
                                           const RunOptions& options, FileIdentity* identity) {
   const std::string& output = written.path;
   const std::string path = FrameDataPath(output);
-  const std::string json = FrameDataJson(animations, LastNamePart(output), written.width, written.height,
-                                         options.frameMs);
+  const std::string json =
+      FrameDataJson(animations, LastNamePart(output), written.width, written.height, options.frameMs);
   // Beside the sheet, in the folder it was written in; in place too, the data file is its
   // name in that folder, never where a link there leads.
   FileDescriptor folder;

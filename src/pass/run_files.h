@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "files/file_identity.h"
-#include "sheet/run_config.h"
 #include "files/write_plan.h"
+#include "sheet/run_config.h"
 
 class RunFiles {
  public:

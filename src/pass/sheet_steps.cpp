@@ -54,9 +54,8 @@ std::optional<std::string> OpenWriteFolder(const RunOptions& options, const std:
 std::optional<Failure> WriteSheetFile(const olc::Sprite& pixels, const PngChunks& chunks, const std::string& file,
                                       const FileIdentity* unchanged, int folder, const RunOptions& options,
                                       unsigned jobs, FileIdentity* identity) {
-  return options.compactOutput
-             ? SaveCompactPng(pixels, chunks, file, std::min(jobs, 3u), unchanged, folder, identity)
-             : SaveSheet(pixels, file, unchanged, folder, identity);
+  return options.compactOutput ? SaveCompactPng(pixels, chunks, file, std::min(jobs, 3u), unchanged, folder, identity)
+                               : SaveSheet(pixels, file, unchanged, folder, identity);
 }
 
 std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob& job, const RunOptions& options,

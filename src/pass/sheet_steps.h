@@ -9,8 +9,8 @@
 #include "base/failure.h"
 #include "files/file_descriptor.h"
 #include "files/file_identity.h"
-#include "sheet/run_config.h"
 #include "pass/sheet_work.h"
+#include "sheet/run_config.h"
 
 // Reads the rest of the sheet's file, whose header is read, and decodes it into work.sheet;
 // with --compact keeps a PNG's colour chunks to write again. The file's bytes are let go
@@ -36,9 +36,8 @@ std::optional<std::string> OpenWriteFolder(const RunOptions& options, const std:
 // Writes `pixels` to `file` as the run writes its outputs: the default PNG, or with
 // --compact the smallest one, with the input's colour `chunks`.
 [[nodiscard]] std::optional<Failure> WriteSheetFile(const olc::Sprite& pixels, const PngChunks& chunks,
-                                                    const std::string& file, const FileIdentity* unchanged,
-                                                    int folder, const RunOptions& options, unsigned jobs,
-                                                    FileIdentity* identity);
+                                                    const std::string& file, const FileIdentity* unchanged, int folder,
+                                                    const RunOptions& options, unsigned jobs, FileIdentity* identity);
 
 // Writes work.canvas to `job`'s output: the default PNG, or with --compact the smallest one,
 // with the input's colour chunks; under -o in the folder just checked, whatever its path

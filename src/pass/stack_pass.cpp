@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <iostream>
 
+#include "base/text_fit.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
+#include "files/data_file_check.h"
 #include "files/file_descriptor.h"
 #include "files/file_failures.h"
 #include "files/file_replace.h"
@@ -17,16 +19,14 @@
 #include "files/output_name.h"
 #include "files/quoted_name.h"
 #include "files/rename_gate.h"
-#include "files/data_file_check.h"
-#include "sheet/block_plan.h"
 #include "report/dry_run_report.h"
-#include "sheet/reorder_sheet.h"
+#include "report/pass_messages.h"
+#include "sheet/block_plan.h"
 #include "sheet/frame_data.h"
+#include "sheet/reorder_sheet.h"
 #include "system/interrupt.h"
 #include "system/memory_budget.h"
 #include "system/memory_limits.h"
-#include "report/pass_messages.h"
-#include "base/text_fit.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ constexpr unsigned kThreads = 2;
 StackPass::StackPass(olc::PixelGameEngine& engine, const RunOptions& options)
     : engine_(engine), options_(options), output_(OutputPath(options.outputDir, options.stackFile)) {}
 
-uint64_t StackPass::Budget() const {
-  return options_.memoryBudget ? options_.memoryBudget : DefaultBudget(kThreads);
-}
+uint64_t StackPass::Budget() const { return options_.memoryBudget ? options_.memoryBudget : DefaultBudget(kThreads); }
 
 void StackPass::Fail(const std::string& line) {
   std::cerr << line << std::endl;
@@ -117,7 +115,8 @@ bool StackPass::CheckLayers() {
     if (size != size_) {
       Fail(FitColumns("tessarow: cannot stack " + QuotedName(Input(i)) + ", " + std::to_string(size.x) + " x " +
                       std::to_string(size.y) + ", on " + QuotedName(Input(layers_[0])) + ", " +
-                      std::to_string(size_.x) + " x " + std::to_string(size_.y) + ": --stack takes sheets of one size"));
+                      std::to_string(size_.x) + " x " + std::to_string(size_.y) +
+                      ": --stack takes sheets of one size"));
       return false;
     }
   }
@@ -150,8 +149,7 @@ uint64_t StackPass::MemoryNeed() const {
 bool StackPass::CheckMemory() {
   const uint64_t need = MemoryNeed(), available = AvailableMemory(kThreads);
   if (need <= available) return true;
-  Fail(TooLargeError(Input(layers_[0]), size_.x, size_.y, need, std::min(Budget(), available)) +
-       "; nothing written");
+  Fail(TooLargeError(Input(layers_[0]), size_.x, size_.y, need, std::min(Budget(), available)) + "; nothing written");
   return false;
 }
 
@@ -243,15 +241,16 @@ PassResult StackPass::Run() {
   }
   if (stopSignal_) SayStopped();
   else if (!options_.quiet && !result_.written.empty())
-    for (const std::string& line : losses_.Lines(layers_.size(), options_.geometry.axis)) std::cerr << line << std::endl;
+    for (const std::string& line : losses_.Lines(layers_.size(), options_.geometry.axis))
+      std::cerr << line << std::endl;
   return std::move(result_);
 }
 
 void StackPass::Write(const olc::Sprite& stack, int folder) {
   FileIdentity identity;
-  const std::optional<Failure> failure =
-      options_.compactOutput ? SaveCompactPng(stack, {}, output_, 3, nullptr, folder, &identity)
-                             : SaveSheet(stack, output_, nullptr, folder, &identity);
+  const std::optional<Failure> failure = options_.compactOutput
+                                             ? SaveCompactPng(stack, {}, output_, 3, nullptr, folder, &identity)
+                                             : SaveSheet(stack, output_, nullptr, folder, &identity);
   if (failure) return Fail(SheetError("write", output_, failure->reason));
   result_.written.push_back({output_, identity, stack.width, stack.height, std::nullopt, std::nullopt});
   if (options_.verbose && !options_.quiet)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "files/rename_gate.h"
-#include "report/pass_messages.h"
 #include "pass/streamed_pass.h"
+#include "report/pass_messages.h"
 #include "system/interrupt.h"
 
 void StreamedPass::QueueDue() {

@@ -8,26 +8,26 @@
 #include <set>
 #include <utility>
 
-#include "report/dry_run_report.h"
-#include "sheet/frame_data.h"
-#include "report/grid_check.h"
+#include "base/text_fit.h"
 #include "base/thread_pool.h"
-#include "pass/frame_tables.h"
 #include "files/data_file_check.h"
 #include "files/file_failures.h"
 #include "files/file_replace.h"
-#include "files/rename_gate.h"
 #include "files/link_walk.h"
 #include "files/output_name.h"
+#include "files/quoted_name.h"
+#include "files/rename_gate.h"
+#include "pass/frame_tables.h"
 #include "pass/mode_steps.h"
 #include "pass/sheet_steps.h"
-#include "sheet/strip_split.h"
-#include "pass/strip_check.h"
-#include "files/quoted_name.h"
-#include "report/sheet_warnings.h"
-#include "base/text_fit.h"
-#include "report/pass_messages.h"
 #include "pass/streamed_pass.h"
+#include "pass/strip_check.h"
+#include "report/dry_run_report.h"
+#include "report/grid_check.h"
+#include "report/pass_messages.h"
+#include "report/sheet_warnings.h"
+#include "sheet/frame_data.h"
+#include "sheet/strip_split.h"
 
 void StreamedPass::Report(SheetWork& work) {
   const size_t i = work.index;
@@ -47,7 +47,8 @@ void StreamedPass::Report(SheetWork& work) {
     const std::vector<Strip> strips = StripsOfWork(work);
     clash = StripRefusalText(i, strips, -1);
     const std::vector<std::string> replaced = ReplacedStrips(strips, -1);
-    if (!clash && !replaced.empty() && options_.outputDir.empty()) text.tail += "; " + StrangerStripsText(replaced, "replaces ");
+    if (!clash && !replaced.empty() && options_.outputDir.empty())
+      text.tail += "; " + StrangerStripsText(replaced, "replaces ");
   }
   // With --data the line waits for the data, which every sheet of its size shares.
   std::string line = frames ? "" : DryRunLine(text, "");
@@ -70,7 +71,8 @@ std::optional<std::string> StreamedPass::DataRefusalText(const SheetWork& work) 
   const size_t i = work.index;
   const std::string path = FrameDataPath(outputs_[i]);
   const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
-  if (std::optional<std::string> name = SharedAnimationName(size, options_, work.layout ? &work.layout->lines : nullptr))
+  if (std::optional<std::string> name =
+          SharedAnimationName(size, options_, work.layout ? &work.layout->lines : nullptr))
     return SharedNameError(outputs_[i], *name);
   if (std::optional<Failure> refused = DataFileRefusal(path, -1))
     return DataFileError(outputs_[i], path, refused->reason);
@@ -128,10 +130,10 @@ void StreamedPass::FinishFrameData() {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t k : sheets) {
         SheetState& sheet = state_[k];
-        sheet.message->text = DryRunLine(*sheet.dryRunText, DryRunDataText(outputs_[k], tables.AnimationsOf(k),
-                                                                          sheet.frames->partialCell,
-                                                                          options_.geometry.axis)) +
-                              sheet.message->text;
+        sheet.message->text =
+            DryRunLine(*sheet.dryRunText, DryRunDataText(outputs_[k], tables.AnimationsOf(k), sheet.frames->partialCell,
+                                                         options_.geometry.axis)) +
+            sheet.message->text;
       }
       for (SheetState& sheet : state_) sheet.dryRunText.reset();
       QueueDue();
@@ -153,7 +155,7 @@ void StreamedPass::FinishFrameData() {
 }
 
 std::vector<Strip> StreamedPass::StripsOfWork(const SheetWork& work) const {
-  const olc::vi2d size = work.canvas  ? olc::vi2d{work.canvas->width, work.canvas->height}
+  const olc::vi2d size = work.canvas   ? olc::vi2d{work.canvas->width, work.canvas->height}
                          : work.layout ? work.layout->size
                                        : olc::vi2d{work.sheet->width, work.sheet->height};
   return StripsOf(outputs_[work.index], size, options_, work.layout ? work.layout->lines : std::vector<PlannedLine>{});
@@ -171,7 +173,8 @@ std::optional<std::string> StreamedPass::StripRefusalText(size_t i, const std::v
   for (size_t k = 0; k < strips.size(); ++k) {
     auto owner = stripOwners_.find(keys[k]);
     if (owner != stripOwners_.end() && owner->second != i)
-      return StripRefusedError(Input(i), strips[k].path, "it is a strip of " + QuotedName(Input(owner->second)) + " too");
+      return StripRefusedError(Input(i), strips[k].path,
+                               "it is a strip of " + QuotedName(Input(owner->second)) + " too");
   }
   for (const std::string& key : keys) stripOwners_.emplace(key, i);
   return std::nullopt;
@@ -240,8 +243,8 @@ StreamedPass::Message StreamedPass::WriteStripData(size_t i, const std::vector<A
         frame.y -= strip.rect.pos.y;
       }
     const std::string path = FrameDataPath(strip.path);
-    const std::string json = FrameDataJson(own, LastNamePart(strip.path), strip.rect.size.x, strip.rect.size.y,
-                                           options_.frameMs);
+    const std::string json =
+        FrameDataJson(own, LastNamePart(strip.path), strip.rect.size.x, strip.rect.size.y, options_.frameMs);
     const auto* bytes = reinterpret_cast<const unsigned char*>(json.data());
     // Decided before the strips were written; looked at again in the very folder written in.
     std::optional<Failure> failure = DataFileRefusal(path, folder.get());

@@ -11,14 +11,14 @@
 #include "files/open_file_limit.h"
 #include "files/output_name.h"
 #include "files/rename_gate.h"
+#include "report/pass_messages.h"
+#include "report/sheet_warnings.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_data.h"
 #include "sheet/frame_grid.h"
+#include "sheet/reorder_sheet.h"
 #include "system/interrupt.h"
 #include "system/memory_limits.h"
-#include "report/pass_messages.h"
-#include "sheet/reorder_sheet.h"
-#include "report/sheet_warnings.h"
 
 namespace {
 

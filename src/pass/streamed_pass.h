@@ -30,23 +30,22 @@
 #include "codec/sheet_read.h"
 #include "files/file_identity.h"
 #include "files/file_replace.h"
+#include "files/write_plan.h"
 #include "olc/sprite.h"
 #include "pass/canvas_store.h"
-#include "system/memory_budget.h"
-#include "view/pass_view.h"
-#include "report/progress_line.h"
+#include "pass/early_reads.h"
+#include "pass/run_files.h"
+#include "pass/sheet_work.h"
 #include "report/dry_run_report.h"
+#include "report/progress_line.h"
+#include "report/run_report.h"
 #include "sheet/frame_data.h"
 #include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
-#include "pass/run_files.h"
-#include "report/run_report.h"
-#include "pass/early_reads.h"
 #include "sheet/sheet_loss.h"
-#include "pass/sheet_work.h"
-#include "files/write_plan.h"
 #include "sheet/strip_split.h"
-
+#include "system/memory_budget.h"
+#include "view/pass_view.h"
 
 class StreamedPass {
  public:
@@ -65,11 +64,11 @@ class StreamedPass {
   struct SheetState {
     std::optional<EarlyRead> early;
     std::unique_ptr<SheetWork> work;  // from its hand-over to the draw until its write starts
-    bool ready = false;  // decoded and handed over (work set) or given up (no work)
-    bool admitted = false;  // took its cost of the budget
-    uint64_t held = 0;      // while admitted: the bytes of its pixels and its canvas
+    bool ready = false;               // decoded and handed over (work set) or given up (no work)
+    bool admitted = false;            // took its cost of the budget
+    uint64_t held = 0;                // while admitted: the bytes of its pixels and its canvas
     bool drawn = false;
-    bool failed = false;  // given up with an error, before its draw
+    bool failed = false;             // given up with an error, before its draw
     std::optional<Message> message;  // set when the sheet is finished
     // With --data: the frames its output holds; in a dry run also its line, which waits for
     // the data of every sheet of its size.

@@ -5,14 +5,14 @@
 #include <new>
 #include <utility>
 
+#include "files/rename_gate.h"
+#include "pass/sheet_steps.h"
+#include "pass/streamed_pass.h"
+#include "report/pass_messages.h"
+#include "report/sheet_warnings.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_grid.h"
 #include "system/memory_budget.h"
-#include "report/pass_messages.h"
-#include "pass/sheet_steps.h"
-#include "report/sheet_warnings.h"
-#include "files/rename_gate.h"
-#include "pass/streamed_pass.h"
 
 bool StreamedPass::ReadHeader(SheetWork& work) {
   const size_t i = work.index;
@@ -75,8 +75,8 @@ bool StreamedPass::Admit(SheetWork& work) {
   const olc::vi2d output = work.layout ? work.layout->size : olc::vi2d{width, height};
   work.wanted = SheetCost(std::max(width, output.x), std::max(height, output.y), fileBytes, options_.compactOutput);
   if (work.wanted > available_) {
-    Refuse(work.index, TooLargeError(Input(work.index), width, height, work.wanted,
-                                     std::min(budget_.budget(), available_)));
+    Refuse(work.index,
+           TooLargeError(Input(work.index), width, height, work.wanted, std::min(budget_.budget(), available_)));
     return false;
   }
   return true;
@@ -160,5 +160,3 @@ void StreamedPass::Fail(SheetWork& work, std::string text) {
   state_[work.index].failed = !stopSignal_;
   Finish(work.index, stopSignal_ ? Message{} : Message{std::move(text), true});
 }
-
-

@@ -28,8 +28,9 @@ std::optional<StripRefusal> RefusedStrip(const std::vector<Strip>& strips, int f
   std::set<std::string> names;
   for (const Strip& strip : strips) {
     if (!names.insert(strip.path).second)
-      return StripRefusal{strip.path, "two of its strips would have this name; give --blocks names that no "
-                                      "other block or tail row has"};
+      return StripRefusal{strip.path,
+                          "two of its strips would have this name; give --blocks names that no "
+                          "other block or tail row has"};
     struct stat entry;
     int error = 0;
     if (EntryOf(strip.path, folder, &entry, &error)) {

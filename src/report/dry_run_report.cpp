@@ -1,14 +1,14 @@
 #include "report/dry_run_report.h"
 
+#include "base/text_fit.h"
 #include "files/quoted_name.h"
 #include "sheet/block_plan.h"
 #include "sheet/compact_preview.h"
 #include "sheet/frame_data.h"
 #include "sheet/frame_grid.h"
-#include "system/memory_budget.h"
 #include "sheet/run_config.h"
 #include "sheet/strip_split.h"
-#include "base/text_fit.h"
+#include "system/memory_budget.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ std::string LayoutText(const LayoutPlan& plan, const LayoutChoice& choice) {
   return text;
 }
 
-DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output, const SheetLoss& loss,
-                       const std::optional<std::string>& replaced_output, const PngChunks& chunks,
-                       const RunOptions& options, const LayoutPlan* layout) {
+DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output,
+                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
+                       const PngChunks& chunks, const RunOptions& options, const LayoutPlan* layout) {
   const int32_t blocks = WholeBlocks({sheet.width, sheet.height}, options.geometry);
   DryRunText text;
   // The size of what is written, which the data of sheets of one size share.
@@ -55,21 +55,27 @@ DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, 
               (blocks == 1 ? " block" : " blocks");
   if (layout) text.head += "; writes " + LayoutText(*layout, options.layout);
   if (options.compactOutput)
-    text.head += ", --compact: " + CompactFormatPreview(sheet, chunks.profile, options.geometry, options.copyAlpha,
-                                                        options.keepTail);
+    text.head += ", --compact: " +
+                 CompactFormatPreview(sheet, chunks.profile, options.geometry, options.copyAlpha, options.keepTail);
   if (options.split) {
-    const std::vector<Strip> strips = StripsOf(output, size, options, layout ? layout->lines : std::vector<PlannedLine>{});
-    text.head += "; --split into " + Plural(strips.size(), "strip", "strips") + (options.frameData ? " with their data" : "");
+    const std::vector<Strip> strips =
+        StripsOf(output, size, options, layout ? layout->lines : std::vector<PlannedLine>{});
+    text.head +=
+        "; --split into " + Plural(strips.size(), "strip", "strips") + (options.frameData ? " with their data" : "");
     if (!strips.empty()) text.head += ", " + QuotedName(strips.front().path) + (strips.size() > 1 ? ", ..." : "");
   }
-  if (std::optional<std::string> misfit = GridMisfitText(options.geometry, sheet.width, sheet.height)) text.tail += "; " + *misfit;
-  for (const std::string& lost : LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.geometry.axis), options.geometry.axis))
+  if (std::optional<std::string> misfit = GridMisfitText(options.geometry, sheet.width, sheet.height))
+    text.tail += "; " + *misfit;
+  for (const std::string& lost :
+       LossTexts(loss, LinesOf({sheet.width, sheet.height}, options.geometry.axis), options.geometry.axis))
     text.tail += "; " + lost;
   if (replaced_output) text.tail += "; " + *replaced_output;
   return text;
 }
 
-std::string DryRunLine(const DryRunText& text, const std::string& data) { return FitColumns(text.head + data + text.tail); }
+std::string DryRunLine(const DryRunText& text, const std::string& data) {
+  return FitColumns(text.head + data + text.tail);
+}
 
 std::string DryRunDataText(const std::string& output, const std::vector<Animation>& animations, bool partial_cell,
                            BlockAxis axis) {
@@ -81,6 +87,6 @@ std::string DryRunDataText(const std::string& output, const std::vector<Animatio
 }
 
 std::string DryRunLargestLine(const std::string& sheet_file, uint64_t cost, uint64_t budget) {
-  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheet_file) + ", needs " +
-                    MiBText(cost) + " (budget " + MiBText(budget) + ")");
+  return FitColumns("tessarow: dry run: the largest sheet, " + QuotedName(sheet_file) + ", needs " + MiBText(cost) +
+                    " (budget " + MiBText(budget) + ")");
 }

@@ -26,9 +26,9 @@ struct DryRunText {
 };
 // With a layout choice, `layout` is the sheet's plan, and the line says what it writes:
 //   ... 832 x 1344, 5 blocks; writes 192 x 256: block walk; frames 2,0,6; east from west mirrored
-DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output, const SheetLoss& loss,
-                       const std::optional<std::string>& replaced_output, const PngChunks& chunks,
-                       const RunOptions& options, const LayoutPlan* layout = nullptr);
+DryRunText DryRunParts(const std::string& sheet_file, const olc::Sprite& sheet, const std::string& output,
+                       const SheetLoss& loss, const std::optional<std::string>& replaced_output,
+                       const PngChunks& chunks, const RunOptions& options, const LayoutPlan* layout = nullptr);
 // The whole line, `data` (from DryRunDataText, or empty) in its place.
 std::string DryRunLine(const DryRunText& text, const std::string& data);
 // "; --data 'hero.json': 20 animations, 172 frames"

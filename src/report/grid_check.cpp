@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/text_fit.h"
 #include "files/quoted_name.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_grid.h"
-#include "base/text_fit.h"
 
 namespace {
 
@@ -23,14 +23,12 @@ std::string GridMisfitLine(const SheetGeometry& geometry, const std::string& she
   std::vector<std::string> faults;
   const GridMisfit misfit = MisfitOnGrid(geometry, width, height);
   if (WholeBlocks({width, height}, geometry) == 0)
-    faults.push_back(geometry.axis == BlockAxis::kRows
-                         ? Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) +
-                               "-pixel rows"
-                         : Pixels(width) + " wide, less than one block of four " + std::to_string(frameWidth) +
-                               "-pixel columns");
+    faults.push_back(
+        geometry.axis == BlockAxis::kRows
+            ? Pixels(height) + " high, less than one block of four " + std::to_string(frameHeight) + "-pixel rows"
+            : Pixels(width) + " wide, less than one block of four " + std::to_string(frameWidth) + "-pixel columns");
   if (misfit.wide)
-    faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) +
-                     "-pixel frames");
+    faults.push_back(Pixels(width) + " wide, not a whole number of " + std::to_string(frameWidth) + "-pixel frames");
   if (misfit.high)
     faults.push_back(Pixels(height) + " high, not a whole number of " + std::to_string(frameHeight) +
                      "-pixel frame rows");

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/text_fit.h"
 #include "files/quoted_name.h"
 #include "sheet/block_plan.h"
-#include "system/memory_budget.h"
 #include "sheet/run_config.h"
-#include "base/text_fit.h"
+#include "system/memory_budget.h"
 
 std::string SheetError(const std::string& what, const std::string& name, const std::string& reason) {
   return "tessarow: cannot " + what + " " + QuotedName(name) + ": " + reason;
@@ -69,8 +69,8 @@ std::string SheetSizeOption(olc::vi2d wanted) {
 }  // namespace
 
 std::string OtherSizeError(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted) {
-  return FitColumns("tessarow: " + QuotedName(sheet_file) + " is " + Pixels(size) + ", not the " + SheetSizeOption(wanted) +
-                    "; not written");
+  return FitColumns("tessarow: " + QuotedName(sheet_file) + " is " + Pixels(size) + ", not the " +
+                    SheetSizeOption(wanted) + "; not written");
 }
 
 std::string SkippedOtherSizeLine(const std::string& sheet_file, olc::vi2d size, olc::vi2d wanted) {
@@ -123,8 +123,8 @@ std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t 
 
 std::string StopLine(const char* signal_name, size_t written, size_t count, size_t from,
                      const std::string& first_not_written, const std::string& last) {
-  std::string text = "tessarow: stopped by " + std::string(signal_name) + ": " + std::to_string(written) +
-                     " of " + std::to_string(count) + " sheets written";
+  std::string text = "tessarow: stopped by " + std::string(signal_name) + ": " + std::to_string(written) + " of " +
+                     std::to_string(count) + " sheets written";
   if (from + 1 == count)
     text += "; sheet " + std::to_string(count) + " (" + QuotedName(first_not_written) + ") was not";
   else if (from < count)
@@ -133,8 +133,8 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
   return FitColumns(text);
 }
 
-std::string HardStopLine(const char* signal_name, size_t written, size_t count,
-                         const std::vector<size_t>& not_written, const std::vector<std::string>& names) {
+std::string HardStopLine(const char* signal_name, size_t written, size_t count, const std::vector<size_t>& not_written,
+                         const std::vector<std::string>& names) {
   if (not_written.empty()) return StopLine(signal_name, written, count, count, "", "");
   const size_t first = not_written.front(), last = not_written.back();
   if (last == count - 1 && last - first + 1 == not_written.size())
@@ -162,7 +162,8 @@ std::string HardStopLine(const char* signal_name, size_t written, size_t count,
 
 std::string PartialFrameWarning(const std::string& first_sheet, size_t count, const SheetGeometry& geometry) {
   const bool rows = geometry.axis == BlockAxis::kRows;
-  const std::string frames = std::to_string(FrameLength(geometry)) + (rows ? "-pixel frames wide" : "-pixel frames high");
+  const std::string frames =
+      std::to_string(FrameLength(geometry)) + (rows ? "-pixel frames wide" : "-pixel frames high");
   const std::string sheets = count == 1 ? QuotedName(first_sheet) + " is"
                                         : Grouped(count) + " sheets, the first " + QuotedName(first_sheet) + ", are";
   return FitColumns("tessarow: warning: " + sheets + " not a whole number of " + frames + "; " +

@@ -78,8 +78,7 @@ std::string SharedNameError(const std::string& output, const std::string& name);
 std::string DataFileError(const std::string& output, const std::string& data_path, const std::string& reason);
 
 // A sheet that needs more memory than the process can have at all.
-std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost,
-                          uint64_t budget);
+std::string TooLargeError(const std::string& sheet_file, int32_t width, int32_t height, uint64_t cost, uint64_t budget);
 
 // "tessarow: stopped by SIGINT: 3 of 10 sheets written; sheets 4-10 ('a.png' to 'j.png')
 // were not"; sheets from `from` (counted from 0) on were not written, none when it is
@@ -90,8 +89,8 @@ std::string StopLine(const char* signal_name, size_t written, size_t count, size
 // The same after a second signal, when the writes under way have run out of order:
 // `not_written` are the sheets (counted from 0, in order) of the run's end that were not
 // written, by their numbers from 1 ("sheets 4, 6 and 8-10 ('d.png' to 'j.png') were not").
-std::string HardStopLine(const char* signal_name, size_t written, size_t count,
-                         const std::vector<size_t>& not_written, const std::vector<std::string>& names);
+std::string HardStopLine(const char* signal_name, size_t written, size_t count, const std::vector<size_t>& not_written,
+                         const std::vector<std::string>& names);
 
 // The --data files of `count` sheets, the first `first_sheet`, leave out the partial frame at
 // the end of each row (column), the sheets not being a whole number of frames wide (high).

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/text_fit.h"
 #include "report/dry_run_report.h"
-#include "sheet/frame_grid.h"
 #include "report/grid_check.h"
 #include "report/pass_messages.h"
 #include "report/sheet_warnings.h"
-#include "base/text_fit.h"
+#include "sheet/frame_grid.h"
 
 void RunReport::AddWritten(uint64_t input_bytes, uint64_t output_bytes, const SheetLoss& loss, bool misfit) {
   inputBytes_ += input_bytes;
@@ -28,8 +28,7 @@ void RunReport::AddRead(size_t i, uint64_t cost) {
 
 void RunReport::AddChecked(bool fits) { ++(fits ? fitting_ : misfits_); }
 
-std::vector<std::string> RunReport::EndLines(const RunOptions& options, bool notices, bool stopped,
-                                             uint64_t budget) {
+std::vector<std::string> RunReport::EndLines(const RunOptions& options, bool notices, bool stopped, uint64_t budget) {
   const std::vector<SheetJob>& jobs = options.sheetJobs;
   std::vector<std::string> lines;
   auto add = [&](std::string line) {

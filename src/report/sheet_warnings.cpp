@@ -6,12 +6,11 @@
 #include <set>
 #include <utility>
 
+#include "base/text_fit.h"
 #include "files/file_identity.h"
 #include "files/quoted_name.h"
-#include "base/text_fit.h"
 
-std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs,
-                                                            const WritePlan& plan) {
+std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs, const WritePlan& plan) {
   std::vector<std::optional<std::string>> texts(jobs.size());
   // The last sheet written to each output, which is the one that stays. Only a sheet that
   // is there to be read will be written.
@@ -24,8 +23,7 @@ std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<Sh
     if (winner == last.end() || winner->second <= i) continue;
     // The same name again is the same sheet again: nothing is lost.
     for (size_t j = winner->second; j > i; --j)
-      if (plan.outputKey[j] == plan.outputKey[i] && jobs[j].input != jobs[i].input &&
-          IdentityOfPath(jobs[j].input)) {
+      if (plan.outputKey[j] == plan.outputKey[i] && jobs[j].input != jobs[i].input && IdentityOfPath(jobs[j].input)) {
         texts[i] = "its output " + QuotedName(jobs[i].output) + " is also written for the later " +
                    QuotedName(jobs[j].input) + ", which wins";
         break;
@@ -52,8 +50,8 @@ std::string StrangerStripsText(const std::vector<std::string>& replaced, const c
          " more strips, which are not among the inputs";
 }
 
-std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs,
-                                                            const WritePlan& plan, bool in_place) {
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs, const WritePlan& plan,
+                                                            bool in_place) {
   std::vector<std::optional<std::string>> texts = ReplacedOutputTexts(jobs, plan);
   for (size_t i = 0; in_place && i < texts.size(); ++i) {
     if (!plan.replacesStranger[i]) continue;
@@ -73,12 +71,10 @@ std::string ReplacedInputWarning(const std::vector<SheetJob>& jobs, bool dry_run
     if (id && inputs.count(*id)) replaced.insert(inputs[*id]);
   }
   if (replaced.empty()) return "";
-  std::string text = replaced.size() == 1
-                         ? std::string("this input file ") + (dry_run ? "would be" : "is") +
-                               " replaced by a reordered sheet"
-                         : "this input file and " + std::to_string(replaced.size() - 1) +
-                               " more " + (dry_run ? "would be" : "are") +
-                               " replaced by reordered sheets";
+  std::string text = replaced.size() == 1 ? std::string("this input file ") + (dry_run ? "would be" : "is") +
+                                                " replaced by a reordered sheet"
+                                          : "this input file and " + std::to_string(replaced.size() - 1) + " more " +
+                                                (dry_run ? "would be" : "are") + " replaced by reordered sheets";
   return WarningLine(jobs[*replaced.begin()].input, text + " (-o DIR keeps the inputs)");
 }
 
@@ -95,7 +91,7 @@ void PrintStartWarnings(const std::vector<SheetJob>& jobs, const WritePlan& plan
 }
 
 std::string GrowthNotice(uint64_t input_bytes, uint64_t output_bytes) {
-  if ( input_bytes == 0 || output_bytes <= 2 * input_bytes) return "";
+  if (input_bytes == 0 || output_bytes <= 2 * input_bytes) return "";
   char times[32];
   std::snprintf(times, sizeof times, "%.1f", double(output_bytes) / double(input_bytes));
   return std::string("tessarow: note: the outputs take ") + times +

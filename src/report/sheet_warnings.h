@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sheet/sheet_job.h"
 #include "files/write_plan.h"
+#include "sheet/sheet_job.h"
 
 // For each sheet, when the output of a later sheet replaces its output, the text saying
 // so; `jobs[i]` is sheet i.
-std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs,
-                                                            const WritePlan& plan);
+std::vector<std::optional<std::string>> ReplacedOutputTexts(const std::vector<SheetJob>& jobs, const WritePlan& plan);
 
 // The line said as sheet i's output replaces a file that was there before the run and that
 // no input names (WritePlan::replacesStranger), so that nobody's file goes unseen:
@@ -29,8 +28,8 @@ std::string StrangerStripsText(const std::vector<std::string>& replaced, const c
 
 // What the dry-run line of each sheet says its output replaces: the output of a later sheet
 // (ReplacedOutputTexts) and, `in_place`, someone else's file.
-std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs,
-                                                            const WritePlan& plan, bool in_place);
+std::vector<std::optional<std::string>> DryRunReplacedTexts(const std::vector<SheetJob>& jobs, const WritePlan& plan,
+                                                            bool in_place);
 
 // The reminder, once per run, that outputs replace input files, naming the first of them;
 // empty when none does. Compares the files themselves, so that two names of one file count

@@ -12,7 +12,6 @@
 // it (the block plan of `geometry`, with or without the mask rule and the tail), e.g.
 // "4-bit palette", with an ICC profile of `profile` kept from its file.
 std::string CompactFormatPreview(const olc::Sprite& sheet, ProfileSpace profile, const SheetGeometry& geometry,
-                                 bool copy_alpha,
-                                 bool keep_tail);
+                                 bool copy_alpha, bool keep_tail);
 
 #endif  // TESSAROW_COMPACT_PREVIEW_H

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "base/json_text.h"
+#include "base/text_fit.h"
+#include "files/data_file_check.h"
 #include "files/link_walk.h"
 #include "sheet/block_plan.h"
-#include "files/data_file_check.h"
-#include "base/text_fit.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ std::vector<PlannedLine> AnimationLines(olc::vi2d size, const RunOptions& option
   int32_t t = 0;
   for (int64_t start = int64_t(blocks) * 4 * thickness; start + thickness <= LinesOf(size, axis);
        start += thickness, ++t)
-    lines.push_back({NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(start), size_t(blocks) + size_t(t)});
+    lines.push_back(
+        {NameAt(options, size_t(blocks) + size_t(t), t, "tail"), int32_t(start), size_t(blocks) + size_t(t)});
   return lines;
 }
 
@@ -79,9 +80,7 @@ std::string Lines(const std::string& open, const std::vector<std::string>& entri
   return text + (entries.empty() ? "" : "\n") + close;
 }
 
-std::string Size(int32_t w, int32_t h) {
-  return "{\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) + "}";
-}
+std::string Size(int32_t w, int32_t h) { return "{\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) + "}"; }
 
 std::string FrameEntry(size_t key, const FrameRect& f, int32_t frame_ms) {
   std::string entry = "\"";
@@ -197,7 +196,9 @@ std::vector<Animation> AnimationsOf(olc::vi2d size, const SheetFrames& table, co
 size_t NamePlaces(olc::vi2d size, const RunOptions& options) {
   const BlockAxis axis = options.geometry.axis;
   const int32_t blocks = WholeBlocks(size, options.geometry);
-  const int32_t kept = options.keepTail ? (LinesOf(size, axis) - blocks * 4 * FrameThickness(options.geometry)) / FrameThickness(options.geometry) : 0;
+  const int32_t kept = options.keepTail ? (LinesOf(size, axis) - blocks * 4 * FrameThickness(options.geometry)) /
+                                              FrameThickness(options.geometry)
+                                        : 0;
   return size_t(blocks) + size_t(kept);
 }
 
@@ -219,10 +220,10 @@ std::string FrameDataJson(const std::vector<Animation>& animations, const std::s
     tags.push_back("{\"name\":" + JsonString(animation.name) + ",\"from\":" + std::to_string(from) +
                    ",\"to\":" + std::to_string(frames.size() - 1) + ",\"direction\":\"forward\"}");
   }
-  const std::string meta = "\"meta\":{" + std::string(kDataFileMark) +
-                           ",\"version\":" + JsonString(TESSAROW_VERSION) +
-                           ",\"image\":" + JsonString(image_name) + ",\"format\":\"RGBA8888\",\"size\":" +
-                           Size(width, height) + ",\"scale\":\"1\"," + Lines("\"frameTags\":[", tags, "]") + "}";
+  const std::string meta = "\"meta\":{" + std::string(kDataFileMark) + ",\"version\":" + JsonString(TESSAROW_VERSION) +
+                           ",\"image\":" + JsonString(image_name) +
+                           ",\"format\":\"RGBA8888\",\"size\":" + Size(width, height) + ",\"scale\":\"1\"," +
+                           Lines("\"frameTags\":[", tags, "]") + "}";
   std::string json = "{";
   json.append(Lines("\"frames\":{", frames, "}")).append(",\n").append(Lines("\"animations\":{", lists, "}"));
   return json.append(",\n").append(meta).append("}\n");

@@ -83,8 +83,8 @@ std::optional<std::string> SharedAnimationName(olc::vi2d size, const RunOptions&
 
 // The JSON file for an output of `width` x `height` pixels whose PNG is `image_name`, each
 // frame lasting `frame_ms` milliseconds: one frame, animation or tag a line.
-std::string FrameDataJson(const std::vector<Animation>& animations, const std::string& image_name,
-                          int32_t width, int32_t height, int32_t frame_ms);
+std::string FrameDataJson(const std::vector<Animation>& animations, const std::string& image_name, int32_t width,
+                          int32_t height, int32_t frame_ms);
 
 // Where the data of `output` goes: its name with ".json" in place of its extension
 // ("art/hero.png" -> "art/hero.json"); a name without an extension, or whose extension is

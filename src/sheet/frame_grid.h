@@ -19,9 +19,9 @@ struct GridMisfit {
 };
 GridMisfit MisfitOnGrid(const SheetGeometry& geometry, int32_t width, int32_t height);
 
-// For a sheet of `width` x `height` pixels that does not fit the frames of `geometry`, what its dry-run line says: "not a whole number of 64 x 64 frames wide"
-// (or "high", or "wide or high" for both); nullopt when it fits. A frame width below 1
-// names no width, so only the height is checked then.
+// For a sheet of `width` x `height` pixels that does not fit the frames of `geometry`, what its dry-run line says: "not
+// a whole number of 64 x 64 frames wide" (or "high", or "wide or high" for both); nullopt when it fits. A frame width
+// below 1 names no width, so only the height is checked then.
 std::optional<std::string> GridMisfitText(const SheetGeometry& geometry, int32_t width, int32_t height);
 
 // The line once per run for the `count` sheets that did not fit, pointing at -n:

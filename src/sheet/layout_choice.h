@@ -28,10 +28,7 @@ struct LayoutChoice {
   // to right within each frame; -1 for its own line.
   std::array<int8_t, 4> mirrorOf{-1, -1, -1, -1};
 
-  bool Any() const {
-    return !blocks.empty() || !frames.empty() ||
-           mirrorOf != std::array<int8_t, 4>{-1, -1, -1, -1};
-  }
+  bool Any() const { return !blocks.empty() || !frames.empty() || mirrorOf != std::array<int8_t, 4>{-1, -1, -1, -1}; }
 };
 
 #endif  // TESSAROW_LAYOUT_CHOICE_H

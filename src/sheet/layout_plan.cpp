@@ -77,9 +77,10 @@ class Planner {
     }
     for (const BlockPick& pick : layout.blocks) {
       // A name stands for a block, or past the sheet's blocks for a tail.
-      const bool block = pick.kind == BlockPick::Kind::kBlock ||
-                         (pick.kind == BlockPick::Kind::kName && pick.number < blocks_);
-      const int32_t number = pick.kind == BlockPick::Kind::kName ? pick.number - (block ? 0 : blocks_) : pick.number - 1;
+      const bool block =
+          pick.kind == BlockPick::Kind::kBlock || (pick.kind == BlockPick::Kind::kName && pick.number < blocks_);
+      const int32_t number =
+          pick.kind == BlockPick::Kind::kName ? pick.number - (block ? 0 : blocks_) : pick.number - 1;
       if (lines > kMaxSide) break;
       if (block) {
         if (number >= blocks_) {
@@ -87,8 +88,9 @@ class Planner {
           return std::nullopt;
         }
         for (int32_t k = 0; k < 4; ++k)
-          plan_.lines.push_back({BlockName(number) + "_" + DirectionName(DirectionIndex(options_.outputOrder[size_t(k)])),
-                                 int32_t(lines) + k * thickness_, size_t(number)});
+          plan_.lines.push_back(
+              {BlockName(number) + "_" + DirectionName(DirectionIndex(options_.outputOrder[size_t(k)])),
+               int32_t(lines) + k * thickness_, size_t(number)});
         CopyBlock(number, int32_t(lines));
         lines += 4 * thickness_;
         continue;
@@ -117,8 +119,8 @@ class Planner {
   }
 
  private:
-  void Add(int32_t from_line, int32_t from_along, int32_t to_line, int32_t to_along, int32_t lines,
-           int32_t length, bool flip) {
+  void Add(int32_t from_line, int32_t from_along, int32_t to_line, int32_t to_along, int32_t lines, int32_t length,
+           bool flip) {
     plan_.copies.push_back({PixelOnLine(axis_, from_line, from_along), PixelOnLine(axis_, to_line, to_along),
                             PixelOnLine(axis_, lines, length), flip});
   }

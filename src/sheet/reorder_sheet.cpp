@@ -45,7 +45,9 @@ void ReorderSheet(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::S
     for (const Stroke& stroke : strokes) {
       switch (stroke.kind) {
         case Stroke::kDraw: engine.DrawPartialSprite(stroke.to.pos, &sheet, stroke.from, stroke.to.size); break;
-        case Stroke::kClearAndDraw: engine.ClearAndDrawPartialSprite(stroke.to.pos, &sheet, stroke.from, stroke.to.size); break;
+        case Stroke::kClearAndDraw:
+          engine.ClearAndDrawPartialSprite(stroke.to.pos, &sheet, stroke.from, stroke.to.size);
+          break;
         case Stroke::kClear: engine.ClearRect(stroke.to.pos, stroke.to.size, olc::BLANK); break;
       }
     }
@@ -55,10 +57,8 @@ void ReorderSheet(olc::PixelGameEngine& engine, const olc::Sprite& sheet, olc::S
     // drawn a pixel row at a time.
     std::vector<olc::PixelGameEngine::RowSpan> spans;
     for (const Stroke& stroke : strokes)
-      if (stroke.kind == Stroke::kClear)
-        engine.ClearRect(stroke.to.pos, stroke.to.size, olc::BLANK);
-      else
-        spans.push_back({stroke.from.x, stroke.to.pos.x, stroke.to.size.x, stroke.kind == Stroke::kClearAndDraw});
+      if (stroke.kind == Stroke::kClear) engine.ClearRect(stroke.to.pos, stroke.to.size, olc::BLANK);
+      else spans.push_back({stroke.from.x, stroke.to.pos.x, stroke.to.size.x, stroke.kind == Stroke::kClearAndDraw});
     engine.DrawRowSpans(&sheet, 0, 0, size.y, spans);
   }
   engine.SetDrawTarget(nullptr);

@@ -16,9 +16,9 @@
 
 #include "files/file_identity.h"
 #include "olc/sprite.h"
+#include "sheet/layout_choice.h"
 #include "sheet/sheet_geometry.h"
 #include "sheet/sheet_job.h"
-#include "sheet/layout_choice.h"
 
 // For input row slot c of a block, the output slot is c + rowOffsets[c].
 extern std::array<int32_t, 4> rowOffsets;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "sheet/block_plan.h"
 #include "base/text_fit.h"
+#include "sheet/block_plan.h"
 
 namespace {
 
@@ -89,13 +89,11 @@ std::vector<std::string> LossSummary::Lines(size_t sheets, BlockAxis axis) const
                                  Plural(pixels_, "partly transparent pixel", "partly transparent pixels"),
                              "(--copy-alpha or --lossless keeps them)"));
   if (lines_ > 0)
-    lines.push_back(WithHint("tessarow: " + Grouped(lineSheets_) + of +
-                                 (axis == BlockAxis::kRows
-                                      ? Plural(lines_, "non-blank pixel row", "non-blank pixel rows") +
-                                            " below their blocks"
-                                      : Plural(lines_, "non-blank pixel column", "non-blank pixel columns") +
-                                            " right of their blocks"),
-                             "(--keep-tail or --lossless keeps them)"));
+    lines.push_back(WithHint(
+        "tessarow: " + Grouped(lineSheets_) + of +
+            (axis == BlockAxis::kRows
+                 ? Plural(lines_, "non-blank pixel row", "non-blank pixel rows") + " below their blocks"
+                 : Plural(lines_, "non-blank pixel column", "non-blank pixel columns") + " right of their blocks"),
+        "(--keep-tail or --lossless keeps them)"));
   return lines;
 }
-

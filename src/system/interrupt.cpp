@@ -20,7 +20,8 @@ volatile sig_atomic_t signalPipe = -1;
 void OnSignal(int signal_number) {
   const int saved = errno;
   unsigned char byte = static_cast<unsigned char>(signal_number);
-  if (signalPipe >= 0) [[maybe_unused]] ssize_t written = write(signalPipe, &byte, 1);
+  if (signalPipe >= 0) [[maybe_unused]]
+    ssize_t written = write(signalPipe, &byte, 1);
   errno = saved;
 }
 
@@ -36,8 +37,7 @@ void WriteLine(std::string line) {
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(std::function<void(int)> on_signal,
-                               std::function<std::string(int)> last_words)
+InterruptWatch::InterruptWatch(std::function<void(int)> on_signal, std::function<std::string(int)> last_words)
     : onSignal_(std::move(on_signal)), lastWords_(std::move(last_words)) {
   std::signal(SIGPIPE, SIG_IGN);
   if (pipe2(pipe_, O_CLOEXEC) != 0) return;

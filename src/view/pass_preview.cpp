@@ -8,9 +8,9 @@
 
 #include "codec/sheet_decode.h"
 #include "codec/sheet_read.h"
+#include "olc/font.h"
 #include "sheet/block_plan.h"
 #include "sheet/run_config.h"
-#include "olc/font.h"
 #include "view/view_layout.h"
 
 namespace {
@@ -92,9 +92,9 @@ std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, co
   return frames;
 }
 
-void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, const SheetGeometry& geometry, const std::string& output_order,
-                 int32_t block, const std::array<int64_t, 4>& frames, int64_t frame) {
+void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name, size_t index,
+                 size_t count, const SheetGeometry& geometry, const std::string& output_order, int32_t block,
+                 const std::array<int64_t, 4>& frames, int64_t frame) {
   olc::Sprite* target = engine.GetDrawTarget();
   const olc::Pixel::Mode mode = engine.GetPixelMode();
   engine.SetDrawTarget(nullptr);

@@ -1,10 +1,9 @@
 // After the pass, with --preview: the sheets of the run, one at a time, each direction's
-// frames (down its column, with --columns) of one block playing in a loop, so that a wrong order shows at a glance. After a
-// write they are the outputs, read back from their files (only while each is still the file
-// the pass left there); after a dry run they are the inputs, read and reordered again as
-// the pass would, so that the order can be checked before anything is written. Left and
-// Right step through the sheets, Up and Down through the blocks; Escape or closing the
-// window ends it.
+// frames (down its column, with --columns) of one block playing in a loop, so that a wrong order shows at a glance.
+// After a write they are the outputs, read back from their files (only while each is still the file the pass left
+// there); after a dry run they are the inputs, read and reordered again as the pass would, so that the order can be
+// checked before anything is written. Left and Right step through the sheets, Up and Down through the blocks; Escape or
+// closing the window ends it.
 #ifndef TESSAROW_PASS_PREVIEW_H
 #define TESSAROW_PASS_PREVIEW_H
 
@@ -66,10 +65,10 @@ std::array<int64_t, 4> FramesOfBlock(const olc::Sprite& sheet, int32_t block, co
 // The drawing of one frame into the engine's screen: sheet `index` of `count`, named
 // `name`, showing frame `frame` (counted on, each line wrapping around after its `frames`)
 // of each direction's line of block `block` (from 0) of `geometry`, labelled with the
-// letters of `output_order`, with the block's number and frame count. An empty sheet is said to be unreadable. The pixel mode and draw target
-// are left as they were.
-void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name,
-                 size_t index, size_t count, const SheetGeometry& geometry, const std::string& output_order,
-                 int32_t block, const std::array<int64_t, 4>& frames, int64_t frame);
+// letters of `output_order`, with the block's number and frame count. An empty sheet is said to be unreadable. The
+// pixel mode and draw target are left as they were.
+void DrawPreview(olc::PixelGameEngine& engine, const olc::Sprite& sheet, const std::string& name, size_t index,
+                 size_t count, const SheetGeometry& geometry, const std::string& output_order, int32_t block,
+                 const std::array<int64_t, 4>& frames, int64_t frame);
 
 #endif  // TESSAROW_PASS_PREVIEW_H

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "sheet/run_config.h"
 #include "olc/font.h"
+#include "sheet/run_config.h"
 #include "view/view_layout.h"
 
 namespace {
@@ -91,13 +91,12 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const
   engine.SetDrawTarget(target);
 }
 
-void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file,
-                    size_t done, size_t failed, size_t total) {
+void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
+                    size_t failed, size_t total) {
   if (!engine.HasWindow() && !engine.WindowOpening()) {
     if (engine.WindowGone() && !lossSaid_ && notices_) {
       progress_->Clear();
-      std::cerr << "tessarow: the window was closed or lost its display; the run goes on without it"
-                << std::endl;
+      std::cerr << "tessarow: the window was closed or lost its display; the run goes on without it" << std::endl;
     }
     lossSaid_ = engine.WindowGone();
     return;

@@ -10,8 +10,8 @@
 
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
-#include "sheet/block_plan.h"
 #include "report/progress_line.h"
+#include "sheet/block_plan.h"
 
 // The window's picture of the pass, drawn on the engine's thread after each sheet.
 class PassView {
@@ -27,8 +27,8 @@ class PassView {
   // most 30 times a second, and always for the last sheet; calls in between are passed
   // over. When the window has gone (closed, or its display lost), the first call after
   // says so, once.
-  void Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file,
-            size_t done, size_t failed, size_t total);
+  void Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
+            size_t failed, size_t total);
 
  private:
   const std::string outputOrder_;
@@ -45,6 +45,7 @@ class PassView {
 // shows them in a colour of their own after the others. The pixel mode and the draw target
 // are left as they were.
 void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& output_order,
-                  const SheetGeometry& geometry, const std::string& sheet_file, size_t done, size_t failed, size_t total);
+                  const SheetGeometry& geometry, const std::string& sheet_file, size_t done, size_t failed,
+                  size_t total);
 
 #endif  // TESSAROW_PASS_VIEW_H

@@ -35,4 +35,3 @@ void DrawTitleLine(olc::PixelGameEngine& engine, const std::string& name, const 
   engine.DrawString({kViewMargin, kViewMargin}, NameThatFits(name, name_width), kViewText);
   engine.DrawString({counter_x, kViewMargin}, counter, kViewText);
 }
-

@@ -49,8 +49,8 @@ TEST(Completions, ZshDescribesEveryOptionAsTheParserReadsIt) {
   for (const OptionSpec& option : OptionTable()) {
     // _arguments' forms: "-o+" and "--output-dir=" take a value attached or next.
     const std::string name = std::string("--") + option.name + (option.value ? "=" : "");
-    const std::string form = option.letter ? std::string("{-") + option.letter + (option.value ? "+," : ",") + name + "}"
-                                           : name + "[";
+    const std::string form =
+        option.letter ? std::string("{-") + option.letter + (option.value ? "+," : ",") + name + "}" : name + "[";
     EXPECT_NE(script.find(form), std::string::npos) << form;
   }
   // No option the program does not have, in the forms or their descriptions.

@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kOrder;
-using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -83,9 +83,9 @@ void ExpectOnlyTheBadSheetFails(const TempDir& dir, const std::string& bad, cons
 
 struct BadInput {
   const char* what;
-  std::string name;                             // as given on the command line
-  std::function<void(const fs::path&)> make;    // creates it in the folder
-  std::string error;                            // the whole line on standard error
+  std::string name;                           // as given on the command line
+  std::function<void(const fs::path&)> make;  // creates it in the folder
+  std::string error;                          // the whole line on standard error
 };
 
 std::string CannotRead(const std::string& name, const std::string& reason) {
@@ -147,8 +147,7 @@ TEST(BadInput, UnreadableSheetsAreReportedAndNothingElseIsTouched) {
        "tessarow: 'folder.png' is a folder; use -r to reorder the sheets in it"},
       {"a symbolic link to itself", "loop.png", [](const fs::path& f) { fs::create_symlink("loop.png", f); },
        CannotRead("loop.png", "too many levels of symbolic links")},
-      {"a dangling symbolic link", "dangling.png",
-       [](const fs::path& f) { fs::create_symlink("nowhere.png", f); },
+      {"a dangling symbolic link", "dangling.png", [](const fs::path& f) { fs::create_symlink("nowhere.png", f); },
        CannotRead("dangling.png", "no such file")},
   };
   for (const BadInput& c : cases) {
@@ -169,8 +168,8 @@ TEST(BadInput, SheetWithoutReadPermissionIsReported) {
 TEST(BadInput, UnwritableOutputsAreReportedAndNothingElseIsTouched) {
   const std::string sheet = Png(PatternSheet(4, 16));
   const BadInput cases[] = {
-      {"a name ending in a backslash", "sheet.png\\",
-       [&](const fs::path& f) { WriteBytes(f, sheet); }, "tessarow: cannot write the output of 'sheet.png\\': its name after the last backslash is empty"},
+      {"a name ending in a backslash", "sheet.png\\", [&](const fs::path& f) { WriteBytes(f, sheet); },
+       "tessarow: cannot write the output of 'sheet.png\\': its name after the last backslash is empty"},
       {"an output folder that does not exist", "in\\gone/s.png",
        [&](const fs::path& f) {
          fs::create_directory(f.parent_path());
@@ -197,7 +196,7 @@ TEST(BadInput, PngWithCrcErrorStillGivesAValidOutput) {
   TempDir dir;
   olc::Sprite sheet = PatternSheet(8, 16);
   std::string png = Png(sheet);
-  png[29] = char(png[29] ^ 0x55);  // IHDR's CRC
+  png[29] = char(png[29] ^ 0x55);                          // IHDR's CRC
   png[png.size() - 1] = char(png[png.size() - 1] ^ 0x55);  // IEND's
   WriteBytes(dir / "crc.png", png);
   RunResult run = RunTool(dir.path(), {kOrder, "4x4", "crc.png"});

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "cli/option_values.h"
-#include "sheet/compact_preview.h"
+#include "olc/font.h"
 #include "pass/example.h"
+#include "screen.h"
+#include "sheet/compact_preview.h"
 #include "sheet/frame_data.h"
-#include "view/pass_preview.h"
-#include "view/pass_view.h"
 #include "sheet/run_config.h"
 #include "sheet/sheet_loss.h"
-#include "view/view_layout.h"
-#include "olc/font.h"
-#include "screen.h"
 #include "test_support.h"
+#include "view/pass_preview.h"
+#include "view/pass_view.h"
+#include "view/view_layout.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ using testing_support::WritePng;
 // frame row of every whole block to the slot of its letter in `to`, in slot order, a later
 // row's stored pixels over an earlier one's; under the mask rule only fully opaque pixels
 // are stored. The tail is blank unless kept.
-olc::Sprite RowOracle(const olc::Sprite& in, const std::string& directions, const std::string& to,
-                      int frame_height, bool copy_alpha, bool keep_tail) {
+olc::Sprite RowOracle(const olc::Sprite& in, const std::string& directions, const std::string& to, int frame_height,
+                      bool copy_alpha, bool keep_tail) {
   olc::Sprite out = Blank(in.width, in.height);
   auto copy = [&](int from_row, int to_row) {
     for (int x = 0; x < in.width; ++x) {
@@ -53,8 +53,8 @@ olc::Sprite RowOracle(const olc::Sprite& in, const std::string& directions, cons
   return out;
 }
 
-olc::Sprite ColumnOracle(const olc::Sprite& in, const std::string& directions, const std::string& to,
-                         int frame_width, bool copy_alpha, bool keep_tail) {
+olc::Sprite ColumnOracle(const olc::Sprite& in, const std::string& directions, const std::string& to, int frame_width,
+                         bool copy_alpha, bool keep_tail) {
   return Transposed(RowOracle(Transposed(in), directions, to, frame_width, copy_alpha, keep_tail));
 }
 
@@ -81,11 +81,11 @@ TEST(Columns, OutputIsTheRowReorderTransposed) {
     int width, height;
   };
   const Case cases[] = {
-      {{}, "SWNE", "4x3", 32, 5},                          // two blocks of 4-pixel columns
-      {{}, "WNES", "3x7", 29, 7},                          // two columns of tail, left blank
-      {{"--keep-tail"}, "ESWN", "3x2", 29, 4},             // ... and kept
-      {{"--copy-alpha"}, "NNSS", "2x2", 19, 3},            // repeated letters, every pixel stored
-      {{}, "NNSS", "2x2", 19, 3},                          // ... and only the opaque ones
+      {{}, "SWNE", "4x3", 32, 5},                             // two blocks of 4-pixel columns
+      {{}, "WNES", "3x7", 29, 7},                             // two columns of tail, left blank
+      {{"--keep-tail"}, "ESWN", "3x2", 29, 4},                // ... and kept
+      {{"--copy-alpha"}, "NNSS", "2x2", 19, 3},               // repeated letters, every pixel stored
+      {{}, "NNSS", "2x2", 19, 3},                             // ... and only the opaque ones
       {{"--to", "SWEN", "--lossless"}, "NWSE", "1x9", 6, 4},  // another order, and the tail kept
   };
   for (const Case& c : cases) {
@@ -101,8 +101,7 @@ TEST(Columns, OutputIsTheRowReorderTransposed) {
     const bool copy_alpha = lossless || c.options == std::vector<std::string>{"--copy-alpha"};
     const bool keep_tail = lossless || c.options == std::vector<std::string>{"--keep-tail"};
     const std::string to = lossless ? "SWEN" : "NESW";
-    EXPECT_EQ(ReadImage(dir / "s.png"),
-              ColumnOracle(in, c.directions, to, std::stoi(c.size), copy_alpha, keep_tail))
+    EXPECT_EQ(ReadImage(dir / "s.png"), ColumnOracle(in, c.directions, to, std::stoi(c.size), copy_alpha, keep_tail))
         << c.directions << " " << c.size << " " << c.width << "x" << c.height << " " << c.options.size();
   }
 }
@@ -160,7 +159,8 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
   const int rows_frames[] = {3, 1, 0, 5, 2, 4, 1, 3, 2};
   olc::Sprite rows = Blank(22, 38);
   for (int r = 0; r < 9; ++r)
-    for (int c = 0; c < rows_frames[r]; ++c) rows.SetPixel(c * 4 + (r + c) % 4, r * 4 + c % 4, olc::Pixel(1, 2, 3, c % 2 ? 255 : 128));
+    for (int c = 0; c < rows_frames[r]; ++c)
+      rows.SetPixel(c * 4 + (r + c) % 4, r * 4 + c % 4, olc::Pixel(1, 2, 3, c % 2 ? 255 : 128));
   const olc::Sprite columns = Transposed(rows);
   for (bool copy_alpha : {false, true})
     for (bool keep_tail : {false, true}) {
@@ -170,7 +170,8 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
       options.keepTail = keep_tail;
       options.blockNames = {"walk", "slash", "extra"};
       options.geometry = RunGeometry(BlockAxis::kRows);
-      const std::vector<Animation> by_rows = AnimationsOf({rows.width, rows.height}, FramesOfSheet(rows, options), options);
+      const std::vector<Animation> by_rows =
+          AnimationsOf({rows.width, rows.height}, FramesOfSheet(rows, options), options);
       options.geometry = RunGeometry(BlockAxis::kColumns);
       const SheetFrames column_frames = FramesOfSheet(columns, options);
       const std::vector<Animation> by_columns = AnimationsOf({columns.width, columns.height}, column_frames, options);
@@ -179,7 +180,8 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
       app.SetPixelMode(copy_alpha ? olc::Pixel::NORMAL : olc::Pixel::MASK);
       olc::Sprite output(columns.width, columns.height);
       app.ReorderSheet(columns, &output, RunGeometry(BlockAxis::kColumns), keep_tail);
-      const std::vector<Animation> written = AnimationsOf({output.width, output.height}, FramesOfOutput(output, options), options);
+      const std::vector<Animation> written =
+          AnimationsOf({output.width, output.height}, FramesOfOutput(output, options), options);
       options = RunOptions();
 
       EXPECT_TRUE(column_frames.partialCell);
@@ -208,7 +210,7 @@ TEST(Columns, FrameDataIsTheRowsDataTransposed) {
 // side.
 TEST(Columns, LossAndCompactPreviewAreTheRowsTransposed) {
   SetUpRun("NNSW", "NESW", 2, 2);
-  olc::Sprite rows = MixedAlphaSheet(5, 19);  // two blocks, three rows of tail
+  olc::Sprite rows = MixedAlphaSheet(5, 19);                              // two blocks, three rows of tail
   for (olc::Pixel& p : rows.pColData) p = {uint8_t(p.r % 3), 0, 0, p.a};  // few colours: a palette
   const olc::Sprite columns = Transposed(rows);
   for (bool copy_alpha : {false, true})
@@ -218,8 +220,9 @@ TEST(Columns, LossAndCompactPreviewAreTheRowsTransposed) {
       EXPECT_EQ(c.pixels, r.pixels);
       EXPECT_EQ(c.tailStart, r.tailStart);
       EXPECT_EQ(c.tailLines, r.tailLines);
-      EXPECT_EQ(CompactFormatPreview(columns, ProfileSpace::kNone, RunGeometry(BlockAxis::kColumns), copy_alpha, keep_tail),
-                CompactFormatPreview(rows, ProfileSpace::kNone, RunGeometry(BlockAxis::kRows), copy_alpha, keep_tail));
+      EXPECT_EQ(
+          CompactFormatPreview(columns, ProfileSpace::kNone, RunGeometry(BlockAxis::kColumns), copy_alpha, keep_tail),
+          CompactFormatPreview(rows, ProfileSpace::kNone, RunGeometry(BlockAxis::kRows), copy_alpha, keep_tail));
     }
   EXPECT_EQ(CountLoss(columns, RunGeometry(BlockAxis::kColumns), true, false).tailLines, 3);
 }
@@ -265,7 +268,8 @@ TEST(Columns, PreviewPlaysEachColumnsFramesDownIt) {
   const olc::Sprite rows = PatternSheet(8, 32);  // two blocks, two frames to a row
   const olc::Sprite columns = Transposed(rows);
   for (int32_t block : {0, 1})
-    EXPECT_EQ(FramesOfBlock(columns, block, RunGeometry(BlockAxis::kColumns)), FramesOfBlock(rows, block, RunGeometry(BlockAxis::kRows)));
+    EXPECT_EQ(FramesOfBlock(columns, block, RunGeometry(BlockAxis::kColumns)),
+              FramesOfBlock(rows, block, RunGeometry(BlockAxis::kRows)));
   olc::Sprite sparse = Blank(16, 8);
   sparse.SetPixel(1, 5, olc::Pixel(1, 1, 1, 1));  // column N: both frames
   EXPECT_EQ(FramesOfBlock(sparse, 0, RunGeometry(BlockAxis::kColumns)), (std::array<int64_t, 4>{2, 1, 1, 1}));

@@ -94,7 +94,8 @@ TEST(EndToEnd, DryRunSaysWhichColourTypeCompactWrites) {
   TempDir dir;
   olc::Sprite greys(80, 64);
   for (int y = 0; y < greys.height; ++y)
-    for (int x = 0; x < greys.width; ++x) greys.SetPixel(x, y, olc::Pixel(uint8_t(3 * x), uint8_t(3 * x), uint8_t(3 * x), uint8_t(4 * y)));
+    for (int x = 0; x < greys.width; ++x)
+      greys.SetPixel(x, y, olc::Pixel(uint8_t(3 * x), uint8_t(3 * x), uint8_t(3 * x), uint8_t(4 * y)));
   WritePng(dir / "art.png", ArtSheet());
   WritePng(dir / "shadow.png", greys);
   struct Case {
@@ -150,11 +151,13 @@ TEST(EndToEnd, OutputsOverTwiceTheirInputsAtATerminalNameCompact) {
   EXPECT_NE(grown.err.find("tessarow: note: the outputs take "), std::string::npos) << grown.err;
   // Fitted to 80 columns, like every notice.
   EXPECT_NE(grown.err.find(" times the room of the inputs (--compact\n  writes them as small as it can)\n"),
-            std::string::npos) << grown.err;
+            std::string::npos)
+      << grown.err;
 
   WriteBytes(dir / "small.png", CompactPng(ArtSheet()));
-  for (std::vector<std::string> args : {std::vector<std::string>{"--no-window", "--compact", "NESW", "4x4", "small.png"},
-                                        {"--no-window", "-q", "NESW", "4x4", "small.png"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--no-window", "--compact", "NESW", "4x4", "small.png"},
+        {"--no-window", "-q", "NESW", "4x4", "small.png"}}) {
     RunResult run = RunToolInTerminal(dir.path(), args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.find("note: the outputs"), std::string::npos) << run.err;

@@ -8,18 +8,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kOrder;
-using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WritePng;
 
-constexpr const char* kUsage =
-    "Not enough arguments!\nTessarow <NESW> <WxH> [filenames...]\n";
+constexpr const char* kUsage = "Not enough arguments!\nTessarow <NESW> <WxH> [filenames...]\n";
 
 TEST(EndToEnd, TooFewArgumentsPrintTheUsage) {
   TempDir dir;
@@ -121,7 +120,8 @@ TEST(EndToEnd, ReplacingAFileNoInputNamesIsSaid) {
       {{"-o", "out", kOrder, "4x4", "art\\hero.png"}, "", kKept},
       {{"-n", kOrder, "4x4", "art\\hero.png"},
        "tessarow: dry run: 'art\\hero.png' -> 'hero.png': 4 x 16, 1 block; replaces "
-       "'hero.png', which is not one of the inputs\n", kKept},
+       "'hero.png', which is not one of the inputs\n",
+       kKept},
   };
   for (const Case& c : cases) {
     const std::string shown = testing::PrintToString(c.args);
@@ -163,7 +163,8 @@ TEST(EndToEnd, DifferentNamesForTheSameOutputFileAreWrittenInOrder) {
   WritePng(dir / "big\\a.png", first);
   WritePng(dir / "a.png", second);
   fs::create_symlink("../a.png", dir / "art" / "link.png");
-  RunResult run = RunTool(dir.path(), {"-j", "3", "NESW", "4x4", "big\\a.png", "./a.png", "big\\a.png", "art/link.png"});
+  RunResult run =
+      RunTool(dir.path(), {"-j", "3", "NESW", "4x4", "big\\a.png", "./a.png", "big\\a.png", "art/link.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   // All four write a.png (the link leads there); the last one's sheet is the second.
   EXPECT_EQ(ReadImage(dir / "a.png"), second);
@@ -233,7 +234,6 @@ TEST(EndToEnd, UnreachableDisplayFallsBackToHeadlessSilently) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(sheet));
 }
-
 
 // The files written are exactly the ones stb's PNG writer makes of the same pixels: on the
 // sample sheet, and on a sheet large enough to be filtered on several threads.

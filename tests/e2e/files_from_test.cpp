@@ -10,10 +10,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -29,7 +29,11 @@ TEST(FilesFrom, OddNamesFromAFileOrStandardInput) {
     bool unended;  // no separator after the last name
   } cases[] = {
       {"spaces and a leading dash", {"hero walk.png", "-n.png", "--to.png"}, false, false, false},
-      {"newlines, tabs and a leading dash, NUL-ended", {"two\nlines.png", "tab\there.png", "-0.png"}, true, false, false},
+      {"newlines, tabs and a leading dash, NUL-ended",
+       {"two\nlines.png", "tab\there.png", "-0.png"},
+       true,
+       false,
+       false},
       {"the same on standard input", {"two\nlines.png", " lead.png"}, true, true, true},
       {"a list whose last name has no newline", {"a.png", "b.png"}, false, true, true},
   };
@@ -40,7 +44,8 @@ TEST(FilesFrom, OddNamesFromAFileOrStandardInput) {
     for (size_t i = 0; i < c.names.size(); ++i) {
       WritePng(dir / c.names[i], PatternSheet(4 + int(i), 32));
       list += c.names[i];
-      if (i + 1 < c.names.size() || !c.unended) list += c.nul ? std::string(1, '\0') : "\n\n";  // empty names are passed over
+      if (i + 1 < c.names.size() || !c.unended)
+        list += c.nul ? std::string(1, '\0') : "\n\n";  // empty names are passed over
     }
     WriteBytes(dir / "list", list);
     std::vector<std::string> args = {"-o", "out", "--files-from", c.standardInput ? "-" : "list", "WNES", "4x4"};
@@ -57,8 +62,8 @@ TEST(FilesFrom, NamesOnTheCommandLineComeFirstThenEachListInOrder) {
   for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) WritePng(dir / name, PatternSheet(4, 16));
   WriteBytes(dir / "one", "c.png\n");
   WriteBytes(dir / "two", "b.png\n");
-  const RunResult run = RunTool(dir.path(), {"-v", "--files-from", "one", "-o", "out", "WNES", "4x4", "d.png",
-                                             "--files-from", "two", "a.png"});
+  const RunResult run = RunTool(
+      dir.path(), {"-v", "--files-from", "one", "-o", "out", "WNES", "4x4", "d.png", "--files-from", "two", "a.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "'d.png' -> 'out/d.png'\n'a.png' -> 'out/a.png'\n'c.png' -> 'out/c.png'\n'b.png' -> 'out/b.png'\n");

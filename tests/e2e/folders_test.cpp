@@ -19,11 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::kOrder;
-using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -80,13 +80,13 @@ TEST(OutputDir, TakesAnyInputPath) {
   WritePng(dir / "art" / "orc.png", orc);
   WritePng(dir / "work" / "C:\\x\\elf.png", elf);
   const std::string hero_path = (dir / "art" / "hero.png").string();
-  RunResult run = RunTool(dir / "work", {"-o", "../fixed", kOrder, "4x4", "pack/body/male.png", hero_path,
-                                         "../art/orc.png", "C:\\x\\elf.png"},
-                          "", "mkdir ../fixed");
+  RunResult run =
+      RunTool(dir / "work",
+              {"-o", "../fixed", kOrder, "4x4", "pack/body/male.png", hero_path, "../art/orc.png", "C:\\x\\elf.png"},
+              "", "mkdir ../fixed");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(Tree(dir / "fixed"),
-            (std::vector<std::string>{"elf.png", "hero.png", "orc.png", "pack/body/male.png"}));
+  EXPECT_EQ(Tree(dir / "fixed"), (std::vector<std::string>{"elf.png", "hero.png", "orc.png", "pack/body/male.png"}));
   EXPECT_EQ(ReadImage(dir / "fixed" / "pack" / "body" / "male.png"), Reordered(male));
   EXPECT_EQ(ReadImage(dir / "fixed" / "hero.png"), Reordered(hero));
   EXPECT_EQ(ReadImage(dir / "fixed" / "orc.png"), Reordered(orc));
@@ -132,13 +132,15 @@ TEST(OutputDir, TwoInputsForOneOutputAreRefusedBeforeAnyIsRead) {
     std::vector<std::string> files;
     std::string err;
   } cases[] = {
-      {{"hero.png", absolute}, "tessarow: 'hero.png' and '" + absolute + "' would both be written to 'fixed/hero.png'\n"},
+      {{"hero.png", absolute},
+       "tessarow: 'hero.png' and '" + absolute + "' would both be written to 'fixed/hero.png'\n"},
       {{"pack/hero.png", "pack/../hero.png", "./pack//hero.png"},
        "tessarow: 'pack/hero.png' and './pack//hero.png' would both be written to 'fixed/pack/hero.png'\n"},
       {{"hero.png", "hero.png"}, "tessarow: 'hero.png' and 'hero.png' would both be written to 'fixed/hero.png'\n"},
       {{"-r", "pack", "pack/body/male.png"},
        "tessarow: 'pack/body/male.png' and 'pack/body/male.png' would both be written to 'fixed/pack/body/male.png'\n"},
-      {{"hero.png", "C:\\link.png"}, "tessarow: 'hero.png' and 'C:\\link.png' would both be written to 'fixed/link.png'\n"},
+      {{"hero.png", "C:\\link.png"},
+       "tessarow: 'hero.png' and 'C:\\link.png' would both be written to 'fixed/link.png'\n"},
   };
   const std::vector<std::string> before = Tree(dir.path());
   for (const Case& c : cases) {
@@ -167,8 +169,8 @@ TEST(OutputDir, FoldersInsideItAreMadeButLinksAreNotFollowed) {
   fs::create_directory(dir / "fixed" / "pack");
   fs::create_directory_symlink("../../elsewhere", dir / "fixed" / "pack" / "body");
   WriteBytes(dir / "fixed" / "pack" / "hair", "");
-  RunResult run = RunTool(dir.path(), {"-o", "fixed", kOrder, "4x4", "pack/body/male.png",
-                                       "pack/hair/long.png", "pack/arms/left.png"});
+  RunResult run = RunTool(
+      dir.path(), {"-o", "fixed", kOrder, "4x4", "pack/body/male.png", "pack/hair/long.png", "pack/arms/left.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Done!\n");
   EXPECT_EQ(run.err,
@@ -268,8 +270,8 @@ TEST(OutputDir, OutputThatIsAnInputIsRefused) {
 }
 
 TEST(FolderWalk, TakesImageExtensionsInAnyCase) {
-  for (const char* name : {"a.png", "a.PNG", "b.Jpg", "c.jpeg", "d.bmp", "e.tga", "f.gif", "g.psd", "h.pnm",
-                           "i.ppm", "j.pgm", "k.hdr", "l.pic", "x.tar.png"})
+  for (const char* name : {"a.png", "a.PNG", "b.Jpg", "c.jpeg", "d.bmp", "e.tga", "f.gif", "g.psd", "h.pnm", "i.ppm",
+                           "j.pgm", "k.hdr", "l.pic", "x.tar.png"})
     EXPECT_TRUE(HasImageExtension(name)) << name;
   for (const char* name : {"png", "a.png.bak", "a.txt", "a.webp", "a.", "a.pngx", "a_png"})
     EXPECT_FALSE(HasImageExtension(name)) << name;
@@ -291,7 +293,7 @@ void WritePack(const fs::path& root, const olc::Sprite& sheet) {
 
 // What -r finds in WritePack's tree, in order.
 const std::vector<std::string> kFound = {"body/male-walk.png", "body/male/Hurt.PNG", "body/male/walk.png",
-                                         "hair/long.Jpeg", "shadow.png", "shadow/link.png"};
+                                         "hair/long.Jpeg",     "shadow.png",         "shadow/link.png"};
 
 TEST(Recursive, ReordersEveryImageFileOfTheTreeInPlace) {
   TempDir dir;
@@ -397,7 +399,8 @@ TEST(Recursive, ImagesLowerThanOneBlockAreSkippedAndExcludedPathsLeftOut) {
        "tessarow: skipped 'pack/_build/icons/e.png': 8 pixels high, less than one block of four 4-pixel rows\n"
        "tessarow: skipped 'pack/body/icon.png': 8 pixels high, less than one block of four 4-pixel rows\n"
        "'pack/body/male.png' -> 'fixed/pack/body/male.png'\n"
-       "'pack/hero.psd.png' -> 'fixed/pack/hero.psd.png'\n" + summary,
+       "'pack/hero.psd.png' -> 'fixed/pack/hero.psd.png'\n" +
+           summary,
        {"_build/big.png", "body/male.png", "hero.psd.png"}},
       {{"-q", "-v"}, "", {"_build/big.png", "body/male.png", "hero.psd.png"}},
       // A folder matches as a whole; * matches across folders; each pattern counts.

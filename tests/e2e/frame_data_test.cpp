@@ -111,9 +111,9 @@ TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
   const std::vector<int> frames = FramesPerRow(output);
   // Input slots S, W, N, E to E, S, W, N: row counts 3 4 0 5 | 1 0 1 5 | 2 become these.
   ASSERT_EQ(frames, (std::vector<int>{5, 3, 4, 0, 5, 1, 0, 1, 2}));
-  const std::vector<std::string> names = {"walk_east",     "walk_south",     "walk_west",     "walk_north",
-                                          "sl\"a\\sh_east", "sl\"a\\sh_south", "sl\"a\\sh_west", "sl\"a\\sh_north",
-                                          "extra"};
+  const std::vector<std::string> names = {"walk_east",      "walk_south",      "walk_west",
+                                          "walk_north",     "sl\"a\\sh_east",  "sl\"a\\sh_south",
+                                          "sl\"a\\sh_west", "sl\"a\\sh_north", "extra"};
   std::string expected, tags;
   for (size_t row = 0, first = 0; row < frames.size(); first += size_t(frames[row]), ++row) {
     if (frames[row] == 0) continue;  // a row without frames is no animation
@@ -121,9 +121,9 @@ TEST(FrameData, PixiReadsTheFramesThePixelsHold) {
     tags.append("tag ").append(names[row]).append(" ").append(std::to_string(first)).append(" ");
     tags.append(std::to_string(first + size_t(frames[row]) - 1)).append(" forward\n");
   }
-  CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" /
-                                     "pixi_frames.mjs") + " " + Quoted(pixi) + " " + Quoted(dir / "s.json") +
-                                     " 22 38 2>&1");
+  CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " +
+                                     Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" / "pixi_frames.mjs") + " " +
+                                     Quoted(pixi) + " " + Quoted(dir / "s.json") + " 22 38 2>&1");
   EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;
   EXPECT_EQ(pixiRun.out, expected + tags + "image s.png 22x38\n");
 }
@@ -141,12 +141,13 @@ const std::vector<Layer> kLayers = {
     {"eyes", {{3}, {}, {}, {}, {}, {}, {}, {}, {}}, 22, 38},
     {"cape", {{0}, {1}, {}, {0}}, 12, 16},
 };
-const std::vector<std::string> kLayerRun = {"--data",   "--keep-tail", "--frame-ms", "80",     "--blocks",
-                                            "walk,slash:3,extra", "SWNE", "4x4", "body.png", "hair.png",
-                                            "eyes.png", "cape.png"};
+const std::vector<std::string> kLayerRun = {"--data",   "--keep-tail",        "--frame-ms", "80",
+                                            "--blocks", "walk,slash:3,extra", "SWNE",       "4x4",
+                                            "body.png", "hair.png",           "eyes.png",   "cape.png"};
 
 RunResult RunLayers(const fs::path& dir) {
-  for (const Layer& layer : kLayers) WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
+  for (const Layer& layer : kLayers)
+    WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
   return RunTool(dir, kLayerRun);
 }
 
@@ -216,10 +217,10 @@ TEST(FrameData, LayersOfOneSizeShareTheirAnimations) {
       first += animation.frames;
       tags.append(std::to_string(first - 1)).append(" forward\n");
     }
-    CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" /
-                                       "pixi_frames.mjs") + " " + Quoted(pixi) + " " +
-                                       Quoted(dir / (layer.name + ".json")) + " " + std::to_string(layer.width) + " " +
-                                       std::to_string(layer.height) + " 2>&1");
+    CommandResult pixiRun = RunCommand(std::string(TESSAROW_NODE) + " " +
+                                       Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "pixi" / "pixi_frames.mjs") + " " +
+                                       Quoted(pixi) + " " + Quoted(dir / (layer.name + ".json")) + " " +
+                                       std::to_string(layer.width) + " " + std::to_string(layer.height) + " 2>&1");
     EXPECT_EQ(pixiRun.status, 0) << pixiRun.out;
     EXPECT_EQ(pixiRun.out, lines + tags + "image " + layer.name + ".png " + std::to_string(layer.width) + "x" +
                                std::to_string(layer.height) + "\n");
@@ -229,7 +230,8 @@ TEST(FrameData, LayersOfOneSizeShareTheirAnimations) {
 // The dry run says what each layer's file will hold, the table of its size shared.
 TEST(FrameData, DryRunOfLayersSaysTheSharedTable) {
   TempDir dir;
-  for (const Layer& layer : kLayers) WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
+  for (const Layer& layer : kLayers)
+    WritePng(dir / (layer.name + ".png"), SheetOfCells(layer.cells, layer.width, layer.height));
   std::vector<std::string> dry = kLayerRun;
   dry.insert(dry.begin(), "-n");
   RunResult dryRun = RunTool(dir.path(), dry);
@@ -280,7 +282,11 @@ TEST(FrameData, PhaserAndPixi8PlayTheLayersAsTheyAre) {
   auto frames = [](const ExpectedAnimation& animation) {
     std::string text;
     for (int k = 0; k < animation.frames; ++k)
-      text.append(" ").append(std::to_string(k * kFrame)).append(",").append(std::to_string(animation.top)).append(",4,4,80");
+      text.append(" ")
+          .append(std::to_string(k * kFrame))
+          .append(",")
+          .append(std::to_string(animation.top))
+          .append(",4,4,80");
     return text;
   };
   std::string phaser, pixi;
@@ -298,8 +304,9 @@ TEST(FrameData, PhaserAndPixi8PlayTheLayersAsTheyAre) {
     }
     phaser += atlas;
   }
-  std::string command = std::string(TESSAROW_NODE) + " " + Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "engines" / "engine_frames.mjs") +
-                        " " + Quoted(engines) + " " + Quoted(TESSAROW_CHROMIUM) + " " + Quoted(dir.path());
+  std::string command = std::string(TESSAROW_NODE) + " " +
+                        Quoted(fs::path(TESSAROW_SOURCE) / "tests" / "engines" / "engine_frames.mjs") + " " +
+                        Quoted(engines) + " " + Quoted(TESSAROW_CHROMIUM) + " " + Quoted(dir.path());
   for (const std::string& name : names) command += " " + name;
   CommandResult engineRun = RunCommand(command + " 2>&1");
   EXPECT_EQ(engineRun.status, 0) << engineRun.out;
@@ -312,8 +319,8 @@ TEST(FrameData, PhaserAndPixi8PlayTheLayersAsTheyAre) {
 TEST(FrameData, DryRunSaysWhatTheFileWillHold) {
   TempDir dir;
   const std::vector<std::vector<std::string>> cases = {
-      {"SWNE"}, {"--keep-tail", "SWNE"}, {"--copy-alpha", "SWNE"}, {"--copy-alpha", "NNSS"}, {"NNSS"},
-      {"--lossless", "WWWW"},
+      {"SWNE"}, {"--keep-tail", "SWNE"}, {"--copy-alpha", "SWNE"}, {"--copy-alpha", "NNSS"},
+      {"NNSS"}, {"--lossless", "WWWW"},
   };
   for (const std::vector<std::string>& options : cases) {
     std::vector<std::string> args = {"--data"};
@@ -449,12 +456,10 @@ TEST(FrameData, NeverWrittenThroughALinkNorOverAnotherToolsFile) {
     std::function<void(const fs::path& json, const fs::path& victim)> make;
     std::string reason;
   } cases[] = {
-      {"a link to a file elsewhere", [](const fs::path& json, const fs::path& victim) {
-         fs::create_symlink(victim / "rc", json);
-       }, linked},
-      {"a dangling link", [](const fs::path& json, const fs::path& victim) {
-         fs::create_symlink(victim / "new", json);
-       }, linked},
+      {"a link to a file elsewhere",
+       [](const fs::path& json, const fs::path& victim) { fs::create_symlink(victim / "rc", json); }, linked},
+      {"a dangling link",
+       [](const fs::path& json, const fs::path& victim) { fs::create_symlink(victim / "new", json); }, linked},
       {"another tool's atlas", [&](const fs::path& json, const fs::path&) { testing_support::WriteBytes(json, atlas); },
        "was not written by tessarow, and is kept"},
   };
@@ -542,7 +547,8 @@ TEST(FrameData, AnimationNamesThatWouldCollideAreRefused) {
       }
       EXPECT_EQ(run.status, 1);
       EXPECT_NE(Unfolded(run.err).find("tessarow: cannot write 'a.png': two animations of its --data file would be "
-                                       "named '" + c.shared + "'; give --blocks names that no other block or tail row has\n"),
+                                       "named '" +
+                                       c.shared + "'; give --blocks names that no other block or tail row has\n"),
                 std::string::npos)
           << run.err;
       EXPECT_FALSE(fs::exists(dir / "a.json"));
@@ -553,9 +559,10 @@ TEST(FrameData, AnimationNamesThatWouldCollideAreRefused) {
 TEST(FrameData, OptionErrors) {
   TempDir dir;
   WritePng(dir / "a.png", FrameSheet());
-  const std::string blocks = " for --blocks must be names separated by commas, none empty and each given once, "
-                             "each with its frame count after a colon if need be, "
-                             "e.g. spellcast:7,thrust:8,walk:9,slash:6,shoot:13\n";
+  const std::string blocks =
+      " for --blocks must be names separated by commas, none empty and each given once, "
+      "each with its frame count after a colon if need be, "
+      "e.g. spellcast:7,thrust:8,walk:9,slash:6,shoot:13\n";
   const std::string frameMs = " for --frame-ms must be a whole number of milliseconds, at least 1\n";
   const std::string sheetSize = " for --sheet-size must be a width and a height in pixels, e.g. 832x1344\n";
   struct Case {
@@ -563,7 +570,8 @@ TEST(FrameData, OptionErrors) {
     std::string err;
   } cases[] = {
       {{"--data", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --data\n"},
-      {{"--check", "--", "SWNE", "-4x4", "a.png"}, "tessarow: frame width in size '-4x4' must be at least 1 for --check\n"},
+      {{"--check", "--", "SWNE", "-4x4", "a.png"},
+       "tessarow: frame width in size '-4x4' must be at least 1 for --check\n"},
       {{"--columns", "SWNE", "0x4", "a.png"}, "tessarow: frame width in size '0x4' must be at least 1 for --columns\n"},
       {{"-n", "--columns", "--", "SWNE", "-4x4", "a.png"},
        "tessarow: frame width in size '-4x4' must be at least 1 for --columns\n"},
@@ -594,8 +602,8 @@ TEST(FrameData, OptionErrors) {
 
 TEST(FrameData, PathAndJsonText) {
   const std::pair<const char*, const char*> paths[] = {
-      {"hero.png", "hero.json"},         {"art/hero.bmp", "art/hero.json"}, {"hero", "hero.json"},
-      {"art.v2/hero", "art.v2/hero.json"}, {".hidden", ".hidden.json"},   {"sheet.json", "sheet.json.json"},
+      {"hero.png", "hero.json"},           {"art/hero.bmp", "art/hero.json"}, {"hero", "hero.json"},
+      {"art.v2/hero", "art.v2/hero.json"}, {".hidden", ".hidden.json"},       {"sheet.json", "sheet.json.json"},
   };
   for (const auto& [output, data] : paths) EXPECT_EQ(FrameDataPath(output), data) << output;
   EXPECT_EQ(JsonString("walk"), "\"walk\"");

@@ -16,12 +16,12 @@ using testing_support::WritePng;
 
 TEST(GridCheck, NamesEachMisfitAndWritesNothing) {
   TempDir dir;
-  WritePng(dir / "fits.png", PatternSheet(12, 32));       // two blocks of 4x4 frames
-  WritePng(dir / "tail.png", PatternSheet(8, 20));        // a block and a whole frame row
-  WritePng(dir / "low.png", PatternSheet(8, 12));         // no whole block
-  WritePng(dir / "narrow.png", PatternSheet(10, 16));     // two and a half frames wide
-  WritePng(dir / "ragged.png", PatternSheet(8, 18));      // half a frame row at the bottom
-  WritePng(dir / "everything.png", PatternSheet(3, 7));   // all three at once
+  WritePng(dir / "fits.png", PatternSheet(12, 32));      // two blocks of 4x4 frames
+  WritePng(dir / "tail.png", PatternSheet(8, 20));       // a block and a whole frame row
+  WritePng(dir / "low.png", PatternSheet(8, 12));        // no whole block
+  WritePng(dir / "narrow.png", PatternSheet(10, 16));    // two and a half frames wide
+  WritePng(dir / "ragged.png", PatternSheet(8, 18));     // half a frame row at the bottom
+  WritePng(dir / "everything.png", PatternSheet(3, 7));  // all three at once
   testing_support::WriteBytes(dir / "bad.png", "not an image");
   const std::vector<std::string> before = ListFolder(dir.path());
   const std::string bytes = ReadBytes(dir / "low.png");

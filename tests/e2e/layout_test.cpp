@@ -119,7 +119,8 @@ std::vector<std::string> Arguments(const Layout& l) {
   if (!l.blocks.empty()) args.insert(args.end(), {"--only-blocks", list(l.blocks)});
   if (!l.frames.empty()) args.insert(args.end(), {"--frames", list(l.frames)});
   for (const auto& [d, s] : l.mirror) args.insert(args.end(), {"--mirror", std::string{d, '=', s}});
-  args.insert(args.end(), {l.directions, std::to_string(l.frameWidth) + "x" + std::to_string(l.frameHeight), "sheet.png"});
+  args.insert(args.end(),
+              {l.directions, std::to_string(l.frameWidth) + "x" + std::to_string(l.frameHeight), "sheet.png"});
   return args;
 }
 
@@ -215,7 +216,8 @@ TEST(Layout, SplitWritesEachAnimationAsAStrip) {
           names.push_back("tail1");
           continue;
         }
-        for (char d : l.to) names.push_back(block + "_" + (d == 'N' ? "north" : d == 'E' ? "east" : d == 'S' ? "south" : "west"));
+        for (char d : l.to)
+          names.push_back(block + "_" + (d == 'N' ? "north" : d == 'E' ? "east" : d == 'S' ? "south" : "west"));
       }
       if (l.blocks.empty()) names.push_back("tail1");  // --lossless keeps the whole frame line below the blocks
       std::vector<std::string> files;
@@ -256,8 +258,8 @@ TEST(Layout, DataAndDryRunFollowTheChoices) {
   olc::Sprite sheet = TestSheet(Layout(), 7);
   for (olc::Pixel& p : sheet.pColData) p.a = 255;
   WritePng(dir / "sheet.png", sheet);
-  const std::vector<std::string> choice = {"--blocks", "spellcast,walk", "--only-blocks", "walk,tail1",
-                                           "--frames", "2,0",    "--mirror",      "E=W"};
+  const std::vector<std::string> choice = {
+      "--blocks", "spellcast,walk", "--only-blocks", "walk,tail1", "--frames", "2,0", "--mirror", "E=W"};
   std::vector<std::string> args = {"--no-window", "-n", "--data", "-o", "out"};
   args.insert(args.end(), choice.begin(), choice.end());
   args.insert(args.end(), {"WNES", "8x8", "sheet.png"});
@@ -296,7 +298,9 @@ TEST(Layout, RefusalsNameWhatIsWrong) {
     std::string message;
   } cases[] = {
       {{"--only-blocks", "walk"}, 255, "block 'walk' for --only-blocks is a name, and --blocks gives none"},
-      {{"--blocks", "a,b", "--only-blocks", "c"}, 255, "block 'c' for --only-blocks is not one of the names --blocks gives"},
+      {{"--blocks", "a,b", "--only-blocks", "c"},
+       255,
+       "block 'c' for --only-blocks is not one of the names --blocks gives"},
       {{"--only-blocks", "0"}, 255, "block list '0' for --only-blocks must be"},
       {{"--only-blocks", "1,,2"}, 255, "block list '1,,2' for --only-blocks must be"},
       {{"--frames", "1-"}, 255, "frame list '1-' for --frames must be"},

@@ -136,7 +136,8 @@ TEST(Warnings, FitTheTerminalsWidthAndStayWholeInAPipe) {
   TempDir dir;
   fs::create_directory(dir / "out");
   const std::vector<std::string> args = {"-o", "out", "NESW", "4x4", "alpha.png"};
-  const std::string pixels = "tessarow: 1 of 1 sheet lost 3 partly transparent pixels (--copy-alpha or --lossless keeps them)";
+  const std::string pixels =
+      "tessarow: 1 of 1 sheet lost 3 partly transparent pixels (--copy-alpha or --lossless keeps them)";
   WriteSheets(dir);
   RunResult run = RunToolInTerminal(dir.path(), args, 120);
   EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), pixels + "\n");

@@ -11,13 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Blank;
-using testing_support::PasteRows;
 using testing_support::kOrder;
-using testing_support::Reordered;
 using testing_support::ListFolder;
+using testing_support::PasteRows;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -162,8 +162,8 @@ TEST(Options, DryRunAndCheckMakeNoOutputFolder) {
 
 TEST(Options, TooFewArgumentsAfterTheOptionsPrintTheUsage) {
   TempDir dir;
-  for (std::vector<std::string> args : {std::vector<std::string>{"-q"}, {"-n", "--", kOrder, "16x16"},
-                                        {"-o", ".", kOrder, "16x16"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-q"}, {"-n", "--", kOrder, "16x16"}, {"-o", ".", kOrder, "16x16"}}) {
     RunResult run = RunTool(dir.path(), args);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, std::string("Not enough arguments!\n") + kUsageLine);
@@ -312,8 +312,8 @@ TEST(Options, DryRunReportsEverySheetAndWritesNothing) {
 
   // The options that avoid a loss take it out of the report; -q does not shorten it.
   fs::create_directory(dir / "out");
-  run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "--memory=1G", "-o", "out",
-                             kOrder, "4x4", "tall.png"});
+  run = RunTool(dir.path(), {"--dry-run", "-q", "--keep-tail", "--copy-alpha", "--memory=1G", "-o", "out", kOrder,
+                             "4x4", "tall.png"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
             "tessarow: dry run: 'tall.png' -> 'out/tall.png': 5 x 40, 2 blocks; not a whole "

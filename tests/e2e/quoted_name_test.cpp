@@ -19,16 +19,18 @@ TEST(QuotedName, EscapesControlCharactersAndInvalidUtf8Only) {
   const Case cases[] = {
       {"hero.png", "'hero.png'"},
       {"", "''"},
-      {"it's a \\ name.png", "'it's a \\ name.png'"},   // quotes and backslashes as they are
+      {"it's a \\ name.png", "'it's a \\ name.png'"},  // quotes and backslashes as they are
       {"h\xc3\xa9ros/\xe5\x8b\x87\xe8\x80\x85.png", "'h\xc3\xa9ros/\xe5\x8b\x87\xe8\x80\x85.png'"},
       {"\xf0\x9f\x90\x89 \xef\xbf\xbd", "'\xf0\x9f\x90\x89 \xef\xbf\xbd'"},  // U+1F409, U+FFFD
       {"a\nb\tc\rd", "'a\\nb\\tc\\rd'"},
       {"\a\b\v\f", "'\\a\\b\\v\\f'"},
       {std::string("x\0y", 3), "'x\\x00y'"},
-      {"\x1b[2K\rz.png", "'\\x1b[2K\\rz.png'"},                 // erases its own line
+      {"\x1b[2K\rz.png", "'\\x1b[2K\\rz.png'"},  // erases its own line
       {"del\x7f", "'del\\x7f'"},
-      {"c1\xc2\x9b" "31m", "'c1\\xc2\\x9b31m'"},                 // C1 CSI, valid UTF-8
-      {"nbsp\xc2\xa0", "'nbsp\xc2\xa0'"},                       // U+00A0 is printable
+      {"c1\xc2\x9b"
+       "31m",
+       "'c1\\xc2\\x9b31m'"},               // C1 CSI, valid UTF-8
+      {"nbsp\xc2\xa0", "'nbsp\xc2\xa0'"},  // U+00A0 is printable
       {"latin1 \xe9t\xe9.png", "'latin1 \\xe9t\\xe9.png'"},
       {"\xff\xfe", "'\\xff\\xfe'"},
       {"overlong \xc0\xaf \xe0\x80\xaf", "'overlong \\xc0\\xaf \\xe0\\x80\\xaf'"},

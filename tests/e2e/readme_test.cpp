@@ -47,7 +47,8 @@ olc::Sprite SoftSheet(int frame) {
 
 std::vector<uint32_t> SortedPixels(const olc::Sprite& sheet) {
   std::vector<uint32_t> pixels;
-  for (const olc::Pixel& p : sheet.pColData) pixels.push_back(uint32_t(p.r) | p.g << 8 | p.b << 16 | uint32_t(p.a) << 24);
+  for (const olc::Pixel& p : sheet.pColData)
+    pixels.push_back(uint32_t(p.r) | p.g << 8 | p.b << 16 | uint32_t(p.a) << 24);
   std::sort(pixels.begin(), pixels.end());
   return pixels;
 }
@@ -141,7 +142,8 @@ TEST(Readme, RpgMakerPictureIsWhatItsCommandWrites) {
   fs::copy_file(std::string(TESSAROW_SOURCE) + "/examples/walk-nwse.png", dir / "walk-nwse.png");
   const RunResult run = RunTool(dir.path(), args);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadImage(dir / "rpg-maker-walk.png"), ReadImage(std::string(TESSAROW_SOURCE) + "/examples/rpg-maker-walk.png"));
+  EXPECT_EQ(ReadImage(dir / "rpg-maker-walk.png"),
+            ReadImage(std::string(TESSAROW_SOURCE) + "/examples/rpg-maker-walk.png"));
 }
 
 }  // namespace

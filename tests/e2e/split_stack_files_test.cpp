@@ -50,39 +50,51 @@ TEST(SplitStackFiles, SplitRefusesStripsItMayNotWrite) {
       {"a link to a file of the user's",
        [](const fs::path& d) { fs::create_symlink("../home/bashrc", d / "pack/walk_block1_south.png"); },
        {"--split", "NESW", "4x4", "pack/walk.png"},
-       "not writing 'pack/walk_block1_south.png' (a strip of 'pack/walk.png'): it is a symbolic link", "pack"},
+       "not writing 'pack/walk_block1_south.png' (a strip of 'pack/walk.png'): it is a symbolic link",
+       "pack"},
       {"a dangling link",
        [](const fs::path& d) { fs::create_symlink("../home/newfile", d / "pack/walk_block2_east.png"); },
-       {"--split", "NESW", "4x4", "pack/walk.png"}, "'pack/walk_block2_east.png' (a strip of 'pack/walk.png'): it is a symbolic link",
+       {"--split", "NESW", "4x4", "pack/walk.png"},
+       "'pack/walk_block2_east.png' (a strip of 'pack/walk.png'): it is a symbolic link",
        "pack"},
       {"a link, in a walk of the pack",
        [](const fs::path& d) { fs::create_symlink("../home/bashrc", d / "pack/walk_block1_north.png"); },
-       {"-r", "--exclude", "walk_*", "--split", "NESW", "4x4", "pack"}, "it is a symbolic link", "pack"},
+       {"-r", "--exclude", "walk_*", "--split", "NESW", "4x4", "pack"},
+       "it is a symbolic link",
+       "pack"},
       {"a link in the -o folder",
        [](const fs::path& d) {
          fs::create_directories(d / "out/pack");
          fs::create_symlink("../../home/bashrc", d / "out/pack/walk_block1_west.png");
        },
        {"-o", "out", "--split", "NESW", "4x4", "pack/walk.png"},
-       "'out/pack/walk_block1_west.png' (a strip of 'pack/walk.png'): it is a symbolic link", "out/pack"},
-      {"a folder", [](const fs::path& d) { fs::create_directories(d / "pack/walk_block2_west.png"); },
-       {"--split", "NESW", "4x4", "pack/walk.png"}, "'pack/walk_block2_west.png' (a strip of 'pack/walk.png'): it is a folder",
+       "'out/pack/walk_block1_west.png' (a strip of 'pack/walk.png'): it is a symbolic link",
+       "out/pack"},
+      {"a folder",
+       [](const fs::path& d) { fs::create_directories(d / "pack/walk_block2_west.png"); },
+       {"--split", "NESW", "4x4", "pack/walk.png"},
+       "'pack/walk_block2_west.png' (a strip of 'pack/walk.png'): it is a folder",
        "pack"},
       {"another tool's data file",
        [](const fs::path& d) { WriteBytes(d / "pack/walk_block1_north.json", kForeignJson); },
        {"--split", "--data", "NESW", "4x4", "pack/walk.png"},
-       "its --data file 'pack/walk_block1_north.json' was not written by tessarow, and is kept", "pack"},
+       "its --data file 'pack/walk_block1_north.json' was not written by tessarow, and is kept",
+       "pack"},
       {"another tool's data file, in a dry run",
        [](const fs::path& d) { WriteBytes(d / "pack/walk_block1_north.json", kForeignJson); },
        {"-n", "--split", "--data", "NESW", "4x4", "pack/walk.png"},
-       "its --data file 'pack/walk_block1_north.json' was not written by tessarow, and is kept", "pack"},
+       "its --data file 'pack/walk_block1_north.json' was not written by tessarow, and is kept",
+       "pack"},
       {"a link at a data file",
        [](const fs::path& d) { fs::create_symlink("../home/bashrc", d / "pack/walk_block2_south.json"); },
        {"--split", "--data", "NESW", "4x4", "pack/walk.png"},
-       "its --data file 'pack/walk_block2_south.json' is a symbolic link", "pack"},
-      {"a tail named like a block's row", [](const fs::path&) {},
+       "its --data file 'pack/walk_block2_south.json' is a symbolic link",
+       "pack"},
+      {"a tail named like a block's row",
+       [](const fs::path&) {},
        {"--split", "--data", "--keep-tail", "--blocks", "a,b,a_north", "NESW", "4x4", "pack/walk.png"},
-       "not writing 'pack/walk_a_north.png' (a strip of 'pack/walk.png'): two of its strips would have this name", "pack"},
+       "not writing 'pack/walk_a_north.png' (a strip of 'pack/walk.png'): two of its strips would have this name",
+       "pack"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -115,8 +127,9 @@ TEST(SplitStackFiles, SplitRefusesStripsTwoSheetsWouldShare) {
   const RunResult run =
       RunTool(dir.path(), {"-o", "out", "-j", "1", "--split", "--blocks", "a_b,b", "NESW", "4x4", "x.png", "x_a.png"});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(OneLine(run.err).find("not writing 'out/x_a_b_north.png' (a strip of 'x_a.png'): it is a strip of 'x.png' too"),
-            std::string::npos)
+  EXPECT_NE(
+      OneLine(run.err).find("not writing 'out/x_a_b_north.png' (a strip of 'x_a.png'): it is a strip of 'x.png' too"),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(ListFolder(dir / "out"),
             (std::vector<std::string>{"x_a_b_east.png", "x_a_b_north.png", "x_a_b_south.png", "x_a_b_west.png",
@@ -135,7 +148,8 @@ TEST(SplitStackFiles, SplitSaysWhatItReplaces) {
   WritePng(dir / "walk_block2_north.png", Sheet(2));
   RunResult run = RunTool(dir.path(), {"-n", "--split", "NESW", "4x4", "walk.png"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(OneLine(run.err).find("replaces 'walk_block2_north.png', which is not one of the inputs"), std::string::npos)
+  EXPECT_NE(OneLine(run.err).find("replaces 'walk_block2_north.png', which is not one of the inputs"),
+            std::string::npos)
       << run.err;
   run = RunTool(dir.path(), {"--split", "NESW", "4x4", "walk.png"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -174,10 +188,12 @@ TEST(SplitStackFiles, StackRefusesOutputsItMayNotWrite) {
        [](const fs::path& d) { WriteBytes(d / "pack/out/hero.json", kForeignJson); },
        {"-n", "-o", "pack/out", "--stack", "hero.png", "--data", "NESW", "4x4", "pack/body.png", "pack/hair.png"},
        "its --data file 'pack/out/hero.json' was not written by tessarow, and is kept"},
-      {"an input under -o", [](const fs::path&) {},
+      {"an input under -o",
+       [](const fs::path&) {},
        {"-o", "pack", "--stack", "body.png", "NESW", "4x4", "pack/body.png", "pack/hair.png"},
        "cannot write 'pack/body.png' over the input 'pack/body.png'; give -o another folder"},
-      {"an input in place", [](const fs::path&) {},
+      {"an input in place",
+       [](const fs::path&) {},
        {"--stack", "pack/hair.png", "NESW", "4x4", "pack/body.png", "pack/hair.png"},
        "cannot write 'pack/hair.png' over the input 'pack/hair.png'; give --stack another name"},
   };
@@ -210,8 +226,8 @@ TEST(SplitStackFiles, SplitDataSharesTheRunsAnimations) {
   const olc::Pixel red(255, 0, 0), green(0, 255, 0);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 32; ++x) {
-      if (x < 16) low.SetPixel(x, y, red);  // north: frames 0-1
-      high.SetPixel(x, y, green);           // north: frames 0-3
+      if (x < 16) low.SetPixel(x, y, red);                    // north: frames 0-1
+      high.SetPixel(x, y, green);                             // north: frames 0-3
       if (x >= 16 && x < 24) high.SetPixel(x, y + 8, green);  // east: frame 2 only
     }
   WritePng(dir / "la.png", low);

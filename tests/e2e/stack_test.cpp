@@ -14,13 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Blank;
+using testing_support::kLimitsAddressSpace;
 using testing_support::ReadImage;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
-using testing_support::kLimitsAddressSpace;
 
 // argv: directions, to, frame thickness, columns (0/1), lossless (0/1), expected, layers...
 // Each layer's blocks reordered row by row (columns: on the layer turned on its side), the
@@ -87,7 +87,8 @@ TEST(Stack, LayersAreDrawnOverOneAnotherAsPillowComposesThem) {
     if (c.lossless) args.push_back("--lossless");
     args.insert(args.end(), {c.directions, std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight)});
     std::string command = "/usr/bin/python3 oracle.py " + std::string(c.directions) + " " + c.to + " " +
-                          std::to_string(thick) + (c.columns ? " 1" : " 0") + (c.lossless ? " 1" : " 0") + " expected.png";
+                          std::to_string(thick) + (c.columns ? " 1" : " 0") + (c.lossless ? " 1" : " 0") +
+                          " expected.png";
     for (const char* name : {"body.png", "hair.png", "hat.png"}) {
       WritePng(dir / name, c.columns ? Layer(lines, along, seed++) : Layer(along, lines, seed++));
       args.push_back(name);
@@ -122,7 +123,8 @@ TEST(Stack, RefusesLayersItCannotStack) {
   WritePng(dir / "body.png", Layer(16, 32, 1));
   WritePng(dir / "hair.png", Layer(16, 40, 2));
   WriteBytes(dir / "broken.png", "not an image");
-  RunResult run = RunTool(dir.path(), {"--no-window", "-o", "out", "--stack", "x.png", "NESW", "4x4", "body.png", "hair.png"});
+  RunResult run =
+      RunTool(dir.path(), {"--no-window", "-o", "out", "--stack", "x.png", "NESW", "4x4", "body.png", "hair.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot stack 'hair.png', 16 x 40, on 'body.png', 16 x 32"), std::string::npos) << run.err;
   run = RunTool(dir.path(), {"--no-window", "-o", "out", "--stack", "x.png", "NESW", "4x4", "body.png", "broken.png"});
@@ -134,7 +136,8 @@ TEST(Stack, RefusesLayersItCannotStack) {
   fs::create_directories(dir / "b");
   WritePng(dir / "a/walk.png", Layer(16, 32, 3));
   WritePng(dir / "b/walk.png", Layer(16, 32, 4));
-  run = RunTool(dir.path(), {"--no-window", "-o", "out", "--stack", "x.png", "--data", "NESW", "4x4", "a/walk.png", "b/walk.png"});
+  run = RunTool(dir.path(),
+                {"--no-window", "-o", "out", "--stack", "x.png", "--data", "NESW", "4x4", "a/walk.png", "b/walk.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadImage(dir / "out/x.png").width, 16);
   EXPECT_TRUE(fs::exists(dir / "out/x.json"));
@@ -163,21 +166,41 @@ TEST(Stack, LayersFollowTheRulesOfARun) {
     bool written;
   } cases[] = {
       {"a layer of another size named",
-       {"--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/tall.png"}, "", 1,
-       {"'walk/tall.png' is 16 x 48 pixels, not the --sheet-size 16x40; not written"}, false},
+       {"--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/tall.png"},
+       "",
+       1,
+       {"'walk/tall.png' is 16 x 48 pixels, not the --sheet-size 16x40; not written"},
+       false},
       {"a layer of another size found",
-       {"-r", "--exclude", "many", "--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk"}, "", 0,
-       {"skipped 1 image of another size than --sheet-size 16x40, e.g. 'walk/tall.png'"}, true},
-      {"losses", {"--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"}, "", 0,
+       {"-r", "--exclude", "many", "--sheet-size", "16x40", "--stack", "x.png", "NESW", "4x4", "walk"},
+       "",
+       0,
+       {"skipped 1 image of another size than --sheet-size 16x40, e.g. 'walk/tall.png'"},
+       true},
+      {"losses",
+       {"--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"},
+       "",
+       0,
        {"2 of 2 sheets lost", "partly transparent pixels (--copy-alpha or --lossless keeps them)",
         "2 of 2 sheets lost 16 non-blank pixel rows below their blocks"},
        true},
-      {"losses in a dry run", {"-n", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"}, "", 0,
+      {"losses in a dry run",
+       {"-n", "--stack", "x.png", "NESW", "4x4", "walk/body.png", "walk/body.png"},
+       "",
+       0,
        {"rows 32-39 are not in a whole block and left blank", "partly transparent pixels are dropped", "needs 1 MiB"},
        false},
-      {"more layers than open files", {"-r", "--stack", "x.png", "NESW", "4x4", "walk/many"}, "ulimit -n 32", 0, {}, true},
-      {"too large for the memory", {"--stack", "x.png", "NESW", "4x4", "huge.png", "huge.png"},
-       kLimitsAddressSpace ? "ulimit -v 250000" : "", 1, {"cannot read 'huge.png': too large for the memory budget"},
+      {"more layers than open files",
+       {"-r", "--stack", "x.png", "NESW", "4x4", "walk/many"},
+       "ulimit -n 32",
+       0,
+       {},
+       true},
+      {"too large for the memory",
+       {"--stack", "x.png", "NESW", "4x4", "huge.png", "huge.png"},
+       kLimitsAddressSpace ? "ulimit -v 250000" : "",
+       1,
+       {"cannot read 'huge.png': too large for the memory budget"},
        false},
   };
   for (const auto& c : cases) {

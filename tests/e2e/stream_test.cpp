@@ -27,18 +27,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kLimitsAddressSpace;
 using testing_support::kOrder;
-using testing_support::Reordered;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
-using testing_support::kLimitsAddressSpace;
 
 // "s3.png" for ("s", 3); built up in steps: "literal" + string upsets g++ 12 here.
 std::string Numbered(const char* prefix, int k) {
@@ -87,11 +87,14 @@ TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
       {"the same name twice", {"a.png", "a.png"}, nullptr},
       {"a backslash name", {"x\\a.png", "a.png"}, nullptr},
       {"./", {"x\\a.png", "./a.png", "b.png"}, nullptr},
-      {"a symbolic link", {"x\\link.png", "a.png"},
+      {"a symbolic link",
+       {"x\\link.png", "a.png"},
        [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
-      {"a symbolic link read", {"x\\a.png", "link.png"},
+      {"a symbolic link read",
+       {"x\\a.png", "link.png"},
        [](const fs::path& d) { fs::create_symlink("a.png", d / "link.png"); }},
-      {"a hard link", {"x\\a.png", "hard.png"},
+      {"a hard link",
+       {"x\\a.png", "hard.png"},
        [](const fs::path& d) { fs::create_hard_link(d / "a.png", d / "hard.png"); }},
   };
   for (const Case& c : cases) {
@@ -101,8 +104,8 @@ TEST(Stream, OutputsReplacingLaterInputsGiveWhatReadingEverySheetFirstGives) {
       fs::create_directory(dir / "art");
       // Every input file its own size, so that a sheet read after it was replaced shows.
       int width = 3;
-      for (const char* name : {"a.png", "b.png", "x\\a.png", "x\\b.png", "x\\link.png",
-                                      "y\\b.png", "art/a.png", "art/b.png"})
+      for (const char* name :
+           {"a.png", "b.png", "x\\a.png", "x\\b.png", "x\\link.png", "y\\b.png", "art/a.png", "art/b.png"})
         WritePng(dir / name, PatternSheet(width++, 16));
       if (c.links) c.links(dir.path());
       std::map<std::string, std::string> expected = ReadAllFirst(dir.path(), "", c.inputs);
@@ -134,8 +137,8 @@ TEST(Stream, OneFileThroughABindMountIsWrittenInCommandLineOrder) {
     fs::create_directory(dir / "bind");
     WritePng(dir / "sub" / "d.png", first);
     WritePng(dir / "sub" / "e.png", second);
-    RunResult run = RunTool(dir.path(), {"-j", "4", kOrder, "4x4", "sub/d.png", "bind/d.png", "bind/e.png",
-                                         "sub/e.png", "./bind/e.png"});
+    RunResult run = RunTool(
+        dir.path(), {"-j", "4", kOrder, "4x4", "sub/d.png", "bind/d.png", "bind/e.png", "sub/e.png", "./bind/e.png"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadImage(dir / "sub" / "d.png"), Reordered(first));
@@ -274,9 +277,11 @@ TEST(Stream, AJpegHeaderBehindMegabytesOfMetadataIsStillFound) {
   TempDir dir;
   std::string jpeg;
   const olc::Sprite sheet = PatternSheet(16, 16);
-  stbi_write_jpg_to_func([](void* out, void* data, int size) {
-    static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
-  }, &jpeg, 16, 16, 4, sheet.GetData(), 100);
+  stbi_write_jpg_to_func(
+      [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), size_t(size));
+      },
+      &jpeg, 16, 16, 4, sheet.GetData(), 100);
   ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
   std::string metadata = std::string("\xFF\xE1\xFF\xFF", 4) + std::string(65533, 'x');
   for (int i = 0; i < 40; ++i) jpeg.insert(2, metadata);  // 2.6 MB of APP1 segments
@@ -318,8 +323,7 @@ class Fifo {
 
 // The tool started in `dir` with `args`, headless; its standard error goes to `err`. With
 // `ignored`, that signal is ignored from its start, as nohup does with SIGHUP.
-pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const fs::path& err,
-                int ignored = 0) {
+pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const fs::path& err, int ignored = 0) {
   pid_t child = fork();
   if (child == 0) {
     if (ignored) std::signal(ignored, SIG_IGN);
@@ -330,8 +334,7 @@ pid_t StartTool(const fs::path& dir, const std::vector<std::string>& args, const
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout))
-      _exit(126);
+    if (chdir(dir.c_str()) != 0 || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -356,8 +359,7 @@ bool InMask(uint64_t mask, int signal_number) { return (mask >> (signal_number -
 
 // Waits until the tool catches `signal_number`: its pass has begun.
 void WaitUntilCaught(pid_t tool, int signal_number) {
-  while (!InMask(SignalMask(tool, "SigCgt"), signal_number))
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!InMask(SignalMask(tool, "SigCgt"), signal_number)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
@@ -367,8 +369,7 @@ TEST(Stream, AFileChangedSinceItWasReadIsLeftAsItIs) {
   Fifo fifo(dir / "q\\a.png");
   // q\a.png's output replaces a.png, so a.png is read before anything else; then the run's
   // one worker waits for q\a.png.
-  pid_t tool = StartTool(dir.path(), {"-j", "1", kOrder, "4x4", "q\\a.png", "a.png", "r\\new.png"},
-                         capture / "err");
+  pid_t tool = StartTool(dir.path(), {"-j", "1", kOrder, "4x4", "q\\a.png", "a.png", "r\\new.png"}, capture / "err");
   WritePng(dir / "r\\new.png", first);
   fifo.Open();
   const std::string saved = Png(PatternSheet(9, 16));  // another program saves a.png
@@ -409,7 +410,8 @@ TEST(Stream, SignalsStopTheRunAfterTheWritesInFlight) {
     // The line is fitted to 80 columns; read it as one.
     const std::string err = std::regex_replace(ReadBytes(capture / "err"), std::regex("\n  "), " ");
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(err, match, std::regex("stopped by SIG(INT|TERM|HUP): ([0-9]+) of 10 sheets written")))
+    ASSERT_TRUE(
+        std::regex_search(err, match, std::regex("stopped by SIG(INT|TERM|HUP): ([0-9]+) of 10 sheets written")))
         << err;
     // Sheets after the pipe need not wait for it: each output is the sheet reordered or
     // left as it was, and the line names the sheets not written when they are the last ones.
@@ -582,15 +584,24 @@ TEST(Stream, ASignalEndsAReadThatWaitsForAPipe) {
     bool laterWritten = false;  // c.png, not held back by the pipe, is written before the signal
   };
   const Case cases[] = {
-      {"in the pass, writer held", {"-j", "1", "a.png", "f.png", "c.png"}, true,
+      {"in the pass, writer held",
+       {"-j", "1", "a.png", "f.png", "c.png"},
+       true,
        "tessarow: stopped by SIGINT: 1 of 3 sheets written; sheets 2-3 ('f.png' to 'c.png') were not\n"},
-      {"in the pass, no writer", {"f.png", "c.png"}, false,
-       "tessarow: stopped by SIGINT: 1 of 2 sheets written; sheet 1 ('f.png') was not\n", true},
+      {"in the pass, no writer",
+       {"f.png", "c.png"},
+       false,
+       "tessarow: stopped by SIGINT: 1 of 2 sheets written; sheet 1 ('f.png') was not\n",
+       true},
       // x\f.png's output would replace f.png, which is opened ahead of the pass and read in
       // its turn; the pipe is no file to replace.
-      {"opened ahead, writer held", {"x\\f.png", "f.png"}, true,
+      {"opened ahead, writer held",
+       {"x\\f.png", "f.png"},
+       true,
        kPipeRefused + "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheet 2 ('f.png') was not\n"},
-      {"opened ahead, no writer", {"x\\f.png", "f.png"}, false,
+      {"opened ahead, no writer",
+       {"x\\f.png", "f.png"},
+       false,
        kPipeRefused + "tessarow: stopped by SIGINT: 0 of 2 sheets written; sheet 2 ('f.png') was not\n"},
   };
   const olc::Sprite sheet = PatternSheet(4, 16);
@@ -633,8 +644,8 @@ TEST(Stream, ASlowSheetHoldsBackNoLaterSheet) {
   WritePng(dir / "b.png", sheet);
   WritePng(dir / "c.png", other);
   Fifo fifo(dir / "a.png");
-  pid_t tool = StartTool(dir.path(), {"-v", "-j", "2", "-o", "out", kOrder, "4x4", "a.png", "b.png", "c.png"},
-                         capture / "err");
+  pid_t tool =
+      StartTool(dir.path(), {"-v", "-j", "2", "-o", "out", kOrder, "4x4", "a.png", "b.png", "c.png"}, capture / "err");
   fifo.Open();
   bool laterWritten = false;
   for (int tries = 0; !laterWritten && tries < 2000; ++tries) {

@@ -26,7 +26,7 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 using testing_support::WritePng;
 
-constexpr uid_t kUser = 1001;     // runs the tool
+constexpr uid_t kUser = 1001;      // runs the tool
 constexpr uid_t kStranger = 1002;  // plants links
 
 // RunTool as another user, through setpriv.
@@ -34,8 +34,7 @@ RunResult RunToolAs(uid_t uid, const fs::path& cwd, const std::vector<std::strin
   const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER");
   const std::string outer = wrapper ? wrapper : "";
   const std::string id = std::to_string(uid);
-  setenv("TESSAROW_TEST_WRAPPER",
-         ("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + outer).c_str(), 1);
+  setenv("TESSAROW_TEST_WRAPPER", ("setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " + outer).c_str(), 1);
   RunResult run = RunTool(cwd, args);
   if (wrapper) setenv("TESSAROW_TEST_WRAPPER", outer.c_str(), 1);
   else unsetenv("TESSAROW_TEST_WRAPPER");

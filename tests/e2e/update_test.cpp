@@ -16,10 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Reordered;
 using testing_support::PatternSheet;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
+using testing_support::Reordered;
 using testing_support::RunResult;
 using testing_support::RunTool;
 using testing_support::TempDir;
@@ -75,34 +75,51 @@ TEST(Update, RedoesExactlyTheSheetsWhoseOutputsAreNotUpToDate) {
   } cases[] = {
       {"nothing changed", [](const fs::path&) {}, {}, {}},
       {"an input touched", [](const fs::path& d) { MoveTime(d / "a.png", 5); }, {}, {"a.png"}},
-      {"an input given other pixels", [](const fs::path& d) { WritePng(d / "b.png", PatternSheet(6, 32)); }, {},
+      {"an input given other pixels",
+       [](const fs::path& d) { WritePng(d / "b.png", PatternSheet(6, 32)); },
+       {},
        {"b.png"}},
       {"an input replaced, its time kept", [](const fs::path& d) { ReplaceByCopy(d / "a.png"); }, {}, {"a.png"}},
       {"an output edited by hand",
-       [](const fs::path& d) { WriteBytes(d / "out/a.png", ReadBytes(d / "out/a.png") + "x"); }, {}, {"a.png"}},
-      {"an output touched", [](const fs::path& d) { MoveTime(d / "out/b.png", -5); }, {}, {"b.png"}},
-      {"an output replaced, its time kept", [](const fs::path& d) { ReplaceByCopy(d / "out/a.png"); }, {},
+       [](const fs::path& d) { WriteBytes(d / "out/a.png", ReadBytes(d / "out/a.png") + "x"); },
+       {},
        {"a.png"}},
+      {"an output touched", [](const fs::path& d) { MoveTime(d / "out/b.png", -5); }, {}, {"b.png"}},
+      {"an output replaced, its time kept", [](const fs::path& d) { ReplaceByCopy(d / "out/a.png"); }, {}, {"a.png"}},
       {"an output deleted", [](const fs::path& d) { fs::remove(d / "out/b.png"); }, {}, {"b.png"}},
       {"--to changed", [](const fs::path&) {}, {"--to", "ESWN"}, {"a.png", "b.png"}},
       {"--copy-alpha given", [](const fs::path&) {}, {"--copy-alpha"}, {"a.png", "b.png"}},
       {"--mirror given", [](const fs::path&) {}, {"--mirror", "E=W"}, {"a.png", "b.png"}},
       {"--data given", [](const fs::path&) {}, {"--data"}, {"a.png", "b.png"}},
-      {"a data file deleted", [](const fs::path& d) { ASSERT_TRUE(fs::remove(d / "out/a.json")); }, {"--data"}, {"a.png"},
+      {"a data file deleted",
+       [](const fs::path& d) { ASSERT_TRUE(fs::remove(d / "out/a.json")); },
+       {"--data"},
+       {"a.png"},
        {"--data"}},
-      {"a data file edited", [](const fs::path& d) { WriteBytes(d / "out/b.json", ReadBytes(d / "out/b.json") + " "); }, {"--data"},
-       {"b.png"}, {"--data"}},
+      {"a data file edited",
+       [](const fs::path& d) { WriteBytes(d / "out/b.json", ReadBytes(d / "out/b.json") + " "); },
+       {"--data"},
+       {"b.png"},
+       {"--data"}},
       {"the record deleted", [=](const fs::path& d) { fs::remove(d / kRecord); }, {}, {"a.png", "b.png"}},
       {"the record emptied", [=](const fs::path& d) { WriteBytes(d / kRecord, ""); }, {}, {"a.png", "b.png"}},
-      {"a size edited in the record", [=](const fs::path& d) { EditRecord(d / kRecord, "a.png", 30, '9'); }, {},
+      {"a size edited in the record",
+       [=](const fs::path& d) { EditRecord(d / kRecord, "a.png", 30, '9'); },
+       {},
        {"a.png"}},
-      {"the record cut short", [=](const fs::path& d) {
+      {"the record cut short",
+       [=](const fs::path& d) {
          const std::string text = ReadBytes(d / kRecord);
          WriteBytes(d / kRecord, text.substr(0, text.size() - 1));
-       }, {}, {"b.png"}},
-      {"a record of another build", [](const fs::path& d) {
+       },
+       {},
+       {"b.png"}},
+      {"a record of another build",
+       [](const fs::path& d) {
          ChangeRecord((d / "out").string(), [](UpdateRecord& record) { record.at("a.png").recipe = "other"; });
-       }, {}, {"a.png"}},
+       },
+       {},
+       {"a.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,8 +187,9 @@ TEST(Update, RefusedWhereItCannotKeepItsRecord) {
   }
   run = RunTool(dir.path(), {"-u", "-o", "out", "WNES", "4x4", "a.png", kRecordName});
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "tessarow: '.tessarow-record' would be written to 'out/.tessarow-record', where --update keeps "
-                     "its record\n");
+  EXPECT_EQ(run.err,
+            "tessarow: '.tessarow-record' would be written to 'out/.tessarow-record', where --update keeps "
+            "its record\n");
   EXPECT_FALSE(fs::exists(dir / "out/a.png"));
   EXPECT_EQ(ReadImage(dir / "a.png"), PatternSheet(4, 16));
 }
@@ -248,8 +266,8 @@ TEST(Update, ShardsRunSideBySideAddUpToOneRun) {
   ASSERT_EQ(RunTool(dir.path(), {"-o", "one", "--files-from", "all", "WNES", "4x4"}).status, 0);
 
   // The shards in the background, then the whole list once they are done.
-  const std::string side_by_side = "for k in 0 1 2 3; do '" TESSAROW_BINARY
-                                   "' -v -j 1 -u -o out --files-from shard$k WNES 4x4 & done; wait";
+  const std::string side_by_side =
+      "for k in 0 1 2 3; do '" TESSAROW_BINARY "' -v -j 1 -u -o out --files-from shard$k WNES 4x4 & done; wait";
   const std::vector<std::string> whole = {"-v", "-u", "-o", "out", "--files-from", "all", "WNES", "4x4"};
   RunResult run = RunTool(dir.path(), whole, "", side_by_side);
   ASSERT_EQ(run.status, 0) << run.err;

@@ -34,8 +34,7 @@ TempDir::~TempDir() {
 olc::Sprite PatternSheet(int width, int height) {
   olc::Sprite sheet(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      sheet.SetPixel(x, y, olc::Pixel(uint8_t(y), uint8_t(x), uint8_t(7 * y + x), 255));
+    for (int x = 0; x < width; ++x) sheet.SetPixel(x, y, olc::Pixel(uint8_t(y), uint8_t(x), uint8_t(7 * y + x), 255));
   return sheet;
 }
 
@@ -128,9 +127,7 @@ std::string ReadBytes(const fs::path& file) {
 }
 
 std::string PngOfRows(int width, int height, int depth, int colour, bool interlaced, const std::string& rows) {
-  auto be32 = [](uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-  };
+  auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
   auto chunk = [&](const std::string& type, const std::string& data) {
     const std::string body = type + data;
     return be32(uint32_t(data.size())) + body + be32(uint32_t(libdeflate_crc32(0, body.data(), body.size())));
@@ -139,8 +136,8 @@ std::string PngOfRows(int width, int height, int depth, int colour, bool interla
   std::string deflated(libdeflate_zlib_compress_bound(compressor, rows.size()), '\0');
   deflated.resize(libdeflate_zlib_compress(compressor, rows.data(), rows.size(), deflated.data(), deflated.size()));
   libdeflate_free_compressor(compressor);
-  const std::string header = be32(uint32_t(width)) + be32(uint32_t(height)) +
-                             std::string{char(depth), char(colour), 0, 0, char(interlaced)};
+  const std::string header =
+      be32(uint32_t(width)) + be32(uint32_t(height)) + std::string{char(depth), char(colour), 0, 0, char(interlaced)};
   return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", deflated) + chunk("IEND", "");
 }
 
@@ -159,8 +156,8 @@ std::string ShellQuote(const std::string& text) {
 
 }  // namespace
 
-RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
-                  const std::string& display, const std::string& shell_prefix) {
+RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args, const std::string& display,
+                  const std::string& shell_prefix) {
   TempDir capture;
   std::string command = shell_prefix.empty() ? "" : shell_prefix + "; ";
   command += "exec ";
@@ -181,9 +178,7 @@ RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
     unsetenv("WAYLAND_DISPLAY");
     if (display.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", display.c_str(), 1);
-    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
-        !freopen(err.c_str(), "w", stderr))
-      _exit(126);
+    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -220,9 +215,7 @@ RunResult RunToolInTerminal(const fs::path& cwd, const std::vector<std::string>&
     close(terminal);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("DISPLAY");
-    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
-        dup2(tool_side, STDERR_FILENO) < 0)
-      _exit(126);
+    if (chdir(cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || dup2(tool_side, STDERR_FILENO) < 0) _exit(126);
     close(tool_side);
     execv(argv[0], argv.data());
     _exit(127);

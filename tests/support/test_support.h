@@ -86,8 +86,8 @@ struct RunResult {
 // environment unless `display` is given. `shell_prefix`, when given, is shell code run
 // before the tool (e.g. a ulimit). The environment variable TESSAROW_TEST_WRAPPER, when
 // set, is a command the tool is run under (e.g. valgrind).
-RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args,
-                  const std::string& display = "", const std::string& shell_prefix = "");
+RunResult RunTool(const fs::path& cwd, const std::vector<std::string>& args, const std::string& display = "",
+                  const std::string& shell_prefix = "");
 
 // Like RunTool, but with standard error a terminal, as when a person runs the tool: a
 // pseudo-terminal that passes "\n" through unchanged. `err` is what it received.

@@ -99,8 +99,7 @@ void NetClose(Display* display, Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = CurrentTime;
   event.xclient.data.l[1] = 2;  // asked for by a pager, as a user's own tool would
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // XdndEnter and XdndPosition naming as their source a window of ours that has just been
@@ -154,15 +153,14 @@ std::set<unsigned long> ColoursOfImage(const std::string& image_file) {
 long PixelsOfColours(Display* display, Window window, const std::set<unsigned long>& colours) {
   XWindowAttributes attributes;
   XGetWindowAttributes(display, window, &attributes);
-  XImage* shot = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                           unsigned(attributes.height), AllPlanes, ZPixmap);
+  XImage* shot =
+      XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
   if (!shot) return 0;
   long found = 0;
   for (int y = 0; y < shot->height; ++y)
     for (int x = 0; x < shot->width; ++x) {
       unsigned long v = XGetPixel(shot, x, y);
-      unsigned long rgb = (v & shot->red_mask) >> 16 << 16 | (v & shot->green_mask) >> 8 << 8 |
-                          (v & shot->blue_mask);
+      unsigned long rgb = (v & shot->red_mask) >> 16 << 16 | (v & shot->green_mask) >> 8 << 8 | (v & shot->blue_mask);
       found += long(colours.count(rgb));
     }
   XDestroyImage(shot);
@@ -189,7 +187,9 @@ KeySym KeyNamed(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour|geometry TITLE|wait-manager -|grab SECONDS ...\n");
+    std::fprintf(stderr,
+                 "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour|geometry "
+                 "TITLE|wait-manager -|grab SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];

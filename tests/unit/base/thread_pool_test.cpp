@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -24,7 +24,8 @@ TEST(ThreadPool, ForEachIndexRunsEveryIndexOnce) {
   for (size_t count : {0, 1, 7, 1000})
     for (unsigned workers : {0u, 1u, 4u, 64u}) {
       std::vector<std::atomic<int>> runs(count);
-      ForEachIndex(count, workers, [&](size_t i) { ++runs[i]; }, pool);
+      ForEachIndex(
+          count, workers, [&](size_t i) { ++runs[i]; }, pool);
       for (size_t i = 0; i < count; ++i)
         ASSERT_EQ(runs[i], 1) << count << " jobs, " << workers << " workers, job " << i;
     }
@@ -38,18 +39,23 @@ TEST(ThreadPool, JobsMayWaitForEarlierOnes) {
   std::mutex mutex;
   std::condition_variable changed;
   size_t finished = 0;
-  ForEachIndex(kJobs, 8, [&](size_t i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return finished == i; });
-    ++finished;
-    changed.notify_all();
-  }, pool);
+  ForEachIndex(
+      kJobs, 8,
+      [&](size_t i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return finished == i; });
+        ++finished;
+        changed.notify_all();
+      },
+      pool);
   EXPECT_EQ(finished, kJobs);
 }
 
 TEST(ThreadPool, ThreadsAreKeptForLaterWork) {
   ThreadPool pool;
-  for (int round = 0; round < 100; ++round) ForEachIndex(16, 4, [](size_t) {}, pool);
+  for (int round = 0; round < 100; ++round)
+    ForEachIndex(
+        16, 4, [](size_t) {}, pool);
   EXPECT_EQ(pool.ThreadCount(), 3u);
 }
 
@@ -90,12 +96,19 @@ TEST(ThreadPool, NestedWaitsFinish) {
   ThreadPool pool;
   std::atomic<size_t> inner{0};
   for (int round = 0; round < 20; ++round) {
-    ForEachIndex(16, 16, [&](size_t) {
-      TaskGroup group(pool);
-      for (int t = 0; t < 3; ++t)
-        group.Run([&] { ForEachIndex(10, 3, [&](size_t) { ++inner; }, pool); });
-      ForEachIndex(10, 2, [&](size_t) { ++inner; }, pool);
-    }, pool);
+    ForEachIndex(
+        16, 16,
+        [&](size_t) {
+          TaskGroup group(pool);
+          for (int t = 0; t < 3; ++t)
+            group.Run([&] {
+              ForEachIndex(
+                  10, 3, [&](size_t) { ++inner; }, pool);
+            });
+          ForEachIndex(
+              10, 2, [&](size_t) { ++inner; }, pool);
+        },
+        pool);
   }
   EXPECT_EQ(inner, 20u * 16 * 40);
 }
@@ -104,10 +117,13 @@ TEST(ThreadPool, AFailedJobLeavesTheOthersToRunAndIsRethrown) {
   ThreadPool pool;
   std::atomic<int> runs{0};
   try {
-    ForEachIndex(50, 4, [&](size_t i) {
-      ++runs;
-      if (i == 7 || i == 30) throw std::runtime_error("job " + std::to_string(i));
-    }, pool);
+    ForEachIndex(
+        50, 4,
+        [&](size_t i) {
+          ++runs;
+          if (i == 7 || i == 30) throw std::runtime_error("job " + std::to_string(i));
+        },
+        pool);
     FAIL() << "nothing thrown";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "job 7");
@@ -127,11 +143,15 @@ void RunWithoutRoomForThreads() {
   if (setrlimit(RLIMIT_AS, &tight) != 0) _exit(2);
   ThreadPool pool;
   std::atomic<size_t> runs{0};
-  ForEachIndex(8, 8, [&](size_t) {
-    TaskGroup group(pool);
-    group.Run([&] { ++runs; });
-    ForEachIndex(5, 3, [&](size_t) { ++runs; }, pool);
-  }, pool);
+  ForEachIndex(
+      8, 8,
+      [&](size_t) {
+        TaskGroup group(pool);
+        group.Run([&] { ++runs; });
+        ForEachIndex(
+            5, 3, [&](size_t) { ++runs; }, pool);
+      },
+      pool);
   std::fprintf(stderr, "%zu runs, %zu threads\n", runs.load(), pool.ThreadCount());
   _exit(0);
 }

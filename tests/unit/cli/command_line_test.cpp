@@ -11,10 +11,8 @@ TEST(ReadDirections, StoresEachLettersOffsetFromItsSlot) {
     const char* directions;
     std::array<int32_t, 4> offsets;
   } cases[] = {
-      {"NESW", {0, 0, 0, 0}},
-      {"SWNE", {2, 2, -2, -2}},
-      {"WNES", {3, -1, -1, -1}},
-      {"NNNN", {0, -1, -2, -3}},  // repeats are allowed
+      {"NESW", {0, 0, 0, 0}},    {"SWNE", {2, 2, -2, -2}},
+      {"WNES", {3, -1, -1, -1}}, {"NNNN", {0, -1, -2, -3}},  // repeats are allowed
       {"NNSS", {0, -1, 0, -1}},
   };
   for (const Case& c : cases) {
@@ -50,8 +48,8 @@ TEST(ReadOutputOrder, TakesEachLetterOnce) {
   struct Case {
     std::string order, shown;
   };
-  const Case bad[] = {{"NNSW", "NNSW"}, {"NESN", "NESN"}, {"NES", "NES"}, {"NESWN", "NESWN"}, {"", ""},
-                      {"nesw", "nesw"}, {"NEXW", "NEXW"}, {std::string("NE\0W", 4), "NE\\x00W"}};
+  const Case bad[] = {{"NNSW", "NNSW"}, {"NESN", "NESN"}, {"NES", "NES"},   {"NESWN", "NESWN"},
+                      {"", ""},         {"nesw", "nesw"}, {"NEXW", "NEXW"}, {std::string("NE\0W", 4), "NE\\x00W"}};
   for (const Case& c : bad) {
     std::string err;
     EXPECT_FALSE(ReadOutputOrder(c.order, &options, &err)) << c.shown;
@@ -103,14 +101,14 @@ TEST(ReadFrameSize, ReadsEachPartLikeTheStandardConversion) {
 
 TEST(ReadFrameSize, RefusesUnreadableSizesAndHeightsBelowOne) {
   const char* bad[] = {
-      "16X24",          // capital X
-      "x24",            // no width
-      "16x",            // no height
-      "1624",           // no x at all
-      "16x-",           // a sign without digits
-      "2147483648x16",  // width out of 32-bit range
+      "16X24",           // capital X
+      "x24",             // no width
+      "16x",             // no height
+      "1624",            // no x at all
+      "16x-",            // a sign without digits
+      "2147483648x16",   // width out of 32-bit range
       "16x99999999999",  // height out of range
-      "16x0",           // no block can be formed
+      "16x0",            // no block can be formed
       "16x-4",
   };
   for (const char* size : bad) {
@@ -127,18 +125,10 @@ TEST(ReadJobCount, TakesWholeNumbersFromOneInDigitsOnly) {
     bool valid;
     unsigned count;
   } cases[] = {
-      {"1", true, 1},
-      {"64", true, 64},
-      {"007", true, 7},
-      {"999999999", true, 999999999},
-      {"0", false, 0},
-      {"", false, 0},
-      {"-1", false, 0},
-      {"+2", false, 0},   // a sign is not a digit
-      {" 3", false, 0},   // nor is white space
-      {"3x", false, 0},
-      {"1e3", false, 0},
-      {"1234567890", false, 0},  // more threads than any machine runs
+      {"1", true, 1},   {"64", true, 64},  {"007", true, 7},         {"999999999", true, 999999999},
+      {"0", false, 0},  {"", false, 0},    {"-1", false, 0},         {"+2", false, 0},  // a sign is not a digit
+      {" 3", false, 0},                                                                 // nor is white space
+      {"3x", false, 0}, {"1e3", false, 0}, {"1234567890", false, 0},  // more threads than any machine runs
   };
   for (const Case& c : cases) {
     options.jobCount = 5;

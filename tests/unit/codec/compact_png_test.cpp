@@ -19,8 +19,8 @@ namespace {
 
 using testing_support::DecodeWithLibpng;
 using testing_support::PngChunk;
-using testing_support::PngChunkTypes;
 using testing_support::PngChunksOf;
+using testing_support::PngChunkTypes;
 
 std::string Encode(const olc::Sprite& image, const PngChunks& chunks = {}) {
   std::vector<unsigned char> png = EncodeCompactPng(reinterpret_cast<const unsigned char*>(image.GetData()),
@@ -77,7 +77,8 @@ std::vector<uint8_t> AllGreys() {
 olc::Sprite GreyAndAlpha() {
   olc::Sprite image(80, 60);
   for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 80; ++x) image.SetPixel(x, y, olc::Pixel(uint8_t(3 * x), uint8_t(3 * x), uint8_t(3 * x), uint8_t(4 * y + 1)));
+    for (int x = 0; x < 80; ++x)
+      image.SetPixel(x, y, olc::Pixel(uint8_t(3 * x), uint8_t(3 * x), uint8_t(3 * x), uint8_t(4 * y + 1)));
   return image;
 }
 

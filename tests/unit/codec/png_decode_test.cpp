@@ -17,9 +17,7 @@
 
 namespace {
 
-std::string Be32(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string Be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string Zlib(const std::string& raw) {
   libdeflate_compressor* c = libdeflate_alloc_compressor(6);
@@ -135,10 +133,16 @@ TEST(PlainPngDecode, OtherFormsAndBrokenFilesGoToStb) {
       {"16-bit grey", PngFile().Header(9, 6, 16, 0).Chunk("IDAT", Zlib(RandomRows(18, 6, random))).End().bytes},
       {"4-bit grey + alpha", PngFile().Header(9, 6, 4, 4).Chunk("IDAT", Zlib(RandomRows(9, 6, random))).End().bytes},
       {"Apple CgBI", PngFile().Chunk("CgBI", "1234").Header(9, 6, 8, 6).Chunk("IDAT", zlib).End().bytes},
-      {"filter type 5", PngFile().Header(9, 6, 8, 6).Chunk("IDAT", Zlib(std::string(1, '\5') + rows8.substr(1))).End().bytes},
+      {"filter type 5",
+       PngFile().Header(9, 6, 8, 6).Chunk("IDAT", Zlib(std::string(1, '\5') + rows8.substr(1))).End().bytes},
       {"too little data", PngFile().Header(9, 7, 8, 6).Chunk("IDAT", zlib).End().bytes},
       {"unknown critical chunk", PngFile().Header(9, 6, 8, 6).Chunk("ABCD", "x").Chunk("IDAT", zlib).End().bytes},
-      {"tRNS after IDAT", PngFile().Header(9, 6, 8, 2).Chunk("IDAT", Zlib(RandomRows(27, 6, random))).Chunk("tRNS", "\0\1\0\2\0\3").End().bytes},
+      {"tRNS after IDAT", PngFile()
+                              .Header(9, 6, 8, 2)
+                              .Chunk("IDAT", Zlib(RandomRows(27, 6, random)))
+                              .Chunk("tRNS", "\0\1\0\2\0\3")
+                              .End()
+                              .bytes},
       {"tRNS on RGBA", PngFile().Header(9, 6, 8, 6).Chunk("tRNS", "\0\1\0\2\0\3").Chunk("IDAT", zlib).End().bytes},
       {"palette without PLTE", PngFile().Header(9, 6, 8, 3).Chunk("IDAT", Zlib(RandomRows(9, 6, random))).End().bytes},
       {"no IDAT", PngFile().Header(9, 6, 8, 6).End().bytes},
@@ -166,12 +170,24 @@ TEST(PlainPngDecode, ChunksStbToleratesAreToleratedAlike) {
   const std::vector<Case> cases = {
       {"bad CRCs", PngFile().Header(10, 8, 4, 3).Chunk("PLTE", palette, false).Chunk("IDAT", zlib, false).End().bytes},
       {"wrong Adler-32", PngFile().Header(10, 8, 4, 3).Chunk("PLTE", palette).Chunk("IDAT", badAdler).End().bytes},
-      {"split data", PngFile().Header(10, 8, 4, 3).Chunk("PLTE", palette).Chunk("IDAT", zlib.substr(0, 1))
-                         .Chunk("IDAT", "").Chunk("tIME", "1234567").Chunk("IDAT", zlib.substr(1, 9))
-                         .Chunk("IDAT", zlib.substr(10)).End().bytes},
-      {"PLTE twice, the second after the data",
-       PngFile().Header(10, 8, 4, 3).Chunk("PLTE", palette).Chunk("tRNS", "\1\2\3").Chunk("IDAT", zlib)
-           .Chunk("PLTE", std::string(5 * 3, '\x7f')).End().bytes},
+      {"split data", PngFile()
+                         .Header(10, 8, 4, 3)
+                         .Chunk("PLTE", palette)
+                         .Chunk("IDAT", zlib.substr(0, 1))
+                         .Chunk("IDAT", "")
+                         .Chunk("tIME", "1234567")
+                         .Chunk("IDAT", zlib.substr(1, 9))
+                         .Chunk("IDAT", zlib.substr(10))
+                         .End()
+                         .bytes},
+      {"PLTE twice, the second after the data", PngFile()
+                                                    .Header(10, 8, 4, 3)
+                                                    .Chunk("PLTE", palette)
+                                                    .Chunk("tRNS", "\1\2\3")
+                                                    .Chunk("IDAT", zlib)
+                                                    .Chunk("PLTE", std::string(5 * 3, '\x7f'))
+                                                    .End()
+                                                    .bytes},
   };
   for (const Case& c : cases) EXPECT_TRUE(ExpectSameAsStb(c.file, c.what)) << c.what;
 }
@@ -200,8 +216,8 @@ TEST(PlainPngDecode, FixturesSeedsAndExamplesDecodeAsWithStb) {
   const fs::path source = TESSAROW_SOURCE;
   const fs::path seeds = source / "fuzz" / "seeds";
   size_t files = 0, plain = 0;
-  for (const fs::path& folder : {fs::path(TESSAROW_FIXTURES), fs::path(TESSAROW_FIXTURES) / "fuzz", seeds,
-                                 source / "examples"}) {
+  for (const fs::path& folder :
+       {fs::path(TESSAROW_FIXTURES), fs::path(TESSAROW_FIXTURES) / "fuzz", seeds, source / "examples"}) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       if (!entry.is_regular_file()) continue;
       std::string bytes = testing_support::ReadBytes(entry.path().string());

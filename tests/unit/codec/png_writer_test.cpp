@@ -91,9 +91,8 @@ uint32_t Art(int x, int y) {
 Image FromFile(const fs::path& file, size_t skip) {
   const std::string bytes = testing_support::ReadBytes(file);
   olc::Sprite sheet;
-  const bool loaded =
-      bytes.size() > skip &&
-      !DecodeSheet(reinterpret_cast<const unsigned char*>(bytes.data()) + skip, bytes.size() - skip, &sheet);
+  const bool loaded = bytes.size() > skip && !DecodeSheet(reinterpret_cast<const unsigned char*>(bytes.data()) + skip,
+                                                          bytes.size() - skip, &sheet);
   Image image{file.filename().string(), sheet.width, sheet.height, {}};
   if (!loaded) return image;
   const auto* pixels = reinterpret_cast<const uint8_t*>(sheet.GetData());

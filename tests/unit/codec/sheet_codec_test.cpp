@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "olc/image_loader.h"
-#include "olc/sprite.h"
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
+#include "olc/image_loader.h"
+#include "olc/sprite.h"
 #include "stb_image.h"
 #include "stb_image_write.h"
 #include "test_support.h"
@@ -335,8 +335,8 @@ TEST_F(SheetCodec, PngChunkLengthsAreCheckedAgainstTheFileUpToIend) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int w = 0, h = 0, channels = 0;
-    stbi_image_free(stbi_load_from_memory(reinterpret_cast<const unsigned char*>(c.file.data()),
-                                          int(c.file.size()), &w, &h, &channels, 4));
+    stbi_image_free(stbi_load_from_memory(reinterpret_cast<const unsigned char*>(c.file.data()), int(c.file.size()), &w,
+                                          &h, &channels, 4));
     EXPECT_EQ(w > 0, c.loads) << "stb itself";
     olc::Sprite s;
     const std::string why = Why(DecodeSheet(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(), &s));
@@ -353,8 +353,14 @@ TEST_F(SheetCodec, PngChunkLengthsAreCheckedAgainstTheFileUpToIend) {
 // A, more), 8 or 16 bits a sample, raw or PackBits.
 std::string Psd(int w, int h, int depth, bool packbits, const std::vector<std::vector<uint8_t>>& planes) {
   std::string psd = "8BPS";
-  auto put16 = [&](unsigned v) { psd += char(v >> 8); psd += char(v & 255); };
-  auto put32 = [&](uint32_t v) { put16(v >> 16); put16(v & 0xFFFF); };
+  auto put16 = [&](unsigned v) {
+    psd += char(v >> 8);
+    psd += char(v & 255);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
   put16(1);
   psd += std::string(6, '\0');
   put16(unsigned(planes.size()));
@@ -426,8 +432,8 @@ TEST_F(SheetCodec, PsdWithAlphaDecodesAsStbDoes) {
         std::string file = Psd(w, h, depth, packbits, {planes.begin(), planes.begin() + long(channels)});
         int sw = 0, sh = 0, sc = 0;
         std::unique_ptr<unsigned char, decltype(&stbi_image_free)> stb(
-            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file.data()), int(file.size()),
-                                  &sw, &sh, &sc, 4),
+            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file.data()), int(file.size()), &sw, &sh, &sc,
+                                  4),
             &stbi_image_free);
         ASSERT_TRUE(stb) << depth << packbits << channels;
         olc::Sprite expected(sw, sh);

@@ -83,8 +83,8 @@ olc::Sprite MixedAlphaSheet(int width, int height, uint8_t tint) {
 }
 
 // The partial draw as its contract states it: one Draw() per pixel of the area, row by row.
-void DrawPixelByPixel(olc::PixelGameEngine& engine, olc::vi2d pos, const olc::Sprite& sprite,
-                      olc::vi2d sourcepos, olc::vi2d size) {
+void DrawPixelByPixel(olc::PixelGameEngine& engine, olc::vi2d pos, const olc::Sprite& sprite, olc::vi2d sourcepos,
+                      olc::vi2d size) {
   for (int32_t y = 0; y < size.y; ++y)
     for (int32_t x = 0; x < size.x; ++x)
       engine.Draw(pos.x + x, pos.y + y, sprite.GetPixel(sourcepos.x + x, sourcepos.y + y));
@@ -96,16 +96,16 @@ struct PartialDraw {
 
 // Source 9 x 7 onto a target 12 x 10.
 const PartialDraw kPartialDraws[] = {
-    {{0, 2}, {0, 1}, {9, 3}},      // whole rows, inside both
-    {{-3, -2}, {0, 0}, {9, 7}},    // destination past the target's left and top
-    {{6, 5}, {1, 1}, {9, 7}},      // destination past the target's right and bottom
-    {{2, 2}, {-2, -3}, {6, 6}},    // source past the sprite's left and top
-    {{1, 1}, {5, 4}, {8, 8}},      // source past the sprite's right and bottom
+    {{0, 2}, {0, 1}, {9, 3}},        // whole rows, inside both
+    {{-3, -2}, {0, 0}, {9, 7}},      // destination past the target's left and top
+    {{6, 5}, {1, 1}, {9, 7}},        // destination past the target's right and bottom
+    {{2, 2}, {-2, -3}, {6, 6}},      // source past the sprite's left and top
+    {{1, 1}, {5, 4}, {8, 8}},        // source past the sprite's right and bottom
     {{-1, -1}, {-2, -2}, {16, 14}},  // larger than both, every side clipped
-    {{20, 0}, {0, 0}, {3, 3}},     // entirely outside the target
-    {{0, 0}, {20, 20}, {4, 4}},    // entirely outside the sprite
-    {{0, 0}, {0, 0}, {0, 5}},      // empty
-    {{0, 0}, {0, 0}, {-3, 2}},     // negative size
+    {{20, 0}, {0, 0}, {3, 3}},       // entirely outside the target
+    {{0, 0}, {20, 20}, {4, 4}},      // entirely outside the sprite
+    {{0, 0}, {0, 0}, {0, 5}},        // empty
+    {{0, 0}, {0, 0}, {-3, 2}},       // negative size
 };
 
 TEST(Drawing, PartialSpriteGivesThePixelsOfDrawingOneByOne) {
@@ -119,9 +119,8 @@ TEST(Drawing, PartialSpriteGivesThePixelsOfDrawingOneByOne) {
       DrawPixelByPixel(engine, d.pos, source, d.sourcepos, d.size);
       engine.SetDrawTarget(&actual);
       engine.DrawPartialSprite(d.pos, &source, d.sourcepos, d.size);
-      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
-                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
-                                  << ", size " << d.size.x << "," << d.size.y;
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y << ", source "
+                                  << d.sourcepos.x << "," << d.sourcepos.y << ", size " << d.size.x << "," << d.size.y;
     }
 }
 
@@ -141,9 +140,8 @@ TEST(Drawing, FlippedPartialSpriteMirrorsTheAreaLeftToRight) {
         }
       engine.SetDrawTarget(&actual);
       engine.DrawPartialSprite(d.pos, &source, d.sourcepos, d.size, olc::Sprite::HORIZ);
-      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
-                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
-                                  << ", size " << d.size.x << "," << d.size.y;
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y << ", source "
+                                  << d.sourcepos.x << "," << d.sourcepos.y << ", size " << d.size.x << "," << d.size.y;
     }
 }
 
@@ -225,8 +223,8 @@ TEST(Drawing, ClearRectClearsWhatLiesInTheTargetWhateverTheMode) {
       ClearPixelByPixel(expected, d.pos, d.size);
       engine.SetDrawTarget(&actual);
       engine.ClearRect(d.pos, d.size, olc::BLANK);
-      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
-                                  << ", size " << d.size.x << "," << d.size.y;
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y << ", size " << d.size.x
+                                  << "," << d.size.y;
     }
 }
 
@@ -242,9 +240,8 @@ TEST(Drawing, ClearAndDrawGivesThePixelsOfClearingAndThenDrawingOneByOne) {
       DrawPixelByPixel(engine, d.pos, source, d.sourcepos, d.size);
       engine.SetDrawTarget(&actual);
       engine.ClearAndDrawPartialSprite(d.pos, &source, d.sourcepos, d.size);
-      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y
-                                  << ", source " << d.sourcepos.x << "," << d.sourcepos.y
-                                  << ", size " << d.size.x << "," << d.size.y;
+      EXPECT_EQ(actual, expected) << "mode " << mode << ", pos " << d.pos.x << "," << d.pos.y << ", source "
+                                  << d.sourcepos.x << "," << d.sourcepos.y << ", size " << d.size.x << "," << d.size.y;
     }
 }
 
@@ -345,8 +342,7 @@ TEST(PixelRows, VectorAndPortableCodeFollowTheMaskRuleOnEveryLengthAndAlpha) {
         EXPECT_EQ(row, masked) << "mask, length " << length << ", phase " << phase << ", code " << int(code);
         row = under;
         olc::MaskPixelsOntoBlank(row.data() + 1, from.data(), length, code);
-        EXPECT_EQ(row, onto_blank) << "onto blank, length " << length << ", phase " << phase
-                                   << ", code " << int(code);
+        EXPECT_EQ(row, onto_blank) << "onto blank, length " << length << ", phase " << phase << ", code " << int(code);
         row = under;
         olc::FillPixels(row.data() + 1, length, olc::Pixel(9, 255, 7, 254), code);
         EXPECT_EQ(row, filled) << "fill, length " << length << ", code " << int(code);
@@ -375,8 +371,8 @@ TEST(Drawing, ScaledPartialSpriteTakesTheNearestSourcePixel) {
                                           c.sourcepos.y + y * c.size.y / c.dest_size.y));
     engine.SetDrawTarget(&target);
     engine.DrawPartialSpriteScaled(c.pos, c.dest_size, &source, c.sourcepos, c.size);
-    EXPECT_EQ(target, expected) << "pos " << c.pos.x << "," << c.pos.y << ", to " << c.dest_size.x
-                                << "x" << c.dest_size.y;
+    EXPECT_EQ(target, expected) << "pos " << c.pos.x << "," << c.pos.y << ", to " << c.dest_size.x << "x"
+                                << c.dest_size.y;
   }
 }
 
@@ -432,15 +428,8 @@ TEST(Drawing, StringsUseTheBuiltInFontAndStartLinesAtTheirLeft) {
   engine.DrawString({0, 0}, "T1\n", olc::WHITE);
   engine.DrawString({1, 8}, "\n.", olc::WHITE);  // a second line, 8 rows down: off the target
   const std::vector<std::string> expected = {
-      "#####...#....",
-      "..#....##....",
-      "..#.....#....",
-      "..#.....#....",
-      "..#.....#....",
-      "..#.....#....",
-      "..#....###...",
-      ".............",
-      ".............",
+      "#####...#....", "..#....##....", "..#.....#....", "..#.....#....", "..#.....#....",
+      "..#.....#....", "..#....###...", ".............", ".............",
   };
   EXPECT_EQ(Picture(target), expected);
 
@@ -466,19 +455,19 @@ TEST(WindowFit, TheConfiguredSizeWhereItFitsElseTheLargestOfItsProportions) {
     olc::PixelRect area, placed;
   } cases[] = {
       {{1024, 960}, {{0, 0}, {1280, 1024}}, {{128, 32}, {1024, 960}}},
-      {{1024, 960}, {{0, 0}, {1024, 960}}, {{0, 0}, {1024, 960}}},      // just fits
-      {{1024, 960}, {{0, 0}, {1366, 768}}, {{273, 0}, {819, 768}}},     // too high
-      {{1024, 960}, {{0, 0}, {800, 1200}}, {{0, 225}, {800, 750}}},     // too wide
-      {{1024, 960}, {{0, 27}, {1366, 741}}, {{288, 27}, {790, 741}}},   // below a panel
-      {{1024, 960}, {{1920, 0}, {1366, 768}}, {{2193, 0}, {819, 768}}}, // a second screen
-      {{1024, 960}, {{0, 0}, {0, 0}}, {{0, 0}, {1024, 960}}},           // no work area known
+      {{1024, 960}, {{0, 0}, {1024, 960}}, {{0, 0}, {1024, 960}}},       // just fits
+      {{1024, 960}, {{0, 0}, {1366, 768}}, {{273, 0}, {819, 768}}},      // too high
+      {{1024, 960}, {{0, 0}, {800, 1200}}, {{0, 225}, {800, 750}}},      // too wide
+      {{1024, 960}, {{0, 27}, {1366, 741}}, {{288, 27}, {790, 741}}},    // below a panel
+      {{1024, 960}, {{1920, 0}, {1366, 768}}, {{2193, 0}, {819, 768}}},  // a second screen
+      {{1024, 960}, {{0, 0}, {0, 0}}, {{0, 0}, {1024, 960}}},            // no work area known
       {{1024, 960}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
   };
   for (const Case& c : cases) {
     const olc::PixelRect placed = olc::PlaceWindow(c.wanted, c.area);
     EXPECT_EQ(placed, c.placed) << c.area.size.x << "x" << c.area.size.y << " at " << c.area.pos.x << ","
-                                << c.area.pos.y << ": " << placed.pos.x << "," << placed.pos.y << " "
-                                << placed.size.x << "x" << placed.size.y;
+                                << c.area.pos.y << ": " << placed.pos.x << "," << placed.pos.y << " " << placed.size.x
+                                << "x" << placed.size.y;
   }
 }
 

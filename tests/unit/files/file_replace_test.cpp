@@ -68,7 +68,7 @@ TEST(ReplaceFile, SymbolicLinkStaysAndTheFileItLeadsToIsReplaced) {
   TempDir dir;
   fs::create_directory(dir / "art");
   WriteBytes(dir / "art" / "real.png", "old");
-  fs::create_symlink("art/real.png", dir / "link.png");          // relative to the link's folder
+  fs::create_symlink("art/real.png", dir / "link.png");            // relative to the link's folder
   fs::create_symlink(dir / "link.png", dir / "link-to-link.png");  // a chain
   std::string err;
   ASSERT_TRUE(Replace(dir / "link-to-link.png", "new", &err)) << err;

@@ -61,8 +61,8 @@ TEST(UpdateRecord, KeepsAnyNameAndDropsWhatIsNotAsWritten) {
     std::string text;
     size_t entries;
   } cases[] = {
-      {"a digit changed", text.substr(0, second + 40) + (text[second + 40] == '1' ? "2" : "1") +
-                              text.substr(second + 41), 1},
+      {"a digit changed",
+       text.substr(0, second + 40) + (text[second + 40] == '1' ? "2" : "1") + text.substr(second + 41), 1},
       {"the last line cut short", text.substr(0, text.size() - 1), 1},
       {"a line doubled", text + text.substr(second), 2},
       {"another header", "tessarow update record 2" + text.substr(text.find('\n')), 0},

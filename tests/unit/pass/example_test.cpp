@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "cli/option_values.h"
+#include "files/output_name.h"
 #include "pass/example.h"
-#include "view/pass_preview.h"
+#include "screen.h"
+#include "scripted_platform.h"
 #include "sheet/block_plan.h"
 #include "sheet/run_config.h"
-#include "files/output_name.h"
-#include "scripted_platform.h"
-#include "screen.h"
 #include "test_support.h"
+#include "view/pass_preview.h"
 
 namespace {
 
@@ -176,13 +176,12 @@ TEST(Reorder, ReorderSheetGivesClearingAndDrawingEachCopyOneByOne) {
         app.Clear(olc::BLANK);
         for (const LineCopy& copy : PlanCopies({c.width, c.height}, RunGeometry(BlockAxis::kRows), keep_tail))
           for (int32_t y = 0; y < copy.lines; ++y)
-            for (int32_t x = 0; x < c.width; ++x)
-              app.Draw(x, copy.to + y, sheet.GetPixel(x, copy.from + y));
+            for (int32_t x = 0; x < c.width; ++x) app.Draw(x, copy.to + y, sheet.GetPixel(x, copy.from + y));
         olc::Sprite canvas = MixedAlphaSheet(c.width, c.height);
         for (olc::Pixel& p : canvas.pColData) p.r ^= 0x5A;
         app.ReorderSheet(sheet, &canvas, RunGeometry(BlockAxis::kRows), keep_tail);
-        EXPECT_EQ(canvas, expected) << c.directions << " " << c.width << "x" << c.height << ", frame "
-                                    << c.frame_height << ", mode " << mode << ", keep tail " << keep_tail;
+        EXPECT_EQ(canvas, expected) << c.directions << " " << c.width << "x" << c.height << ", frame " << c.frame_height
+                                    << ", mode " << mode << ", keep tail " << keep_tail;
       }
 }
 
@@ -262,8 +261,9 @@ TEST(WindowLoss, ThePassGoesOnWithoutTheWindowToItsEnd) {
   const fs::path pipe = dir / "pipe.png", second = dir / "second.png";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   testing_support::WritePng(second, sample);
-  Example app(OptionsFor(testing_support::kOrder, 4,
-                         {{pipe.string(), (dir / "first.png").string(), false}, {second.string(), second.string(), false}}));
+  Example app(
+      OptionsFor(testing_support::kOrder, 4,
+                 {{pipe.string(), (dir / "first.png").string(), false}, {second.string(), second.string(), false}}));
   auto scripted = std::make_unique<testing_support::ScriptedPlatform>();
   testing_support::ScriptedPlatform* platform = scripted.get();
   app.SetPlatform(std::move(scripted));
@@ -304,8 +304,8 @@ int PreviewedSheet(const olc::Sprite& picture, const std::vector<std::pair<std::
     const std::array<int64_t, 4> frames = FramesOfBlock(sheet, 0, options.geometry);
     for (int64_t frame = 0; frame < 8; ++frame) {
       testing_support::Screen expected;
-      DrawPreview(expected, sheet, sheets[i].first, i, sheets.size(), options.geometry, options.outputOrder, 0,
-                  frames, frame);
+      DrawPreview(expected, sheet, sheets[i].first, i, sheets.size(), options.geometry, options.outputOrder, 0, frames,
+                  frame);
       expected.SetDrawTarget(nullptr);
       if (expected.GetDrawTarget()->pColData == picture.pColData) return int(i);
     }

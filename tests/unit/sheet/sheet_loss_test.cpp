@@ -11,9 +11,9 @@ TEST(CountLoss, CountsWhatTheMaskRuleAndTheTailDrop) {
   frameHeight = 2;
   // Two rows below one block of four 2-pixel rows: 10 rows in all.
   olc::Sprite sheet = testing_support::PatternSheet(3, 10);
-  sheet.SetPixel(0, 0, olc::Pixel(1, 2, 3, 128));  // partly transparent, in the block
-  sheet.SetPixel(1, 7, olc::Pixel(1, 2, 3, 0));    // fully transparent: nothing lost
-  sheet.SetPixel(2, 8, olc::Pixel(1, 2, 3, 200));  // partly transparent, in the tail
+  sheet.SetPixel(0, 0, olc::Pixel(1, 2, 3, 128));                    // partly transparent, in the block
+  sheet.SetPixel(1, 7, olc::Pixel(1, 2, 3, 0));                      // fully transparent: nothing lost
+  sheet.SetPixel(2, 8, olc::Pixel(1, 2, 3, 200));                    // partly transparent, in the tail
   for (int32_t x = 0; x < 3; ++x) sheet.SetPixel(x, 9, olc::BLANK);  // a blank tail row
   struct Case {
     bool copyAlpha, keepTail;
@@ -51,10 +51,12 @@ TEST(LossSummary, OneLinePerKind) {
   summary.Add({0, 1344, 0});
   const std::vector<std::string> lines = summary.Lines(100, BlockAxis::kRows);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels "
-                      "(--copy-alpha or --lossless keeps them)");
-  EXPECT_EQ(lines[1], "tessarow: 1 of 100 sheets lost 64 non-blank pixel rows below their blocks "
-                      "(--keep-tail or --lossless keeps them)");
+  EXPECT_EQ(lines[0],
+            "tessarow: 1 of 100 sheets lost 2,104,512 partly transparent pixels "
+            "(--copy-alpha or --lossless keeps them)");
+  EXPECT_EQ(lines[1],
+            "tessarow: 1 of 100 sheets lost 64 non-blank pixel rows below their blocks "
+            "(--keep-tail or --lossless keeps them)");
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "olc/font.h"
-#include "sheet/run_config.h"
 #include "olc/pixel_game_engine.h"
+#include "screen.h"
+#include "scripted_platform.h"
+#include "sheet/run_config.h"
+#include "test_support.h"
 #include "view/pass_preview.h"
 #include "view/pass_view.h"
 #include "view/view_layout.h"
-#include "scripted_platform.h"
-#include "screen.h"
-#include "test_support.h"
 
 namespace {
 
@@ -28,15 +28,13 @@ TEST(FitInside, KeepsProportionsInWholeStepsOrShrinks) {
     olc::vi2d size, room, fitted;
   };
   const Case cases[] = {
-      {{32, 16}, {238, 204}, {224, 112}},  // seven times
-      {{128, 128}, {238, 204}, {128, 128}},
-      {{832, 256}, {238, 204}, {238, 73}},  // an LPC block: the width touches
-      {{64, 512}, {238, 204}, {25, 204}},   // tall: the height touches
-      {{5000, 1}, {238, 204}, {238, 1}},    // never below one pixel
+      {{32, 16}, {238, 204}, {224, 112}},                                         // seven times
+      {{128, 128}, {238, 204}, {128, 128}}, {{832, 256}, {238, 204}, {238, 73}},  // an LPC block: the width touches
+      {{64, 512}, {238, 204}, {25, 204}},                                         // tall: the height touches
+      {{5000, 1}, {238, 204}, {238, 1}},                                          // never below one pixel
       {{0, 16}, {238, 204}, {0, 0}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FitInside(c.size, c.room), c.fitted) << c.size.x << "x" << c.size.y;
+  for (const Case& c : cases) EXPECT_EQ(FitInside(c.size, c.room), c.fitted) << c.size.x << "x" << c.size.y;
 }
 
 TEST(NameThatFits, KeepsTheEndOfLongNames) {
@@ -248,8 +246,8 @@ TEST(PassView, ShowsTheSheetsWhileTheWindowLastsAndSaysOnceThatItWent) {
     const olc::rcode started = engine.Start();
     std::cerr.rdbuf(saved);
     ASSERT_EQ(started, olc::OK);
-    EXPECT_EQ(said.str(), notices ? "tessarow: the window was closed or lost its display; the run goes on without it\n"
-                                  : "");
+    EXPECT_EQ(said.str(),
+              notices ? "tessarow: the window was closed or lost its display; the run goes on without it\n" : "");
     Screen first, second;
     DrawPassView(first, &canvas, "NESW", geometry, "a.png", 1, 0, 4);
     DrawPassView(second, nullptr, "NESW", geometry, "b.png", 2, 1, 4);
