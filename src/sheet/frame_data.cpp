@@ -10,6 +10,7 @@
 #include "files/data_file_check.h"
 #include "files/link_walk.h"
 #include "sheet/block_plan.h"
+#include "sheet/drawn_pixels.h"
 
 namespace {
 
@@ -127,40 +128,14 @@ std::optional<std::string> SharedAnimationName(olc::vi2d size, const RunOptions&
 }
 
 SheetFrames FramesOfSheet(const olc::Sprite& sheet, const RunOptions& options, const LayoutPlan* layout) {
-  // Which output pixels the drawing leaves visible, following the plan as the engine draws
-  // it: under the mask rule a fully opaque pixel is stored and any other leaves the one
-  // below; with --copy-alpha every pixel is stored as it is.
+  const DrawnPixels drawn = layout ? DrawnPixels(sheet, *layout, options.geometry.axis, options.copyAlpha)
+                                   : DrawnPixels(sheet, options.geometry, options.copyAlpha, options.keepTail);
   const olc::vi2d size = layout ? layout->size : olc::vi2d{sheet.width, sheet.height};
-  const size_t width = size_t(size.x);
-  std::vector<bool> visible(width * size_t(size.y));
-  const auto store = [&](olc::vi2d from, size_t at) {
-    const uint8_t alpha = sheet.GetPixel(from.x, from.y).a;
-    if (options.copyAlpha) visible[at] = alpha != 0;
-    else if (alpha == 255) visible[at] = true;
-  };
-  if (layout) {
-    for (const CellCopy& copy : layout->copies)
-      for (int32_t dy = 0; dy < copy.size.y; ++dy)
-        for (int32_t dx = 0; dx < copy.size.x; ++dx) {
-          const int32_t x = copy.to.x + dx, y = copy.to.y + dy;
-          if (x < 0 || y < 0 || x >= size.x || y >= size.y) continue;
-          const int32_t sx = copy.from.x + (copy.flip ? copy.size.x - 1 - dx : dx);
-          store({sx, copy.from.y + dy}, size_t(y) * width + size_t(x));
-        }
-  }
-  for (const LineCopy& copy : layout ? std::vector<LineCopy>{} : PlanCopies(size, options.geometry, options.keepTail)) {
-    const PixelRect to = LinesRect(size, options.geometry.axis, copy.to, copy.lines);
-    const olc::vi2d from = PixelOnLine(options.geometry.axis, copy.from, 0);
-    for (int32_t dy = 0; dy < to.size.y; ++dy)
-      for (int32_t dx = 0; dx < to.size.x; ++dx)
-        store({from.x + dx, from.y + dy}, size_t(to.pos.y + dy) * width + size_t(to.pos.x + dx));
-  }
   const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
   return FindFrames(size, options, layout ? &layout->lines : nullptr, [&](olc::vi2d corner) {
-    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
-      const auto row = visible.begin() + ptrdiff_t(size_t(y) * width + size_t(corner.x));
-      if (std::find(row, row + frameWidth, true) != row + frameWidth) return true;
-    }
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y)
+      for (int32_t x = corner.x; x < corner.x + frameWidth; ++x)
+        if (drawn.At(x, y).a != 0) return true;
     return false;
   });
 }
