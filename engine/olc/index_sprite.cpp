@@ -13,9 +13,13 @@ Pixel IndexSprite::GetPixel(int32_t x, int32_t y) const {
 
 Sprite IndexSprite::Widened() const {
   Sprite sprite(width, height);
-  Pixel* out = sprite.GetData();
-  for (size_t i = 0; i < indices.size(); ++i) out[i] = palette[indices[i]];
+  WidenInto(&sprite);
   return sprite;
+}
+
+void IndexSprite::WidenInto(Sprite* sprite) const {
+  Pixel* out = sprite->GetData();
+  for (size_t i = 0; i < indices.size(); ++i) out[i] = palette[indices[i]];
 }
 
 }  // namespace olc

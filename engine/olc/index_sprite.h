@@ -25,6 +25,8 @@ class IndexSprite {
   Pixel GetPixel(int32_t x, int32_t y) const;
   // The same pixels as an RGBA image. Throws std::bad_alloc when it cannot be held.
   Sprite Widened() const;
+  // The same into `sprite`, which has this image's size.
+  void WidenInto(Sprite* sprite) const;
   uint8_t* GetData() { return indices.data(); }
   const uint8_t* GetData() const { return indices.data(); }
 

@@ -12,12 +12,30 @@
 #include "files/link_walk.h"
 #include "files/output_folder.h"
 #include "report/pass_messages.h"
+#include "sheet/indexed_sheet.h"
+
+namespace {
+
+// Whether the run may keep a palette sheet as indices through its draw: the dry run, the
+// check, --data and --split look at the pixels themselves.
+bool KeepsIndices(const RunOptions& options) {
+  return !options.dryRun && !options.checkGrid && !options.frameData && !options.split;
+}
+
+}  // namespace
 
 std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& options) {
   if (std::optional<Failure> failure = work.read.Finish()) return failure;
-  work.sheet = std::make_unique<olc::Sprite>();
   const std::vector<unsigned char>& bytes = work.read.bytes();
-  std::optional<Failure> failure = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
+  std::optional<Failure> failure;
+  if (KeepsIndices(options)) {
+    work.indexedSheet = std::make_unique<olc::IndexSprite>();
+    if (!DecodeIndexedSheet(bytes.data(), bytes.size(), work.indexedSheet.get())) work.indexedSheet.reset();
+  }
+  if (!work.indexedSheet) {
+    work.sheet = std::make_unique<olc::Sprite>();
+    failure = DecodeSheet(bytes.data(), bytes.size(), work.sheet.get());
+  }
   if (options.compactOutput) work.chunks = ReadColourChunks(bytes.data(), bytes.size());
   work.inputBytes = work.read.fileSize();
   work.read.Release();
@@ -27,11 +45,22 @@ std::optional<Failure> DecodeSheetWork(SheetWork& work, const RunOptions& option
 std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& options) {
   if (work.layout) {
     std::string reason;
-    work.layout = PlanLayout({work.sheet->width, work.sheet->height}, options, &reason);
+    work.layout = PlanLayout(SheetSizeOf(work), options, &reason);
     if (!work.layout) return reason;
   }
-  work.loss = work.layout ? CountLayoutLoss(*work.sheet, *work.layout, options)
-                          : CountLoss(*work.sheet, options.geometry, options.copyAlpha, options.keepTail);
+  auto lossOf = [&](const auto& sheet) {
+    return work.layout ? CountLayoutLoss(sheet, *work.layout, options)
+                       : CountLoss(sheet, options.geometry, options.copyAlpha, options.keepTail);
+  };
+  if (!work.indexedSheet) {
+    work.loss = lossOf(*work.sheet);
+    return std::nullopt;
+  }
+  work.loss = lossOf(*work.indexedSheet);
+  if (!PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) {
+    work.sheet = std::make_unique<olc::Sprite>(work.indexedSheet->Widened());
+    work.indexedSheet.reset();
+  }
   return std::nullopt;
 }
 
@@ -65,7 +94,10 @@ std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob&
   if (std::optional<std::string> failed = OpenFolderOf(options, output, output, &folder)) return failed;
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   const std::optional<Failure> failure =
-      WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs, identity);
+      work.indexedCanvas ? SaveCompactPng(*work.indexedCanvas, work.chunks, output, std::min(jobs, 3u), unchanged,
+                                          folder.get(), identity)
+                         : WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs,
+                                          identity);
   if (!failure) return std::nullopt;
   if (failure->kind == Failure::Kind::kChangedSinceRead) return ChangedError(output, failure->reason);
   return WriteError(job.input, output, failure->reason);

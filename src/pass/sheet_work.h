@@ -11,6 +11,7 @@
 #include "codec/png_chunks.h"
 #include "codec/sheet_read.h"
 #include "files/file_identity.h"
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 #include "sheet/layout_plan.h"
 #include "sheet/sheet_loss.h"
@@ -26,9 +27,23 @@ struct SheetWork {
   uint64_t inputBytes = 0;
   SheetLoss loss;
   std::unique_ptr<olc::Sprite> canvas;
+  // With --compact, a palette or grey sheet kept as indices and drawn onto a canvas of
+  // indices; `sheet` and `canvas` are then empty.
+  std::unique_ptr<olc::IndexSprite> indexedSheet;
+  std::unique_ptr<olc::IndexSprite> indexedCanvas;
   std::optional<FileIdentity> expected;  // what the output replaces must still be
   // With --only-blocks, --frames or --mirror: how the output is laid out.
   std::optional<LayoutPlan> layout;
 };
+
+// The decoded sheet's size, or the output's, however they are held.
+inline olc::vi2d SheetSizeOf(const SheetWork& work) {
+  return work.indexedSheet ? olc::vi2d{work.indexedSheet->width, work.indexedSheet->height}
+                           : olc::vi2d{work.sheet->width, work.sheet->height};
+}
+inline olc::vi2d CanvasSizeOf(const SheetWork& work) {
+  return work.indexedCanvas ? olc::vi2d{work.indexedCanvas->width, work.indexedCanvas->height}
+                            : olc::vi2d{work.canvas->width, work.canvas->height};
+}
 
 #endif  // TESSAROW_SHEET_WORK_H

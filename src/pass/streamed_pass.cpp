@@ -231,10 +231,13 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   std::unique_lock<std::mutex> lock(mutex_);
   // Freed here rather than on the engine's thread, which goes on to draw the next sheet.
   std::unique_ptr<olc::Sprite> sheet = std::move(work.sheet);
+  std::unique_ptr<olc::IndexSprite> indexedSheet = std::move(work.indexedSheet);
   work.expected = files_.Expected(i);
   lock.unlock();
   sheet.reset();
-  Message message = Write(work);
+  indexedSheet.reset();
+  Message message = WidenForWriter(work, store) ? Write(work)
+                                                : Message{WriteError(Input(i), outputs_[i], "not enough memory"), true};
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
@@ -251,6 +254,20 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   state_[i].frames = std::move(frames);
   if (work.layout) state_[i].lines = work.layout->lines;
   Finish(i, std::move(message));
+}
+
+bool StreamedPass::WidenForWriter(SheetWork& work, CanvasStore& store) {
+  // Drawn as indices, so that the engine's thread moves a quarter of the bytes; the default
+  // writer takes RGBA, widened here beside the other workers.
+  if (!work.indexedCanvas || options_.compactOutput) return true;
+  try {
+    work.canvas = store.Take(work.indexedCanvas->width, work.indexedCanvas->height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  work.indexedCanvas->WidenInto(work.canvas.get());
+  work.indexedCanvas.reset();
+  return true;
 }
 
 void StreamedPass::HandToDraw(std::unique_ptr<SheetWork> work) {
@@ -317,14 +334,25 @@ bool StreamedPass::DrawNext() {
 
 void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
   SheetWork* const work = state_[i].work.get();
-  olc::Sprite* const canvas = work ? work->canvas.get() : nullptr;
+  const bool drawable = work && (work->canvas || work->indexedCanvas);
   const bool failed = state_[i].failed;
   if (failed) ++failedCount_;
   const size_t failedCount = failedCount_;
   lock.unlock();
-  if (canvas && work->layout) DrawLayout(engine_, *work->sheet, canvas, *work->layout);
-  else if (canvas) ReorderSheet(engine_, *work->sheet, canvas, options_.geometry, options_.keepTail);
-  if (canvas || failed) view_->Show(engine_, canvas, Input(i), drawnCount_ + 1, failedCount, count_);
+  if (drawable) Draw(*work);
+  if (drawable || failed) {
+    const size_t done = drawnCount_ + 1;
+    std::optional<olc::Sprite> widened;
+    if (drawable && work->indexedCanvas && view_->Wants(engine_, done, count_)) {
+      try {
+        widened = work->indexedCanvas->Widened();
+      } catch (const std::bad_alloc&) {
+        // Shown by its name alone.
+      }
+    }
+    view_->Show(engine_, widened ? &*widened : drawable ? work->canvas.get() : nullptr, Input(i), done, failedCount,
+                count_);
+  }
   lock.lock();
   state_[i].drawn = true;
   ++drawnCount_;
@@ -333,6 +361,17 @@ void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
   WriteWhenDue(i);
   // One more sheet may be admitted.
   changed_.notify_one();
+}
+
+void StreamedPass::Draw(SheetWork& work) {
+  if (work.indexedCanvas) {
+    if (work.layout) DrawLayout(engine_, *work.indexedSheet, work.indexedCanvas.get(), *work.layout);
+    else ReorderSheet(engine_, *work.indexedSheet, work.indexedCanvas.get(), options_.geometry, options_.keepTail);
+  } else if (work.layout) {
+    DrawLayout(engine_, *work.sheet, work.canvas.get(), *work.layout);
+  } else {
+    ReorderSheet(engine_, *work.sheet, work.canvas.get(), options_.geometry, options_.keepTail);
+  }
 }
 
 void StreamedPass::WriteWhenDue(size_t i) {

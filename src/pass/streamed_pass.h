@@ -168,6 +168,11 @@ class StreamedPass {
   bool DrawNext();
   // Draws sheet i, ready and not drawn, and queues its write. With `lock` held, which it
   // lets go while it draws.
+  // Gives a sheet drawn as indices the RGBA canvas the default writer takes; false when
+  // memory runs out.
+  bool WidenForWriter(SheetWork& work, CanvasStore& store);
+  // Draws the sheet onto its canvas on the engine's thread, as indices when it is kept so.
+  void Draw(SheetWork& work);
   void DrawReady(size_t i, std::unique_lock<std::mutex>& lock);
   // Queues the write of sheet i once it is drawn and its earlier same output is written.
   // With `mutex_` held.

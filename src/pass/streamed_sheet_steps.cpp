@@ -12,6 +12,7 @@
 #include "report/sheet_warnings.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_grid.h"
+#include "sheet/indexed_sheet.h"
 #include "system/memory_budget.h"
 
 bool StreamedPass::ReadHeader(SheetWork& work) {
@@ -96,8 +97,9 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
 
 bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   try {
-    const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
-    work.canvas = store.Take(size.x, size.y);
+    const olc::vi2d size = work.layout ? work.layout->size : SheetSizeOf(work);
+    if (work.indexedSheet) work.indexedCanvas = IndexedCanvas(*work.indexedSheet, size);
+    else work.canvas = store.Take(size.x, size.y);
   } catch (const std::bad_alloc&) {
     Fail(work, SheetError("reorder", Input(work.index), "not enough memory"));
     return false;
@@ -118,9 +120,10 @@ StreamedPass::Message StreamedPass::Write(SheetWork& work) {
   if (std::optional<std::string> error = WriteSheetWork(work, options_.sheetJobs[i], options_, jobs_, &identity))
     return {std::move(*error), true};
   std::lock_guard<std::mutex> lock(mutex_);
-  files_.Wrote(i, {output, identity, work.canvas->width, work.canvas->height, std::nullopt, std::nullopt});
+  const olc::vi2d size = CanvasSizeOf(work);
+  files_.Wrote(i, {output, identity, size.x, size.y, std::nullopt, std::nullopt});
   report_.AddWritten(work.inputBytes, uint64_t(identity.size), work.loss,
-                     GridMisfitText(options_.geometry, work.canvas->width, work.canvas->height).has_value());
+                     GridMisfitText(options_.geometry, size.x, size.y).has_value());
   std::string said = options_.verbose && !options_.quiet ? WrittenLine(Input(i), output) : "";
   if (plan_.replacesStranger[i] && options_.outputDir.empty() && !options_.quiet) {
     if (!said.empty()) said += '\n';
@@ -155,6 +158,7 @@ void StreamedPass::Fail(SheetWork& work, std::string text) {
   budget_.Give(work.cost);
   std::lock_guard<std::mutex> guard(mutex_);
   work.sheet.reset();
+  work.indexedSheet.reset();
   MarkReady(work.index);
   // Its read may have been stopped by the signal.
   state_[work.index].failed = !stopSignal_;

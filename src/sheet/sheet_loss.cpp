@@ -13,9 +13,12 @@ std::string Lines(int32_t from, int32_t to, BlockAxis axis) {
                     : line + "s " + std::to_string(from) + "-" + std::to_string(to) + " are";
 }
 
-}  // namespace
+// A pixel's alpha, from its place in the image's row-major pixels.
+uint8_t AlphaAt(const olc::Sprite& sheet, size_t at) { return sheet.pColData[at].a; }
+uint8_t AlphaAt(const olc::IndexSprite& sheet, size_t at) { return sheet.palette[sheet.indices[at]].a; }
 
-SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail) {
+template <typename Image>
+SheetLoss CountLossOf(const Image& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail) {
   const BlockAxis axis = geometry.axis;
   SheetLoss loss;
   const olc::vi2d size{sheet.width, sheet.height};
@@ -23,18 +26,18 @@ SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, boo
   const size_t width = size_t(sheet.width);
   if (!copy_alpha) {
     const PixelRect block = LinesRect(size, axis, 0, drawn);
-    for (int32_t y = 0; y < block.size.y; ++y) {
-      const olc::Pixel* row = sheet.pColData.data() + size_t(y) * width;
-      for (int32_t x = 0; x < block.size.x; ++x) loss.pixels += row[x].a != 0 && row[x].a != 255;
-    }
+    for (int32_t y = 0; y < block.size.y; ++y)
+      for (int32_t x = 0; x < block.size.x; ++x) {
+        const uint8_t alpha = AlphaAt(sheet, size_t(y) * width + size_t(x));
+        loss.pixels += alpha != 0 && alpha != 255;
+      }
   }
   loss.tailStart = drawn;
   const PixelRect tail = LinesRect(size, axis, drawn, lines - drawn);
   std::vector<bool> visible(size_t(lines - drawn), false);
   for (int32_t y = tail.pos.y; y < tail.pos.y + tail.size.y; ++y) {
-    const olc::Pixel* row = sheet.pColData.data() + size_t(y) * width;
     for (int32_t x = tail.pos.x; x < tail.pos.x + tail.size.x; ++x) {
-      if (row[x].a == 0) continue;
+      if (AlphaAt(sheet, size_t(y) * width + size_t(x)) == 0) continue;
       visible[size_t((axis == BlockAxis::kRows ? y : x) - drawn)] = true;
       // One visible pixel is all a row needs.
       if (axis == BlockAxis::kRows) break;
@@ -44,8 +47,9 @@ SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, boo
   return loss;
 }
 
-SheetLoss CountLayoutLoss(const olc::Sprite& sheet, const LayoutPlan& plan, const RunOptions& options) {
-  SheetLoss loss = CountLoss(sheet, options.geometry, true, options.keepTail);
+template <typename Image>
+SheetLoss CountLayoutLossOf(const Image& sheet, const LayoutPlan& plan, const RunOptions& options) {
+  SheetLoss loss = CountLossOf(sheet, options.geometry, true, options.keepTail);
   if (!options.layout.blocks.empty()) {
     loss.tailStart = LinesOf({sheet.width, sheet.height}, options.geometry.axis);
     loss.tailLines = 0;
@@ -56,11 +60,29 @@ SheetLoss CountLayoutLoss(const olc::Sprite& sheet, const LayoutPlan& plan, cons
     const int32_t y0 = std::max(copy.from.y, 0), y1 = std::min(copy.from.y + copy.size.y, sheet.height);
     for (int32_t y = y0; y < y1; ++y)
       for (int32_t x = x0; x < x1; ++x) {
-        const uint8_t alpha = sheet.pColData[size_t(y) * size_t(sheet.width) + size_t(x)].a;
+        const uint8_t alpha = AlphaAt(sheet, size_t(y) * size_t(sheet.width) + size_t(x));
         loss.pixels += alpha != 0 && alpha != 255;
       }
   }
   return loss;
+}
+
+}  // namespace
+
+SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail) {
+  return CountLossOf(sheet, geometry, copy_alpha, keep_tail);
+}
+
+SheetLoss CountLoss(const olc::IndexSprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail) {
+  return CountLossOf(sheet, geometry, copy_alpha, keep_tail);
+}
+
+SheetLoss CountLayoutLoss(const olc::Sprite& sheet, const LayoutPlan& plan, const RunOptions& options) {
+  return CountLayoutLossOf(sheet, plan, options);
+}
+
+SheetLoss CountLayoutLoss(const olc::IndexSprite& sheet, const LayoutPlan& plan, const RunOptions& options) {
+  return CountLayoutLossOf(sheet, plan, options);
 }
 
 std::vector<std::string> LossTexts(const SheetLoss& loss, int32_t lines, BlockAxis axis) {

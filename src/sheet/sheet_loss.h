@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 #include "sheet/block_plan.h"
 #include "sheet/layout_plan.h"
@@ -23,10 +24,12 @@ struct SheetLoss {
 // The loss of `sheet` as the reorder draws the blocks of `geometry`: with or without the mask rule,
 // with or without the lines after its last block.
 SheetLoss CountLoss(const olc::Sprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail);
+SheetLoss CountLoss(const olc::IndexSprite& sheet, const SheetGeometry& geometry, bool copy_alpha, bool keep_tail);
 // The same for an output laid out by `plan`: the pixels its copies lose to the mask rule,
 // and without --only-blocks, which chooses its lines itself, the lines the plan leaves out
 // after the last block.
 SheetLoss CountLayoutLoss(const olc::Sprite& sheet, const LayoutPlan& plan, const RunOptions& options);
+SheetLoss CountLayoutLoss(const olc::IndexSprite& sheet, const LayoutPlan& plan, const RunOptions& options);
 
 // The loss of one sheet of `lines` pixel lines as texts without the sheet's name, each
 // saying what avoids it.

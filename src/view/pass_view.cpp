@@ -91,6 +91,11 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const
   engine.SetDrawTarget(target);
 }
 
+bool PassView::Wants(const olc::PixelGameEngine& engine, size_t done, size_t total) const {
+  if (!engine.HasWindow() && !engine.WindowOpening()) return false;
+  return done >= total || Clock::now() - lastDrawn_ >= kViewInterval;
+}
+
 void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
                     size_t failed, size_t total) {
   if (!engine.HasWindow() && !engine.WindowOpening()) {
@@ -101,9 +106,8 @@ void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, con
     lossSaid_ = engine.WindowGone();
     return;
   }
-  const Clock::time_point now = Clock::now();
-  if (done < total && now - lastDrawn_ < kViewInterval) return;
-  lastDrawn_ = now;
+  if (!Wants(engine, done, total)) return;
+  lastDrawn_ = Clock::now();
   DrawPassView(engine, canvas, outputOrder_, geometry_, sheet_file, done, failed, total);
   engine.PresentScreen();
 }

@@ -29,6 +29,8 @@ class PassView {
   // says so, once.
   void Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
             size_t failed, size_t total);
+  // Whether Show() would draw a canvas now, so that one held otherwise is made only then.
+  bool Wants(const olc::PixelGameEngine& engine, size_t done, size_t total) const;
 
  private:
   const std::string outputOrder_;

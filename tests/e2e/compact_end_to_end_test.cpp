@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "codec/compact_png.h"
 #include "libpng_decode.h"
 #include "test_support.h"
@@ -12,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::DecodeWithLibpng;
 using testing_support::PngChunk;
+using testing_support::PngChunksOf;
+using testing_support::PngOfRows;
 using testing_support::PngChunkTypes;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
@@ -168,3 +172,89 @@ TEST(EndToEnd, OutputsOverTwiceTheirInputsAtATerminalNameCompact) {
 }
 
 }  // namespace
+
+// Palette and grey inputs are reordered as indices: the same bytes as the same pixels given
+// as RGBA, with or without --compact, whichever colours the palette holds and whatever the
+// options.
+olc::Sprite PaletteArt(int width, int height, std::vector<olc::Pixel> colours) {
+  olc::Sprite sheet(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      sheet.SetPixel(x, y, colours[size_t(x / 5 + y / 3 + x * y / 37) % colours.size()]);
+  return sheet;
+}
+
+// A 4-bit grey PNG with a tRNS key, its samples in runs.
+std::string KeyedGreyPng(int width, int height) {
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    rows += '\0';
+    for (int x = 0; x < width; x += 2) {
+      auto sample = [&](int at) { return char((at / 6 + y / 2) % 16); };
+      rows += char(sample(x) << 4 | sample(x + 1));
+    }
+  }
+  return PngOfRows(width, height, 4, 0, false, rows).insert(33, PngChunk("tRNS", std::string("\0\x03", 2)));
+}
+
+TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
+  TempDir dir;
+  // Hair edges and a shadow: partly transparent entries; a see-through entry with a colour,
+  // so no entry is the blank pixel.
+  const std::vector<olc::Pixel> lpc = {{10, 20, 30, 0},  {200, 40, 40},     {40, 200, 40},   {30, 30, 90},
+                                       {90, 60, 20, 96}, {0, 0, 0, 160},    {250, 250, 250}, {120, 80, 50},
+                                       {0, 0, 0},        {180, 120, 60, 200}};
+  std::vector<olc::Pixel> many;
+  for (int i = 0; i < 200; ++i)
+    many.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i % 50 ? 255 : 0)});
+  // Every index used, all opaque: no index is left for the blank lines.
+  olc::Sprite opaque256(96, 64);
+  for (int y = 0; y < opaque256.height; ++y)
+    for (int x = 0; x < opaque256.width; ++x)
+      opaque256.SetPixel(x, y, {uint8_t(x + 96 * y), uint8_t((x + 96 * y) * 3), uint8_t((x + 96 * y) * 11)});
+  const std::map<std::string, std::string> inputs = {
+      {"lpc.png", CompactPng(PaletteArt(80, 76, lpc))},
+      {"many.png", CompactPng(PaletteArt(96, 64, many))},
+      {"opaque256.png", CompactPng(opaque256)},
+      {"grey.png", KeyedGreyPng(80, 76)},
+  };
+  fs::create_directory(dir / "twins");
+  std::vector<std::string> files;
+  for (const auto& [name, png] : inputs) {
+    ASSERT_EQ(PngChunksOf(png)[0].second[9], name == "grey.png" ? 0 : 3) << name;
+    WriteBytes(dir / name, png);
+    WritePng(dir / "twins" / name, ReadImage(dir / name));
+    files.push_back(name);
+  }
+  for (std::vector<std::string> options :
+       {std::vector<std::string>{}, {"--copy-alpha"}, {"--keep-tail"}, {"--lossless"}, {"--columns"},
+        {"--mirror", "E=W", "--frames", "3,0-1"}, {"--lossless", "--only-blocks", "2,tail1"}}) {
+    for (const char* directions : {"ESWN", "NNSS"}) {
+      SCOPED_TRACE(::testing::PrintToString(options) + " " + directions);
+      for (const char* out : {"indexed", "rgba", "indexed-default", "default"}) {
+        fs::remove_all(dir / out);
+        fs::create_directory(dir / out);
+      }
+      auto run = [&](const std::string& out, const std::string& from, bool compact) {
+        std::vector<std::string> args = options;
+        if (compact) args.push_back("--compact");
+        args.insert(args.end(), {"-o", out, directions, "4x4"});
+        for (const std::string& file : files) args.push_back(from + file);
+        RunResult result = RunTool(dir.path(), args);
+        EXPECT_EQ(result.status, 0) << result.err;
+      };
+      run("indexed", "", true);
+      run("rgba", "twins/", true);
+      run("indexed-default", "", false);
+      run("default", "twins/", false);
+      for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const olc::Sprite expected = ReadImage(dir / "default" / file);
+        ASSERT_GT(expected.width, 0);
+        EXPECT_EQ(ReadImage(dir / "indexed" / file), expected);
+        EXPECT_EQ(ReadBytes(dir / "indexed" / file), ReadBytes(dir / "rgba" / file));
+        EXPECT_EQ(ReadBytes(dir / "indexed-default" / file), ReadBytes(dir / "default" / file));
+      }
+    }
+  }
+}
