@@ -96,8 +96,8 @@ bool SoundDeflate(const std::string& z) {
 }
 
 // The loader's decode against stb's alone: the same sheet or the same refusal, but where
-// the compressed data is unsound.
-void CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failure>& refused,
+// the compressed data is unsound. Returns whether the plain PNG decoder reads the file.
+bool CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failure>& refused,
                     const olc::Sprite& sheet) {
   olc::Sprite viaStb, plainSheet;
   const std::optional<Failure> stbRefused = DecodeSheetWithStb(image, size, &viaStb);
@@ -106,12 +106,30 @@ void CheckSameAsStb(const uint8_t* image, size_t size, const std::optional<Failu
   if (refused || stbRefused) {
     if (!refused) Check(!sound, "read a file stb refuses");
     else Check(stbRefused && refused->reason == stbRefused->reason, "refused a file otherwise than stb");
-    return;
+    return plain;
   }
   if (sound)
     Check(sheet.width == viaStb.width && sheet.height == viaStb.height &&
               std::memcmp(sheet.GetData(), viaStb.GetData(), sheet.pColData.size() * 4) == 0,
           "loaded pixels differ from stb's");
+  return plain;
+}
+
+// The indexed decode reads exactly the grey and palette files the loader reads with the
+// plain decoder, to the loader's pixels, and leaves every other file alone.
+void CheckIndexedDecode(const uint8_t* image, size_t size, const std::optional<Failure>& refused,
+                        const olc::Sprite& sheet, bool plain, olc::IndexSprite* indexed) {
+  const bool read = DecodeIndexedSheet(image, size, indexed);
+  const bool greyOrPalette = size > 25 && (image[25] == 0 || image[25] == 3);  // IHDR's colour type
+  Check(read == (!refused && plain && greyOrPalette), "indexed decode read other files than the loader's");
+  if (!read) {
+    Check(indexed->width == 0 && indexed->height == 0 && indexed->indices.empty(), "failed indexed decode left pixels");
+    return;
+  }
+  const olc::Sprite widened = indexed->Widened();
+  Check(widened.width == sheet.width && widened.height == sheet.height &&
+            std::memcmp(widened.GetData(), sheet.GetData(), sheet.pColData.size() * 4) == 0,
+        "indexed pixels differ from the loader's");
 }
 
 }  // namespace
@@ -134,7 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t imageSize = size - kPrefix;
   olc::Sprite sheet;
   const std::optional<Failure> refused = DecodeSheet(image, imageSize, &sheet);
-  CheckSameAsStb(image, imageSize, refused, sheet);
+  const bool plain = CheckSameAsStb(image, imageSize, refused, sheet);
+  olc::IndexSprite indexed;
+  CheckIndexedDecode(image, imageSize, refused, sheet, plain, &indexed);
 
   int plainW = 0, plainH = 0;
   if (refused) {
@@ -180,5 +200,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(compactBack.width == canvas->width && compactBack.height == canvas->height &&
             std::memcmp(compactBack.GetData(), canvas->GetData(), canvas->pColData.size() * 4) == 0,
         "compact PNG differs from the canvas");
+  // The indexed compact writer makes the same file of the same pixels.
+  if (!indexed.indices.empty())
+    Check(EncodeCompactPng(indexed, chunks, 1) ==
+              EncodeCompactPng(sheetBytes, uint32_t(sheet.width), uint32_t(sheet.height), chunks, 1),
+          "indexed compact PNG differs from the RGBA one");
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "olc/font.h"
 #include "olc/pixel_rows.h"
+#include "olc/span_columns.h"
 
 namespace olc {
 namespace {
@@ -30,39 +31,23 @@ Pixel Over(Pixel over, Pixel under) {
   return Pixel(mix(over.r, under.r), mix(over.g, under.g), mix(over.b, under.b), uint8_t((total + 127) / 255));
 }
 
-// The columns of a partial draw `width` across, from column `from` of the sprite to column
-// `to` of the target, as they fall: [x0, x1) of them land inside the target and of those
-// [s0, s1) read inside the sprite.
-struct SpanColumns {
-  int64_t to, from, x0, x1, s0, s1;
-};
-
-SpanColumns ClipColumns(int32_t to, int32_t from, int32_t width, int32_t target_width, int32_t sprite_width) {
-  SpanColumns c{to, from, std::max<int64_t>(0, -int64_t(to)), std::min<int64_t>(width, int64_t(target_width) - to),
-                0,  0};
-  c.s0 = std::clamp<int64_t>(-int64_t(from), c.x0, std::max(c.x0, c.x1));
-  c.s1 = std::clamp<int64_t>(int64_t(sprite_width) - from, c.s0, std::max(c.x0, c.x1));
-  return c;
-}
-
 // One row of a partial draw: `to_row` and `from_row` are the row's first pixels in the target
 // and in the sprite, `from_row` null when the row lies outside the sprite. Blank pixels read
 // outside the sprite are stored in normal mode and refused by the mask, which leaves the
 // blank of a cleared area.
 void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, bool mask, bool onto_blank, RowCode code) {
-  if (c.x0 >= c.x1) return;
+  const SpanRow row = SplitRow(c, from_row != nullptr);
   const bool blank_outside = !mask || onto_blank;
-  Pixel* to = to_row + (c.to + c.x0);
-  const int64_t inside = from_row ? c.s1 - c.s0 : 0;
-  const int64_t before = inside ? c.s0 - c.x0 : c.x1 - c.x0;
-  if (blank_outside && before) FillPixels(to, size_t(before), BLANK, code);
-  to += before;
-  if (!inside) return;
-  const Pixel* from = from_row + (c.from + c.s0);
-  if (!mask) std::copy(from, from + inside, to);
-  else if (onto_blank) MaskPixelsOntoBlank(to, from, size_t(inside), code);
-  else MaskPixels(to, from, size_t(inside), code);
-  if (blank_outside && c.x1 > c.s1) FillPixels(to + inside, size_t(c.x1 - c.s1), BLANK, code);
+  Pixel* to = to_row + row.first;
+  if (blank_outside && row.before) FillPixels(to, size_t(row.before), BLANK, code);
+  to += row.before;
+  if (row.inside) {
+    const Pixel* from = from_row + (c.from + c.s0);
+    if (!mask) std::copy(from, from + row.inside, to);
+    else if (onto_blank) MaskPixelsOntoBlank(to, from, size_t(row.inside), code);
+    else MaskPixels(to, from, size_t(row.inside), code);
+  }
+  if (blank_outside && row.after) FillPixels(to + row.inside, size_t(row.after), BLANK, code);
 }
 
 // A flipped partial draw onto `target`, another sprite than `sprite`, row by row under the

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "olc/image_loader.h"
+#include "olc/index_sprite.h"
 #include "olc/pixel.h"
 #include "olc/pixel_rows.h"
 #include "olc/platform.h"
@@ -102,6 +103,34 @@ class PixelGameEngine {
   // rather than span by span. `code` picks the row kernels (olc/pixel_rows.h).
   void DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows, std::span<const RowSpan> spans,
                     RowCode code = RowCode::kSimd);
+  // Drawing onto index sprites: the clear and the partial draws above with palette indices
+  // in place of pixels, onto the index draw target, never through Draw(). Indices are copied
+  // as they are and the target keeps its palette, so the colours drawn are the source's
+  // where the two palettes agree on the indices drawn. A source point read as the blank
+  // pixel (outside the source) stands for the target's blank index: stored in normal mode,
+  // refused by the mask. The mask stores an index only where its colour in the source's
+  // palette is opaque (alpha 255). These calls require the normal or mask mode: indices
+  // cannot be blended, so under the alpha mode they store nothing and only clear.
+  // The RGBA draw target plays no part in them, nor the index draw target in the others.
+  //
+  // Index drawing acts on `target`; null: on none, and the index calls do nothing.
+  void SetIndexDrawTarget(IndexSprite* target) { index_draw_target_ = target; }
+  IndexSprite* GetIndexDrawTarget() const { return index_draw_target_; }
+  // The size.x x size.y rectangle at `pos`, as far as it lies in the index target, becomes
+  // the target's blank index, whatever the pixel mode.
+  void ClearIndexRect(const vi2d& pos, const vi2d& size);
+  // DrawPartialSprite() with indices. A sprite drawn onto itself is drawn point by point
+  // and reads what it has drawn; others row by row.
+  void DrawPartialIndexSprite(const vi2d& pos, const IndexSprite* sprite, const vi2d& sourcepos, const vi2d& size,
+                              Sprite::Flip flip = Sprite::NONE);
+  // ClearIndexRect(pos, size), then DrawPartialIndexSprite() with the same arguments, in one
+  // pass over each row.
+  void ClearAndDrawPartialIndexSprite(const vi2d& pos, const IndexSprite* sprite, const vi2d& sourcepos,
+                                      const vi2d& size);
+  // DrawRowSpans() with indices; `code` picks the row kernels (olc/index_rows.h).
+  void DrawIndexRowSpans(const IndexSprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows,
+                         std::span<const RowSpan> spans, RowCode code = RowCode::kSimd);
+
   // Draws the size.x x size.y area of `sprite` at `sourcepos` stretched or shrunk to fill
   // the dest_size area at `pos`, each target pixel taking the nearest source pixel, through
   // Draw().
@@ -157,6 +186,7 @@ class PixelGameEngine {
   bool constructed_ = false;
   std::unique_ptr<Sprite> screen_;
   Sprite* draw_target_ = nullptr;
+  IndexSprite* index_draw_target_ = nullptr;
   Pixel::Mode pixel_mode_ = Pixel::NORMAL;
   std::unique_ptr<Platform> platform_;
   bool window_required_ = false;

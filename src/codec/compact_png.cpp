@@ -3,13 +3,16 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "base/thread_pool.h"
 #include "codec/png_filter.h"
 #include "codec/png_format.h"
+#include "olc/sprite.h"
 
 namespace {
 
@@ -115,6 +118,35 @@ struct PackedImage {
   size_t rowBytes = 0;
 };
 
+// A colour's sample in a one-channel format: its palette index, or its grey level at the
+// format's depth.
+class OneChannelValues {
+ public:
+  OneChannelValues(const PngFormat& format, const std::vector<uint32_t>& palette)
+      : maxValue_((1u << format.bitDepth) - 1) {
+    if (format.type == PngColourType::kPalette) index_ = std::make_unique<PaletteIndex>(palette);
+  }
+  // REQUIRES: `rgba` is in the palette, or grey of a level the depth holds.
+  unsigned Of(uint32_t rgba) const {
+    // exact: every grey value is a multiple of 255 / max
+    return index_ ? index_->Of(rgba) : PixelRed(rgba) * maxValue_ / 255;
+  }
+
+ private:
+  unsigned maxValue_;
+  std::unique_ptr<PaletteIndex> index_;
+};
+
+// Sets sample `x` of a row of `depth`-bit samples whose bits below 8 start cleared.
+void PutSample(unsigned char* row, size_t x, int depth, unsigned value) {
+  if (depth == 8) {
+    row[x] = uint8_t(value);
+    return;
+  }
+  const size_t bit = x * size_t(depth);
+  row[bit / 8] |= uint8_t(value << (8 - depth - bit % 8));
+}
+
 PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, const PngFormat& format,
                  const std::vector<uint32_t>& palette) {
   PackedImage packed;
@@ -124,16 +156,16 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
     return packed;
   }
   packed.owned = Allocate(packed.rowBytes * height);
-  std::unique_ptr<PaletteIndex> index;
-  if (format.type == PngColourType::kPalette) index = std::make_unique<PaletteIndex>(palette);
+  const bool oneChannel = Channels(format.type) == 1;
+  std::optional<OneChannelValues> values;
+  if (oneChannel) values.emplace(format, palette);
   const int depth = format.bitDepth;
-  const unsigned maxValue = (1u << depth) - 1;
   for (size_t y = 0; y < height; ++y) {
     const unsigned char* in = rgba + y * size_t(width) * 4;
     unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
     if (depth < 8) std::memset(out, 0, packed.rowBytes);
     uint32_t lastPixel = 0;
-    uint8_t lastIndex = 0;
+    unsigned lastValue = 0;
     bool haveLast = false;
     for (size_t x = 0; x < width; ++x, in += 4) {
       switch (format.type) {
@@ -144,25 +176,37 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
           break;
         case PngColourType::kGrey:
         case PngColourType::kPalette: {
-          unsigned value;
-          if (format.type == PngColourType::kGrey) {
-            value = in[0] * maxValue / 255;  // exact: every grey value is a multiple of 255 / max
-          } else {
-            uint32_t p = LoadPixel(in);
-            if (!haveLast || p != lastPixel) lastIndex = index->Of(p), lastPixel = p, haveLast = true;
-            value = lastIndex;
-          }
-          if (depth == 8) {
-            out[x] = uint8_t(value);
-          } else {
-            size_t bit = x * size_t(depth);
-            out[bit / 8] |= uint8_t(value << (8 - depth - bit % 8));
-          }
+          const uint32_t p = LoadPixel(in);
+          if (!haveLast || p != lastPixel) lastValue = values->Of(p), lastPixel = p, haveLast = true;
+          PutSample(out, x, depth, lastValue);
           break;
         }
         case PngColourType::kRgba: break;
       }
     }
+  }
+  packed.rows = packed.owned.data.get();
+  return packed;
+}
+
+// The indices of `image` in a one-channel `format`, each through `values`: the sample of the
+// index's colour.
+PackedImage PackIndices(const olc::IndexSprite& image, const PngFormat& format,
+                        const std::array<uint8_t, 256>& values) {
+  PackedImage packed;
+  const size_t width = size_t(image.width), height = size_t(image.height);
+  packed.rowBytes = RowBytes(format, uint32_t(width));
+  packed.owned = Allocate(packed.rowBytes * height);
+  const int depth = format.bitDepth;
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* in = image.indices.data() + y * width;
+    unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
+    if (depth == 8) {
+      for (size_t x = 0; x < width; ++x) out[x] = values[in[x]];
+      continue;
+    }
+    std::memset(out, 0, packed.rowBytes);
+    for (size_t x = 0; x < width; ++x) PutSample(out, x, depth, values[in[x]]);
   }
   packed.rows = packed.owned.data.get();
   return packed;
@@ -288,27 +332,33 @@ std::vector<unsigned char> AssemblePng(uint32_t width, uint32_t height, const Pn
   return png;
 }
 
-}  // namespace
+// What the census of an image's colours decides: the formats to try, the palette, and the
+// chunks written after the header.
+struct EncodingPlan {
+  std::vector<PngFormat> formats;
+  std::vector<uint32_t> palette;  // in file order, when the colours fit one
+  std::vector<unsigned char> chunks;
+};
 
-std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
-                                            const PngChunks& chunks, unsigned threads) {
-  if (width == 0 || height == 0) return {};
-  const size_t pixelCount = size_t(width) * size_t(height);
-  ColourCensus census;
-  census.AddPixels(rgba, pixelCount);
+EncodingPlan PlanEncoding(const ColourCensus& census, const PngChunks& chunks, size_t pixelCount) {
+  EncodingPlan plan;
   ProfileSpace profile = chunks.profile;
-  const std::vector<unsigned char>* extra = &chunks.bytes;
-  std::vector<unsigned char> withoutProfile;
   if (profile == ProfileSpace::kGrey && !census.AllGrey()) {
-    withoutProfile = WithoutProfile(chunks.bytes);
-    extra = &withoutProfile;
+    plan.chunks = WithoutProfile(chunks.bytes);
     profile = ProfileSpace::kNone;
+  } else {
+    plan.chunks = chunks.bytes;
   }
-  const std::vector<PngFormat> formats = CandidateFormats(census, profile, pixelCount);
-  const std::vector<uint32_t> palette = census.PaletteFits() ? PaletteOrder(census.Colours()) : std::vector<uint32_t>{};
+  plan.formats = CandidateFormats(census, profile, pixelCount);
+  if (census.PaletteFits()) plan.palette = PaletteOrder(census.Colours());
+  return plan;
+}
 
-  std::vector<PackedImage> packed;
-  for (const PngFormat& format : formats) packed.push_back(Pack(rgba, width, height, format, palette));
+// The smallest file of the image packed in each of the plan's formats: filter strategies
+// tried on each, the best deflated and assembled.
+std::vector<unsigned char> EncodePacked(uint32_t width, uint32_t height, const EncodingPlan& plan,
+                                        const std::vector<PackedImage>& packed, unsigned threads) {
+  const std::vector<PngFormat>& formats = plan.formats;
   std::vector<Trial> trials;
   for (size_t f = 0; f < formats.size(); ++f)
     for (Strategy strategy : StrategiesFor(formats[f])) trials.push_back({f, strategy});
@@ -324,14 +374,14 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
       Bytes own;
       Bytes* buffer = large && i != 0 ? &own : &filtered;
       filter(trials[i], buffer);
-      trials[i].size = Deflate(*buffer, kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], palette);
+      trials[i].size = Deflate(*buffer, kTrialLevel).size + ColourChunkBytes(formats[trials[i].format], plan.palette);
     });
     for (size_t i = 1; i < trials.size(); ++i)
       if (trials[i].size < trials[best].size) best = i;
   }
   const PngFormat& format = formats[trials[best].format];
   filter(trials[best], &filtered);
-  const bool small = pixelCount <= kSmallImagePixels;
+  const bool small = size_t(width) * size_t(height) <= kSmallImagePixels;
   const bool cheap = small || filtered.size <= kCheapBytes || Channels(format.type) * format.bitDepth <= 2;
   Bytes deflated = Deflate(filtered, cheap ? kStrongestLevel : kSheetLevel);
   // On a few bytes the strongest level's block choice can lose a byte or two to the quick one.
@@ -339,7 +389,54 @@ std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t 
     Bytes quick = Deflate(filtered, kTrialLevel);
     if (quick.size < deflated.size) deflated = std::move(quick);
   }
-  return AssemblePng(width, height, format, *extra, palette, deflated);
+  return AssemblePng(width, height, format, plan.chunks, plan.palette, deflated);
+}
+
+uint32_t ColourWord(const olc::Pixel& pixel) { return LoadPixel(reinterpret_cast<const unsigned char*>(&pixel)); }
+
+}  // namespace
+
+std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
+                                            const PngChunks& chunks, unsigned threads) {
+  if (width == 0 || height == 0) return {};
+  const size_t pixelCount = size_t(width) * size_t(height);
+  ColourCensus census;
+  census.AddPixels(rgba, pixelCount);
+  const EncodingPlan plan = PlanEncoding(census, chunks, pixelCount);
+  std::vector<PackedImage> packed;
+  for (const PngFormat& format : plan.formats) packed.push_back(Pack(rgba, width, height, format, plan.palette));
+  return EncodePacked(width, height, plan, packed, threads);
+}
+
+std::vector<unsigned char> EncodeCompactPng(const olc::IndexSprite& image, const PngChunks& chunks, unsigned threads) {
+  const uint32_t width = uint32_t(std::max(image.width, 0)), height = uint32_t(std::max(image.height, 0));
+  auto widened = [&] {
+    const olc::Sprite rgba = image.Widened();
+    return EncodeCompactPng(reinterpret_cast<const unsigned char*>(rgba.GetData()), width, height, chunks, threads);
+  };
+  const size_t pixelCount = size_t(width) * size_t(height);
+  // A small image has every format tried, most of them of more than one channel.
+  if (pixelCount <= kSmallImagePixels) return widened();
+  // The census depends only on which colours there are, so the used indices' colours are
+  // enough to make it.
+  std::array<bool, 256> used{};
+  for (uint8_t index : image.indices) used[index] = true;
+  ColourCensus census;
+  for (size_t i = 0; i < used.size(); ++i)
+    if (used[i]) census.Add(ColourWord(image.palette[i]));
+  const EncodingPlan plan = PlanEncoding(census, chunks, pixelCount);
+  const bool oneChannel = std::all_of(plan.formats.begin(), plan.formats.end(),
+                                      [](const PngFormat& format) { return Channels(format.type) == 1; });
+  if (!oneChannel) return widened();
+  std::vector<PackedImage> packed;
+  for (const PngFormat& format : plan.formats) {
+    const OneChannelValues values(format, plan.palette);
+    std::array<uint8_t, 256> sampleOf{};
+    for (size_t i = 0; i < used.size(); ++i)
+      if (used[i]) sampleOf[i] = uint8_t(values.Of(ColourWord(image.palette[i])));
+    packed.push_back(PackIndices(image, format, sampleOf));
+  }
+  return EncodePacked(width, height, plan, packed, threads);
 }
 
 const char* DeflateVersion() { return LIBDEFLATE_VERSION_STRING; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/colour_census.h"
+#include "olc/index_sprite.h"
 
 // Ancillary chunks to write between IHDR and the image data, complete (length, type, data,
 // CRC) and back to back, as png_chunks reads them from a file; `profile` says what an iCCP
@@ -28,6 +29,12 @@ struct PngChunks {
 // std::bad_alloc when memory runs out; empty when the image cannot be a PNG (0 x 0).
 std::vector<unsigned char> EncodeCompactPng(const unsigned char* rgba, uint32_t width, uint32_t height,
                                             const PngChunks& chunks = {}, unsigned threads = 3);
+
+// EncodeCompactPng of image.Widened(), the same bytes. Where the palette's colours make a
+// palette or grey file of a large image, its indices are packed through a table of what
+// each stands for, without widening them to RGBA.
+std::vector<unsigned char> EncodeCompactPng(const olc::IndexSprite& image, const PngChunks& chunks = {},
+                                            unsigned threads = 3);
 
 // The version of libdeflate the compact writer was built with, e.g. "1.14".
 const char* DeflateVersion();

@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -227,58 +229,80 @@ void UnfilterRow(unsigned bpp, unsigned filter, unsigned char* cur, const unsign
 }
 
 // The RGBA pixel of each value of a grey or palette sample, as stb widens it.
-void SampleColours(const PngLayout& png, unsigned char (*colours)[4]) {
-  if (png.colour == kPalette) {
-    std::memcpy(colours, png.palette, sizeof png.palette);
-    return;
+struct SampleColours {
+  unsigned char rgba[256][4] = {};
+  explicit SampleColours(const PngLayout& png) {
+    if (png.colour == kPalette) {
+      std::memcpy(rgba, png.palette, sizeof png.palette);
+      return;
+    }
+    const unsigned scale = GreyScale(png.depth);
+    for (unsigned s = 0; s < (1u << png.depth); ++s) {
+      const uint8_t grey = uint8_t(s * scale);
+      rgba[s][0] = rgba[s][1] = rgba[s][2] = grey;
+      rgba[s][3] = png.hasKey && grey == png.key[0] ? 0 : 255;
+    }
   }
-  const unsigned scale = GreyScale(png.depth);
-  for (unsigned s = 0; s < (1u << png.depth); ++s) {
-    const uint8_t grey = uint8_t(s * scale);
-    const uint8_t alpha = png.hasKey && grey == png.key[0] ? 0 : 255;
-    colours[s][0] = colours[s][1] = colours[s][2] = grey;
-    colours[s][3] = alpha;
-  }
-}
+};
 
-// The pixels of each value of a byte of samples of `Depth` bits (the first in its high
-// bits), one after another: widening a row is then one copy per byte.
-template <unsigned Depth>
-struct ByteColours {
+// What each value of a byte of samples of `Depth` bits (the first in its high bits) comes
+// out as, `Size` bytes a sample, one after another: a row is then one copy per byte.
+template <unsigned Depth, size_t Size>
+struct ByteSamples {
   static constexpr unsigned kPerByte = 8 / Depth;
-  unsigned char pixels[256][kPerByte * 4];
-  explicit ByteColours(const unsigned char (*colours)[4]) {
+  unsigned char samples[256][kPerByte * Size];
+  // `values`: the `Size` bytes each sample value comes out as, in order of value.
+  explicit ByteSamples(const unsigned char* values) {
     for (unsigned byte = 0; byte < 256; ++byte)
       for (unsigned k = 0; k < kPerByte; ++k)
-        std::memcpy(pixels[byte] + 4 * k, colours[(byte >> (8 - Depth * (k + 1))) & ((1u << Depth) - 1)], 4);
+        std::memcpy(samples[byte] + Size * k, values + Size * ((byte >> (8 - Depth * (k + 1))) & ((1u << Depth) - 1)),
+                    Size);
   }
-  void Widen(const unsigned char* in, size_t width, unsigned char* out) const {
+  void Expand(const unsigned char* in, size_t width, unsigned char* out) const {
     const size_t whole = width / kPerByte;
-    for (size_t i = 0; i < whole; ++i, out += sizeof pixels[0]) std::memcpy(out, pixels[in[i]], sizeof pixels[0]);
+    for (size_t i = 0; i < whole; ++i, out += sizeof samples[0]) std::memcpy(out, samples[in[i]], sizeof samples[0]);
     // The last byte's samples beyond the width are padding.
-    if (width % kPerByte) std::memcpy(out, pixels[in[whole]], (width % kPerByte) * 4);
+    if (width % kPerByte) std::memcpy(out, samples[in[whole]], (width % kPerByte) * Size);
   }
+};
+
+// Rows of samples of 1, 2, 4 or 8 bits into `Size` bytes a sample, given by its value.
+template <size_t Size>
+class SampleExpander {
+ public:
+  // `values`: 2^depth samples of `Size` bytes, in order of value.
+  SampleExpander(unsigned depth, const unsigned char* values) : values_(values) {
+    if (depth == 1) one_.emplace(values);
+    if (depth == 2) two_.emplace(values);
+    if (depth == 4) four_.emplace(values);
+  }
+  void Expand(const unsigned char* in, size_t width, unsigned char* out) const {
+    if (one_) return one_->Expand(in, width, out);
+    if (two_) return two_->Expand(in, width, out);
+    if (four_) return four_->Expand(in, width, out);
+    if constexpr (Size == 1) std::memcpy(out, in, width);
+    else
+      for (size_t x = 0; x < width; ++x, out += Size) std::memcpy(out, values_ + Size * in[x], Size);
+  }
+
+ private:
+  const unsigned char* values_;
+  std::optional<ByteSamples<1, Size>> one_;
+  std::optional<ByteSamples<2, Size>> two_;
+  std::optional<ByteSamples<4, Size>> four_;
 };
 
 // Rows of the file into RGBA pixels, with whatever each form needs made once per image.
 class RowWidener {
  public:
-  explicit RowWidener(const PngLayout& png) : png_(png) {
-    SampleColours(png, colours_);
-    if (png.colour != kGrey && png.colour != kPalette) return;
-    if (png.depth == 1) one_.emplace(colours_);
-    if (png.depth == 2) two_.emplace(colours_);
-    if (png.depth == 4) four_.emplace(colours_);
-  }
-  void Widen(const unsigned char* in, unsigned char* out) const {
-    const size_t w = png_.width;
-    if (one_) return one_->Widen(in, w, out);
-    if (two_) return two_->Widen(in, w, out);
-    if (four_) return four_->Widen(in, w, out);
+  explicit RowWidener(const PngLayout& png) : png_(png), colours_(png), samples_(png.depth, &colours_.rgba[0][0]) {}
+  RowWidener(const RowWidener&) = delete;
+  RowWidener& operator=(const RowWidener&) = delete;
+  void Widen(const unsigned char* in, size_t width, unsigned char* out) const {
     switch (png_.colour) {
-      case kRgba: std::memcpy(out, in, w * 4); return;
+      case kRgba: std::memcpy(out, in, width * 4); return;
       case kRgb:
-        for (size_t x = 0; x < w; ++x, in += 3, out += 4) {
+        for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
           out[0] = in[0];
           out[1] = in[1];
           out[2] = in[2];
@@ -286,24 +310,94 @@ class RowWidener {
         }
         return;
       case kGreyAlpha:
-        for (size_t x = 0; x < w; ++x, in += 2, out += 4) {
+        for (size_t x = 0; x < width; ++x, in += 2, out += 4) {
           out[0] = out[1] = out[2] = in[0];
           out[3] = in[1];
         }
         return;
-      default:  // 8-bit grey or palette
-        for (size_t x = 0; x < w; ++x, out += 4) std::memcpy(out, colours_[in[x]], 4);
-        return;
+      default: return samples_.Expand(in, width, out);  // grey or palette
     }
   }
 
  private:
   const PngLayout& png_;
-  unsigned char colours_[256][4] = {};
-  std::optional<ByteColours<1>> one_;
-  std::optional<ByteColours<2>> two_;
-  std::optional<ByteColours<4>> four_;
+  const SampleColours colours_;
+  SampleExpander<4> samples_;  // points into colours_
 };
+
+// The colour of each of the 256 index values of a grey or palette file: a row holding
+// every sample value, widened as the file's rows are. Values no sample can hold (past
+// 2^depth) are the blank pixel.
+std::array<olc::Pixel, 256> IndexColours(const PngLayout& png) {
+  const size_t values = size_t(1) << png.depth;
+  unsigned char row[256] = {};
+  for (size_t v = 0; v < values; ++v) {
+    const size_t bit = v * png.depth;
+    row[bit / 8] = uint8_t(row[bit / 8] | v << (8 - png.depth - bit % 8));
+  }
+  std::array<olc::Pixel, 256> colours;
+  colours.fill(olc::BLANK);
+  RowWidener(png).Widen(row, values, reinterpret_cast<unsigned char*>(colours.data()));
+  return colours;
+}
+
+// The image data inflated into this thread's scratch, each row of `rowBytes` behind its
+// filter type; null where the file is left to stb.
+struct FilteredRows {
+  unsigned char* bytes = nullptr;
+  size_t rowBytes = 0;
+};
+
+FilteredRows InflateImage(const PngLayout& png) {
+  // The zlib stream, in one piece: in place when the file has a single IDAT.
+  const unsigned char* z = png.data[0].first;
+  if (png.data.size() > 1) {
+    unsigned char* joined = compressedScratch.Get(png.dataBytes);
+    if (!joined) return {};
+    size_t at = 0;
+    for (const auto& [chunk, length] : png.data) {
+      std::memcpy(joined + at, chunk, length);
+      at += length;
+    }
+    z = joined;
+  }
+  if (!ZlibHeaderSound(z, png.dataBytes)) return {};
+
+  const unsigned bitsPerPixel = png.channels * png.depth;
+  const size_t rowBytes = (size_t(png.width) * bitsPerPixel + 7) / 8;
+  const size_t imageBytes = (rowBytes + 1) * png.height;
+  unsigned char* raw = rowScratch.Get(imageBytes);
+  if (!raw) return {};
+  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
+  if (!decompressor) return {};
+  size_t consumed = 0, inflated = 0;
+  // The zlib header is checked above and its Adler-32 is not, as stb does not check it.
+  const libdeflate_result inflate = libdeflate_deflate_decompress_ex(decompressor.get(), z + 2, png.dataBytes - 2, raw,
+                                                                     imageBytes, &consumed, &inflated);
+  // Data that inflates to more or less than the image's rows is stb's to refuse (more does
+  // not fit: the inflate stops there). So is a stream that ends within two bytes of the
+  // data's end (where the Adler-32 would be), on which stb gives up.
+  if (inflate != LIBDEFLATE_SUCCESS || inflated != imageBytes || 2 + consumed + 4 > png.dataBytes) return {};
+  return {raw, rowBytes};
+}
+
+// Undoes each row's filter in place, top to bottom, handing it to `take(y, row)` once done;
+// false at a filter type stb refuses, which may come after rows were taken.
+template <typename TakeRow>
+bool UnfilterRows(const PngLayout& png, const FilteredRows& rows, TakeRow take) {
+  const unsigned bpp = png.depth < 8 ? 1 : png.channels;
+  const size_t stride = rows.rowBytes + 1;
+  const unsigned char* prior = nullptr;
+  for (size_t y = 0; y < png.height; ++y) {
+    unsigned char* row = rows.bytes + y * stride;
+    const unsigned filter = row[0];
+    if (filter > 4) return false;
+    UnfilterRow(bpp, filter, row + 1, prior, rows.rowBytes);
+    take(y, row + 1);
+    prior = row + 1;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -312,38 +406,8 @@ bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr) {
   PngLayout png;
   if (!ReadChunks(data, size, &png)) return kLeftToStb;
   TrimOnExit trim;
-
-  // The zlib stream, in one piece: in place when the file has a single IDAT.
-  const unsigned char* z = png.data[0].first;
-  if (png.data.size() > 1) {
-    unsigned char* joined = compressedScratch.Get(png.dataBytes);
-    if (!joined) return kLeftToStb;
-    size_t at = 0;
-    for (const auto& [chunk, length] : png.data) {
-      std::memcpy(joined + at, chunk, length);
-      at += length;
-    }
-    z = joined;
-  }
-  if (!ZlibHeaderSound(z, png.dataBytes)) return kLeftToStb;
-
-  const unsigned bitsPerPixel = png.channels * png.depth;
-  const size_t rowBytes = (size_t(png.width) * bitsPerPixel + 7) / 8;
-  const size_t stride = rowBytes + 1;  // each row starts with its filter type
-  const size_t imageBytes = stride * png.height;
-  unsigned char* raw = rowScratch.Get(imageBytes);
-  if (!raw) return kLeftToStb;
-  if (!decompressor) decompressor.reset(libdeflate_alloc_decompressor());
-  if (!decompressor) return kLeftToStb;
-  size_t consumed = 0, inflated = 0;
-  // The zlib header is checked above and its Adler-32 is not, as stb does not check it.
-  const libdeflate_result inflate = libdeflate_deflate_decompress_ex(decompressor.get(), z + 2, png.dataBytes - 2, raw,
-                                                                     imageBytes, &consumed, &inflated);
-  // Data that inflates to more or less than the image's rows is stb's to refuse (more does
-  // not fit: the inflate stops there). So is a stream that ends within two bytes of the
-  // data's end (where the Adler-32 would be), on which stb gives up.
-  if (inflate != LIBDEFLATE_SUCCESS || inflated != imageBytes || 2 + consumed + 4 > png.dataBytes) return kLeftToStb;
-
+  const FilteredRows rows = InflateImage(png);
+  if (!rows.bytes) return kLeftToStb;
   std::vector<olc::Pixel> pixels;
   try {
     pixels.resize(size_t(png.width) * png.height);
@@ -351,18 +415,38 @@ bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr) {
     return kLeftToStb;
   }
   const RowWidener widener(png);
-  const unsigned bpp = png.depth < 8 ? 1 : png.channels;
-  const unsigned char* prior = nullptr;
-  for (size_t y = 0; y < png.height; ++y) {
-    unsigned char* row = raw + y * stride;
-    const unsigned filter = row[0];
-    if (filter > 4) return kLeftToStb;
-    UnfilterRow(bpp, filter, row + 1, prior, rowBytes);
-    widener.Widen(row + 1, reinterpret_cast<unsigned char*>(pixels.data() + y * png.width));
-    prior = row + 1;
-  }
+  const bool unfiltered = UnfilterRows(png, rows, [&](size_t y, const unsigned char* row) {
+    widener.Widen(row, png.width, reinterpret_cast<unsigned char*>(pixels.data() + y * png.width));
+  });
+  if (!unfiltered) return kLeftToStb;
   spr->pColData = std::move(pixels);
   spr->width = int(png.width);
   spr->height = int(png.height);
+  return true;
+}
+
+bool DecodePlainPngIndices(const unsigned char* data, size_t size, olc::IndexSprite* spr) {
+  PngLayout png;
+  if (!ReadChunks(data, size, &png) || (png.colour != kGrey && png.colour != kPalette)) return false;
+  TrimOnExit trim;
+  const FilteredRows rows = InflateImage(png);
+  if (!rows.bytes) return false;
+  olc::IndexSprite image;
+  try {
+    image = olc::IndexSprite(int32_t(png.width), int32_t(png.height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  unsigned char identity[16];
+  for (unsigned v = 0; v < 16; ++v) identity[v] = uint8_t(v);
+  const SampleExpander<1> unpacker(png.depth, identity);
+  const bool unfiltered = UnfilterRows(png, rows, [&](size_t y, const unsigned char* row) {
+    unpacker.Expand(row, png.width, image.indices.data() + y * png.width);
+  });
+  if (!unfiltered) return false;
+  image.palette = IndexColours(png);
+  const auto blank = std::find(image.palette.begin(), image.palette.end(), olc::BLANK);
+  image.blank = blank == image.palette.end() ? 0 : uint8_t(blank - image.palette.begin());
+  *spr = std::move(image);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 
 // Decodes the PNG file held in `data` into `spr` as 8-bit RGBA when it is of a form above
@@ -15,5 +16,13 @@
 // image needs, which stb refuses (InflateLimit). REQUIRES: the file's chunks lie within
 // it, up to IEND (PngChunksWithinFile).
 bool DecodePlainPng(const unsigned char* data, size_t size, olc::Sprite* spr);
+
+// DecodePlainPng for a grey or palette file, into one index a pixel: its sample's value.
+// Each index's colour is the pixel DecodePlainPng makes of that sample (an index no sample
+// of the file's depth can hold is the blank pixel), so the widened image is exactly its
+// pixels; `blank` is the first index whose colour is the blank pixel, 0 when none is. False
+// for every other file and wherever DecodePlainPng is, the sprite untouched. REQUIRES: as
+// DecodePlainPng.
+bool DecodePlainPngIndices(const unsigned char* data, size_t size, olc::IndexSprite* spr);
 
 #endif  // TESSAROW_PNG_DECODE_H

@@ -47,13 +47,19 @@ olc::Pixel ToRgba(const unsigned char* in, int channels) {
   }
 }
 
+// The checks made on a whole file before any decoder sees it.
+std::optional<Failure> RefusedBeforeDecoding(const unsigned char* data, size_t size, StbHeader* header) {
+  if (size > size_t(INT_MAX)) return TooLargeToLoad();
+  if (std::optional<Failure> refused = CheckHeader(data, size, size, true, header, nullptr)) return refused;
+  if (header->format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size)) return NotAnImage();
+  return std::nullopt;
+}
+
 // The decode, with or without the plain PNG decoder.
 std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprite* spr, bool plain_png) {
-  if (size > size_t(INT_MAX)) return Emptied(spr, TooLargeToLoad());
   StbHeader header;
-  if (std::optional<Failure> refused = CheckHeader(data, size, size, true, &header, nullptr))
+  if (std::optional<Failure> refused = RefusedBeforeDecoding(data, size, &header))
     return Emptied(spr, std::move(*refused));
-  if (header.format == StbHeader::Format::kPng && !PngChunksWithinFile(data, size)) return Emptied(spr, NotAnImage());
   if (plain_png && header.format == StbHeader::Format::kPng) {
     if (DecodePlainPng(data, size, spr)) {
       if (spr->width == header.width && spr->height == header.height) return std::nullopt;
@@ -129,6 +135,16 @@ std::optional<Failure> Decode(const unsigned char* data, size_t size, olc::Sprit
 
 std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr) {
   return Decode(data, size, spr, true);
+}
+
+bool DecodeIndexedSheet(const unsigned char* data, size_t size, olc::IndexSprite* spr) {
+  *spr = olc::IndexSprite();
+  StbHeader header;
+  if (RefusedBeforeDecoding(data, size, &header) || header.format != StbHeader::Format::kPng) return false;
+  if (!DecodePlainPngIndices(data, size, spr)) return false;
+  if (spr->width == header.width && spr->height == header.height) return true;
+  *spr = olc::IndexSprite();
+  return false;
 }
 
 std::optional<Failure> DecodeSheetWithStb(const unsigned char* data, size_t size, olc::Sprite* spr) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 
 // Decodes the image file held in `data` into `spr` as 8-bit RGBA; on failure `spr` is left
@@ -15,6 +16,12 @@
 // checked against it.
 // Most PNG files are decoded by DecodePlainPng (png_decode.h), to the same pixels.
 [[nodiscard]] std::optional<Failure> DecodeSheet(const unsigned char* data, size_t size, olc::Sprite* spr);
+// A grey or palette PNG file of 1 to 8 bits that DecodeSheet reads with DecodePlainPng,
+// decoded into palette indices instead: true, and spr->Widened() is exactly DecodeSheet's
+// sheet. spr->blank is an index whose colour is the blank pixel when the palette has one;
+// when none has, it is 0, whose colour is then not blank (the caller must check). False for
+// every other file, `spr` left empty: DecodeSheet reads or refuses it as it would anyway.
+[[nodiscard]] bool DecodeIndexedSheet(const unsigned char* data, size_t size, olc::IndexSprite* spr);
 // DecodeSheet with stb alone, to compare with.
 [[nodiscard]] std::optional<Failure> DecodeSheetWithStb(const unsigned char* data, size_t size, olc::Sprite* spr);
 

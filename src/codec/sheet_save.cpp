@@ -62,3 +62,9 @@ std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks
       },
       file, unchanged, folder, written);
 }
+
+std::optional<Failure> SaveCompactPng(const olc::IndexSprite& image, const PngChunks& chunks, const std::string& file,
+                                      unsigned threads, const FileIdentity* unchanged, int folder,
+                                      FileIdentity* written) {
+  return EncodeAndReplace([&] { return EncodeCompactPng(image, chunks, threads); }, file, unchanged, folder, written);
+}

@@ -11,6 +11,7 @@
 #include "base/failure.h"
 #include "codec/png_chunks.h"
 #include "files/file_identity.h"
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 
 // The PNG file stb_image_write makes of `sprite`, as bytes, made by our own faster writer.
@@ -32,6 +33,11 @@ std::vector<unsigned char> StbEncodePng(const unsigned char* rgba, int width, in
 // SaveSheet with the compact encoder's smallest PNG of `sprite`, with `chunks` after the
 // header; one large image uses up to `threads` threads.
 [[nodiscard]] std::optional<Failure> SaveCompactPng(const olc::Sprite& sprite, const PngChunks& chunks,
+                                                    const std::string& file, unsigned threads,
+                                                    const FileIdentity* unchanged = nullptr, int folder = -1,
+                                                    FileIdentity* written = nullptr);
+// The same for an image of palette indices: the bytes it gives for image.Widened().
+[[nodiscard]] std::optional<Failure> SaveCompactPng(const olc::IndexSprite& image, const PngChunks& chunks,
                                                     const std::string& file, unsigned threads,
                                                     const FileIdentity* unchanged = nullptr, int folder = -1,
                                                     FileIdentity* written = nullptr);

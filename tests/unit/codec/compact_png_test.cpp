@@ -13,6 +13,7 @@
 #include "codec/sheet_decode.h"
 #include "codec/sheet_save.h"
 #include "libpng_decode.h"
+#include "olc/index_sprite.h"
 #include "test_support.h"
 
 namespace {
@@ -256,6 +257,100 @@ TEST(PngChunks, AProfileKeepsTheOutputInItsColourFamily) {
   EXPECT_EQ(PngChunkTypes(grey), "IHDR PLTE IDAT IEND");
   EXPECT_EQ(DecodeWithLibpng(grey, &problems), colours);
   EXPECT_EQ(problems, "");
+}
+
+// `count` distinct colours as Colours() makes them, none grey, the first `translucent` of
+// them partly or wholly transparent.
+std::vector<olc::Pixel> ColourList(int count, int translucent) {
+  const uint8_t alphas[] = {0, 128, 1, 254};
+  std::vector<olc::Pixel> colours;
+  for (int k = 0; k < count; ++k)
+    colours.emplace_back(uint8_t(k), uint8_t(7 * k + 1), uint8_t(200 + (k >> 8) * 20),
+                         k < translucent ? alphas[k % 4] : 255);
+  return colours;
+}
+
+std::vector<olc::Pixel> GreyList(const std::vector<uint8_t>& levels) {
+  std::vector<olc::Pixel> colours;
+  for (uint8_t v : levels) colours.emplace_back(v, v, v, 255);
+  return colours;
+}
+
+std::vector<olc::Pixel> Joined(std::vector<olc::Pixel> colours, const std::vector<olc::Pixel>& more) {
+  colours.insert(colours.end(), more.begin(), more.end());
+  return colours;
+}
+
+// Indices 0 to colours.size() - 1, spread so that neighbouring pixels and rows differ, each
+// of its colour; every other index has a colour of its own that no pixel uses.
+olc::IndexSprite Indexed(const std::vector<olc::Pixel>& colours, int width = 80, int height = 60) {
+  olc::IndexSprite image(width, height);
+  for (size_t i = 0; i < 256; ++i) image.palette[i] = olc::Pixel(uint8_t(i), 99, uint8_t(255 - i), uint8_t(i));
+  for (size_t i = 0; i < colours.size(); ++i) image.palette[i] = colours[i];
+  for (size_t i = 0; i < image.indices.size(); ++i) image.indices[i] = uint8_t(i * 7 % colours.size());
+  return image;
+}
+
+// The indexed encoder writes the RGBA encoder's bytes of the widened image, whichever way it
+// goes: indices packed through a table, or widened where a format of more channels is tried.
+TEST(CompactPng, IndicesGiveTheBytesTheirWidenedPixelsDo) {
+  const olc::Sprite any = Colours(3, 0);
+  const PngChunks greyProfile = Read(WithChunks(any, IccpChunk("GRAY")));
+  const PngChunks rgbProfile = Read(WithChunks(any, IccpChunk("RGB ")));
+  std::vector<olc::Pixel> tenColoursFourTimes;
+  for (int i = 0; i < 40; ++i) tenColoursFourTimes.push_back(ColourList(10, 2)[size_t(i % 10)]);
+  std::vector<uint8_t> twoHundredGreys;
+  for (int v = 1; v <= 200; ++v) twoHundredGreys.push_back(uint8_t(v));
+  const olc::Pixel halfGrey(50, 50, 50, 128), shadow(5, 6, 7, 0), nearBlack(1, 1, 1, 0);
+  struct IndexedCase {
+    const char* name;
+    olc::IndexSprite image;
+    PngChunks chunks;
+    int colourType;  // as in IHDR; -1: any
+    int bitDepth;    // -1: any
+  };
+  const IndexedCase cases[] = {
+      {"2 colours", Indexed(ColourList(2, 1)), {}, 3, 1},
+      {"4 colours", Indexed(ColourList(4, 2)), {}, 3, 2},
+      {"16 colours", Indexed(ColourList(16, 3)), {}, 3, 4},
+      {"256 colours", Indexed(ColourList(256, 4)), {}, 3, 8},
+      {"40 indices of 10 colours", Indexed(tenColoursFourTimes), {}, 3, 4},
+      {"one colour", Indexed({olc::Pixel(9, 8, 7, 255)}), {}, 3, 1},
+      {"black and white", Indexed(GreyList({0, 255})), {}, 0, 1},
+      {"grey in 4 levels and the blank", Indexed(Joined(GreyList({85, 170, 255}), {olc::BLANK})), {}, 0, 2},
+      {"grey in 16 levels", Indexed(GreyList({0, 17, 34, 119, 255})), {}, 0, 4},
+      {"grey in all levels", Indexed(GreyList(AllGreys())), {}, -1, 8},
+      {"grey in 200 levels and the blank", Indexed(Joined(GreyList(twoHundredGreys), {olc::BLANK})), {}, -1, 8},
+      // Opaque black cannot be told from the blank by a key; a translucent grey needs alpha.
+      {"grey, opaque black and the blank", Indexed(Joined(GreyList({0, 85}), {olc::BLANK})), {}, 3, 2},
+      {"grey, partly transparent", Indexed(Joined(GreyList({100, 200}), {halfGrey})), {}, 3, 2},
+      {"transparent colours besides the blank", Indexed({olc::BLANK, shadow, nearBlack, shadow, olc::BLANK}), {}, 3, 2},
+      {"all blank", Indexed({olc::BLANK, olc::BLANK}), {}, 0, 1},
+      {"a grey profile on colours", Indexed(ColourList(5, 1)), greyProfile, 3, 4},
+      {"a grey profile on grey", Indexed(GreyList({0, 255})), greyProfile, 0, 1},
+      {"a grey profile on partly transparent grey", Indexed(Joined(GreyList({100, 200}), {halfGrey})), greyProfile, 4,
+       8},
+      {"an RGB profile on grey", Indexed(GreyList({0, 255})), rgbProfile, 3, 1},
+      {"a small patch of 16 colours", Indexed(ColourList(16, 3), 23, 19), {}, -1, -1},
+      {"a small patch of grey and the blank", Indexed(Joined(GreyList({0, 255}), {olc::BLANK}), 40, 30), {}, -1, -1},
+      {"a single pixel", Indexed({olc::Pixel(1, 2, 3, 4)}, 1, 1), {}, -1, -1},
+  };
+  for (const IndexedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const olc::Sprite widened = c.image.Widened();
+    const std::vector<unsigned char> png = EncodeCompactPng(c.image, c.chunks);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_TRUE(png == EncodeCompactPng(reinterpret_cast<const unsigned char*>(widened.GetData()),
+                                        uint32_t(widened.width), uint32_t(widened.height), c.chunks));
+    if (c.colourType >= 0) {
+      EXPECT_EQ(png[25], c.colourType);
+    }
+    if (c.bitDepth >= 0) {
+      EXPECT_EQ(png[24], c.bitDepth);
+    }
+    EXPECT_EQ(StbDecode(std::string(png.begin(), png.end())), widened);
+  }
+  EXPECT_TRUE(EncodeCompactPng(olc::IndexSprite()).empty());
 }
 
 }  // namespace

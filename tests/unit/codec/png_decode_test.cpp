@@ -1,6 +1,7 @@
 // The plain PNG decoder against stb's: the same sheet, or the same refusal, on every file.
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "codec/png_decode.h"
 #include "codec/sheet_decode.h"
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 #include "test_support.h"
 
@@ -56,8 +58,12 @@ std::string RandomRows(size_t rowBytes, size_t height, std::mt19937& random) {
 
 std::string Why(const std::optional<Failure>& failure) { return failure ? failure->reason : "decoded"; }
 
-// Decodes `file` with the loader and with stb alone and expects the same outcome; returns
-// whether the plain decoder read it.
+// The colour type in a PNG file's header.
+int ColourType(const std::string& file) { return file.size() > 25 ? uint8_t(file[25]) : -1; }
+
+// Decodes `file` with the loader and with stb alone and expects the same outcome, and the
+// indexed decode to read exactly the grey and palette files the plain decoder reads, to the
+// same pixels; returns whether the plain decoder read it.
 bool ExpectSameAsStb(const std::string& file, const std::string& what) {
   const auto* data = reinterpret_cast<const unsigned char*>(file.data());
   olc::Sprite ours, stb, plain;
@@ -71,7 +77,17 @@ bool ExpectSameAsStb(const std::string& file, const std::string& what) {
                 std::memcmp(ours.GetData(), stb.GetData(), ours.pColData.size() * 4) == 0)
         << what << ": pixels differ";
   }
-  return DecodePlainPng(data, file.size(), &plain);
+  const bool plainRead = DecodePlainPng(data, file.size(), &plain);
+  olc::IndexSprite indexed;
+  const bool indexedRead = DecodeIndexedSheet(data, file.size(), &indexed);
+  const int colour = ColourType(file);
+  EXPECT_EQ(indexedRead, plainRead && !oursFailed && (colour == 0 || colour == 3)) << what;
+  if (indexedRead) {
+    EXPECT_EQ(indexed.Widened(), ours) << what << ": indexed pixels differ";
+  } else {
+    EXPECT_TRUE(indexed.width == 0 && indexed.height == 0 && indexed.indices.empty()) << what;
+  }
+  return plainRead;
 }
 
 struct Form {
@@ -115,6 +131,45 @@ TEST(PlainPngDecode, EveryFormGivesStbsPixels) {
                                  " bits, width " + std::to_string(width) + ", variant " + std::to_string(variant);
         EXPECT_TRUE(ExpectSameAsStb(png.bytes, what)) << what;
       }
+    }
+  }
+}
+
+// Each index's colour is what the sheet's decode makes of that sample value, in a row that
+// holds every value: grey with a colour key, palettes short of the depth with alphas.
+TEST(PlainPngDecode, EveryIndexHasTheColourItsSampleDecodesTo) {
+  std::mt19937 random(5);
+  for (int colour : {0, 3}) {
+    for (int depth : {1, 2, 4, 8}) {
+      const uint32_t values = 1u << depth;
+      std::string row(size_t((values * depth + 7) / 8 + 1), '\0');
+      for (uint32_t v = 0; v < values; ++v) row[1 + v * depth / 8] |= char(v << (8 - depth - v * depth % 8));
+      PngFile png;
+      png.Header(values, 1, depth, colour);
+      if (colour == 3) {
+        const uint32_t entries = values / 2 + 1;
+        std::string palette, alphas;
+        for (uint32_t i = 0; i < entries * 3; ++i) palette += char(random());
+        for (uint32_t i = 0; i < entries / 2 + 1; ++i) alphas += char(random());
+        png.Chunk("PLTE", palette).Chunk("tRNS", alphas);
+      } else {
+        png.Chunk("tRNS", std::string{0, char(values / 2)});
+      }
+      png.Chunk("IDAT", Zlib(row)).End();
+      const std::string what = "colour " + std::to_string(colour) + ", " + std::to_string(depth) + " bits";
+      const auto* data = reinterpret_cast<const unsigned char*>(png.bytes.data());
+      olc::Sprite sheet;
+      olc::IndexSprite indexed;
+      ASSERT_FALSE(DecodeSheet(data, png.bytes.size(), &sheet)) << what;
+      ASSERT_TRUE(DecodeIndexedSheet(data, png.bytes.size(), &indexed)) << what;
+      for (uint32_t v = 0; v < 256; ++v) {
+        EXPECT_EQ(indexed.palette[v], v < values ? sheet.GetPixel(int32_t(v), 0) : olc::BLANK) << what << ", " << v;
+        if (v < values) {
+          EXPECT_EQ(indexed.indices[v], v) << what;
+        }
+      }
+      const auto firstBlank = std::find(indexed.palette.begin(), indexed.palette.end(), olc::BLANK);
+      EXPECT_EQ(indexed.blank, firstBlank == indexed.palette.end() ? 0 : firstBlank - indexed.palette.begin()) << what;
     }
   }
 }
