@@ -249,6 +249,7 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
     }
   }
   store.Return(std::move(work.canvas));
+  store.Return(std::move(work.indexedCanvas));
   budget_.Give(work.cost);
   lock.lock();
   state_[i].frames = std::move(frames);

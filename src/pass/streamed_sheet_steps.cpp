@@ -12,7 +12,6 @@
 #include "report/sheet_warnings.h"
 #include "sheet/block_plan.h"
 #include "sheet/frame_grid.h"
-#include "sheet/indexed_sheet.h"
 #include "system/memory_budget.h"
 
 bool StreamedPass::ReadHeader(SheetWork& work) {
@@ -98,8 +97,13 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
 bool StreamedPass::MakeCanvas(SheetWork& work, CanvasStore& store) {
   try {
     const olc::vi2d size = work.layout ? work.layout->size : SheetSizeOf(work);
-    if (work.indexedSheet) work.indexedCanvas = IndexedCanvas(*work.indexedSheet, size);
-    else work.canvas = store.Take(size.x, size.y);
+    if (work.indexedSheet) {
+      work.indexedCanvas = store.TakeIndexed(size.x, size.y);
+      work.indexedCanvas->palette = work.indexedSheet->palette;
+      work.indexedCanvas->blank = work.indexedSheet->blank;
+    } else {
+      work.canvas = store.Take(size.x, size.y);
+    }
   } catch (const std::bad_alloc&) {
     Fail(work, SheetError("reorder", Input(work.index), "not enough memory"));
     return false;

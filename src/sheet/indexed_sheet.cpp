@@ -21,29 +21,26 @@ std::optional<uint8_t> FirstIndex(Wanted wanted) {
 }  // namespace
 
 bool PrepareIndexedSheet(olc::IndexSprite* sheet, bool mask_rule) {
-  const std::array<bool, 256> used = UsedIndices(*sheet);
-  const auto& palette = sheet->palette;
+  auto& palette = sheet->palette;
+  // Under the mask rule any see-through index will do, used or not: the rule draws none
+  // of them. Only where none will is the sheet looked through for an index it leaves free.
   std::optional<uint8_t> blank = FirstIndex([&](size_t i) { return palette[i] == olc::BLANK; });
-  if (!blank && mask_rule) blank = FirstIndex([&](size_t i) { return used[i] && palette[i].a != 255; });
-  if (!blank) blank = FirstIndex([&](size_t i) { return !used[i]; });
+  if (!blank && mask_rule) blank = FirstIndex([&](size_t i) { return palette[i].a != 255; });
+  if (!blank) {
+    const std::array<bool, 256> used = UsedIndices(*sheet);
+    blank = FirstIndex([&](size_t i) { return !used[i]; });
+  }
   if (!blank) return false;
   sheet->blank = *blank;
-  sheet->palette[*blank] = olc::BLANK;
+  palette[*blank] = olc::BLANK;
   if (!mask_rule) return true;
   std::array<uint8_t, 256> mapped;
   bool remaps = false;
   for (size_t i = 0; i < 256; ++i) {
-    mapped[i] = sheet->palette[i].a == 255 ? uint8_t(i) : *blank;
-    remaps = remaps || (used[i] && mapped[i] != i);
+    mapped[i] = palette[i].a == 255 ? uint8_t(i) : *blank;
+    remaps = remaps || mapped[i] != i;
   }
   if (remaps)
     for (uint8_t& index : sheet->indices) index = mapped[index];
   return true;
-}
-
-std::unique_ptr<olc::IndexSprite> IndexedCanvas(const olc::IndexSprite& sheet, olc::vi2d size) {
-  auto canvas = std::make_unique<olc::IndexSprite>(size.x, size.y);
-  canvas->palette = sheet.palette;
-  canvas->blank = sheet.blank;
-  return canvas;
 }

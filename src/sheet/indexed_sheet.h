@@ -3,10 +3,7 @@
 #ifndef TESSAROW_INDEXED_SHEET_H
 #define TESSAROW_INDEXED_SHEET_H
 
-#include <memory>
-
 #include "olc/index_sprite.h"
-#include "olc/pixel.h"
 
 // Gives `sheet` a blank index. Under the mask rule every index whose colour is not opaque,
 // which the rule never draws, becomes that one index, so that the drawing sees a single
@@ -14,9 +11,5 @@
 // serves, or one the sheet does not use. False, and `sheet` unchanged, when every index is
 // used for an opaque colour: the sheet is then drawn widened to RGBA.
 bool PrepareIndexedSheet(olc::IndexSprite* sheet, bool mask_rule);
-
-// A canvas of `size` for drawing `sheet` on: its palette and its blank index. Throws
-// std::bad_alloc when it cannot be held.
-std::unique_ptr<olc::IndexSprite> IndexedCanvas(const olc::IndexSprite& sheet, olc::vi2d size);
 
 #endif  // TESSAROW_INDEXED_SHEET_H

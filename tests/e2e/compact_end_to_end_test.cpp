@@ -208,13 +208,13 @@ TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
   for (int i = 0; i < 200; ++i)
     many.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i % 50 ? 255 : 0)});
   // Every index used, all opaque: no index is left for the blank lines.
-  olc::Sprite opaque256(96, 64);
+  olc::Sprite opaque256(96, 68);
   for (int y = 0; y < opaque256.height; ++y)
     for (int x = 0; x < opaque256.width; ++x)
       opaque256.SetPixel(x, y, {uint8_t(x + 96 * y), uint8_t((x + 96 * y) * 3), uint8_t((x + 96 * y) * 11)});
   const std::map<std::string, std::string> inputs = {
       {"lpc.png", CompactPng(PaletteArt(80, 76, lpc))},
-      {"many.png", CompactPng(PaletteArt(96, 64, many))},
+      {"many.png", CompactPng(PaletteArt(96, 68, many))},
       {"opaque256.png", CompactPng(opaque256)},
       {"grey.png", KeyedGreyPng(80, 76)},
   };
@@ -235,18 +235,18 @@ TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
         fs::remove_all(dir / out);
         fs::create_directory(dir / out);
       }
-      auto run = [&](const std::string& out, const std::string& from, bool compact) {
+      auto run = [&](const fs::path& folder, const std::string& out, bool compact) {
         std::vector<std::string> args = options;
         if (compact) args.push_back("--compact");
         args.insert(args.end(), {"-o", out, directions, "4x4"});
-        for (const std::string& file : files) args.push_back(from + file);
-        RunResult result = RunTool(dir.path(), args);
+        args.insert(args.end(), files.begin(), files.end());
+        RunResult result = RunTool(folder, args);
         EXPECT_EQ(result.status, 0) << result.err;
       };
-      run("indexed", "", true);
-      run("rgba", "twins/", true);
-      run("indexed-default", "", false);
-      run("default", "twins/", false);
+      run(dir.path(), "indexed", true);
+      run(dir / "twins", "../rgba", true);
+      run(dir.path(), "indexed-default", false);
+      run(dir / "twins", "../default", false);
       for (const std::string& file : files) {
         SCOPED_TRACE(file);
         const olc::Sprite expected = ReadImage(dir / "default" / file);
