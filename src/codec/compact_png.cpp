@@ -156,36 +156,37 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
     return packed;
   }
   packed.owned = Allocate(packed.rowBytes * height);
-  const bool oneChannel = Channels(format.type) == 1;
-  std::optional<OneChannelValues> values;
-  if (oneChannel) values.emplace(format, palette);
+  packed.rows = packed.owned.data.get();
   const int depth = format.bitDepth;
+  if (Channels(format.type) == 1) {
+    const OneChannelValues values(format, palette);
+    for (size_t y = 0; y < height; ++y) {
+      const unsigned char* in = rgba + y * size_t(width) * 4;
+      unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
+      if (depth < 8) std::memset(out, 0, packed.rowBytes);
+      uint32_t lastPixel = 0;
+      unsigned lastValue = 0;
+      bool haveLast = false;
+      for (size_t x = 0; x < width; ++x, in += 4) {
+        const uint32_t p = LoadPixel(in);
+        if (!haveLast || p != lastPixel) lastValue = values.Of(p), lastPixel = p, haveLast = true;
+        PutSample(out, x, depth, lastValue);
+      }
+    }
+    return packed;
+  }
   for (size_t y = 0; y < height; ++y) {
     const unsigned char* in = rgba + y * size_t(width) * 4;
     unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
-    if (depth < 8) std::memset(out, 0, packed.rowBytes);
-    uint32_t lastPixel = 0;
-    unsigned lastValue = 0;
-    bool haveLast = false;
-    for (size_t x = 0; x < width; ++x, in += 4) {
-      switch (format.type) {
-        case PngColourType::kRgb: std::memcpy(out + 3 * x, in, 3); break;
-        case PngColourType::kGreyAlpha:
-          out[2 * x] = in[0];
-          out[2 * x + 1] = in[3];
-          break;
-        case PngColourType::kGrey:
-        case PngColourType::kPalette: {
-          const uint32_t p = LoadPixel(in);
-          if (!haveLast || p != lastPixel) lastValue = values->Of(p), lastPixel = p, haveLast = true;
-          PutSample(out, x, depth, lastValue);
-          break;
-        }
-        case PngColourType::kRgba: break;
+    if (format.type == PngColourType::kRgb) {
+      for (size_t x = 0; x < width; ++x, in += 4) std::memcpy(out + 3 * x, in, 3);
+    } else {  // grey + alpha
+      for (size_t x = 0; x < width; ++x, in += 4) {
+        out[2 * x] = in[0];
+        out[2 * x + 1] = in[3];
       }
     }
   }
-  packed.rows = packed.owned.data.get();
   return packed;
 }
 
