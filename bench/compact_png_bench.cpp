@@ -19,6 +19,7 @@
 
 #include "codec/compact_png.h"
 #include "codec/sheet_decode.h"
+#include "repetitions.h"
 
 namespace {
 
@@ -31,21 +32,12 @@ struct Sheet {
   olc::IndexSprite indices;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 olc::Pixel Masked(olc::Pixel p) { return p.a == 255 ? p : olc::BLANK; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 5, first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--reps") {
-    reps = std::max(1, std::atoi(argv[2]));
-    first = 3;
-  }
+  const auto [reps, first] = ReadRepetitions(argc, argv);
   if (argc - first < 1) {
     std::fprintf(stderr, "usage: compact_png_bench [--reps N] FILE...\n");
     return 2;
