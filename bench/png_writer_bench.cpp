@@ -15,6 +15,7 @@
 
 #include "codec/png_writer.h"
 #include "codec/sheet_save.h"
+#include "repetitions.h"
 #include "stb_image.h"
 
 namespace {
@@ -27,19 +28,10 @@ struct Image {
   std::vector<unsigned char> rgba;
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 5, first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--reps") {
-    reps = std::max(1, std::atoi(argv[2]));
-    first = 3;
-  }
+  const auto [reps, first] = ReadRepetitions(argc, argv);
   if (argc - first < 1) {
     std::fprintf(stderr, "usage: png_writer_bench [--reps N] FILE...\n");
     return 2;

@@ -95,5 +95,23 @@ header = struct.pack(">IIBBBBB", 16, 64, 8, 6, 0, 0, 0)
 open(sys.argv[1], "wb").write(b"NWSE\001\000" + b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                               chunk(b"IDAT", idat) + chunk(b"IEND", b""))
 END
+# Grey and palette sheets past the size at which the compact writer tries every format, so
+# that its indexed encode packs indices rather than widening them: a 4-bit palette with
+# partly transparent entries and an 8-bit grey with a colour key, 72 x 64, frames of 16.
+python3 - "$out" <<'END'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+def png(name, depth, colour, extra, row):
+    header = struct.pack(">IIBBBBB", 72, 64, depth, colour, 0, 0, 0)
+    rows = b"".join(bytes([y % 5]) + row(y) for y in range(64))
+    open(sys.argv[1] + "/" + name, "wb").write(b"SWNE\020\000" + b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                                               extra + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+palette = chunk(b"PLTE", bytes((i * 53 + k * 91) & 255 for i in range(12) for k in range(3)))
+png("palette-large.png", 4, 3, palette + chunk(b"tRNS", bytes([0, 128, 255, 0])),
+    lambda y: bytes(((x + y) % 12) << 4 | (x * y) % 12 for x in range(36)))
+png("grey-large.png", 8, 0, chunk(b"tRNS", struct.pack(">H", 0)),
+    lambda y: bytes((x * 7 + y * 3) % 256 if (x + y) % 9 else 0 for x in range(72)))
+END
 ls "$out" | wc -l
 du -sb "$out"

@@ -156,37 +156,56 @@ PackedImage Pack(const unsigned char* rgba, uint32_t width, uint32_t height, con
     return packed;
   }
   packed.owned = Allocate(packed.rowBytes * height);
-  const bool oneChannel = Channels(format.type) == 1;
-  std::optional<OneChannelValues> values;
-  if (oneChannel) values.emplace(format, palette);
+  packed.rows = packed.owned.data.get();
   const int depth = format.bitDepth;
+  if (Channels(format.type) == 1) {
+    const OneChannelValues values(format, palette);
+    for (size_t y = 0; y < height; ++y) {
+      const unsigned char* in = rgba + y * size_t(width) * 4;
+      unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
+      if (depth < 8) std::memset(out, 0, packed.rowBytes);
+      uint32_t lastPixel = 0;
+      unsigned lastValue = 0;
+      bool haveLast = false;
+      for (size_t x = 0; x < width; ++x, in += 4) {
+        const uint32_t p = LoadPixel(in);
+        if (!haveLast || p != lastPixel) lastValue = values.Of(p), lastPixel = p, haveLast = true;
+        PutSample(out, x, depth, lastValue);
+      }
+    }
+    return packed;
+  }
   for (size_t y = 0; y < height; ++y) {
     const unsigned char* in = rgba + y * size_t(width) * 4;
     unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
-    if (depth < 8) std::memset(out, 0, packed.rowBytes);
-    uint32_t lastPixel = 0;
-    unsigned lastValue = 0;
-    bool haveLast = false;
-    for (size_t x = 0; x < width; ++x, in += 4) {
-      switch (format.type) {
-        case PngColourType::kRgb: std::memcpy(out + 3 * x, in, 3); break;
-        case PngColourType::kGreyAlpha:
-          out[2 * x] = in[0];
-          out[2 * x + 1] = in[3];
-          break;
-        case PngColourType::kGrey:
-        case PngColourType::kPalette: {
-          const uint32_t p = LoadPixel(in);
-          if (!haveLast || p != lastPixel) lastValue = values->Of(p), lastPixel = p, haveLast = true;
-          PutSample(out, x, depth, lastValue);
-          break;
-        }
-        case PngColourType::kRgba: break;
+    if (format.type == PngColourType::kRgb) {
+      for (size_t x = 0; x < width; ++x, in += 4) std::memcpy(out + 3 * x, in, 3);
+    } else {  // grey + alpha
+      for (size_t x = 0; x < width; ++x, in += 4) {
+        out[2 * x] = in[0];
+        out[2 * x + 1] = in[3];
       }
     }
   }
-  packed.rows = packed.owned.data.get();
   return packed;
+}
+
+// One row of indices as samples of `Depth` bits, each through `values`, the first in the
+// high bits of its byte and the last byte's unused bits cleared.
+template <int Depth>
+void PackIndexRow(const uint8_t* in, size_t width, const std::array<uint8_t, 256>& values, unsigned char* out) {
+  constexpr size_t kPerByte = 8 / Depth;
+  const size_t whole = width / kPerByte;
+  for (size_t b = 0; b < whole; ++b, in += kPerByte) {
+    unsigned byte = 0;
+    for (size_t k = 0; k < kPerByte; ++k) byte = byte << Depth | values[in[k]];
+    out[b] = uint8_t(byte);
+  }
+  if (const size_t rest = width % kPerByte) {
+    unsigned byte = 0;
+    for (size_t k = 0; k < rest; ++k) byte = byte << Depth | values[in[k]];
+    out[whole] = uint8_t(byte << (Depth * (kPerByte - rest)));
+  }
 }
 
 // The indices of `image` in a one-channel `format`, each through `values`: the sample of the
@@ -197,19 +216,36 @@ PackedImage PackIndices(const olc::IndexSprite& image, const PngFormat& format,
   const size_t width = size_t(image.width), height = size_t(image.height);
   packed.rowBytes = RowBytes(format, uint32_t(width));
   packed.owned = Allocate(packed.rowBytes * height);
-  const int depth = format.bitDepth;
   for (size_t y = 0; y < height; ++y) {
     const uint8_t* in = image.indices.data() + y * width;
     unsigned char* out = packed.owned.data.get() + y * packed.rowBytes;
-    if (depth == 8) {
-      for (size_t x = 0; x < width; ++x) out[x] = values[in[x]];
-      continue;
+    switch (format.bitDepth) {
+      case 1: PackIndexRow<1>(in, width, values, out); break;
+      case 2: PackIndexRow<2>(in, width, values, out); break;
+      case 4: PackIndexRow<4>(in, width, values, out); break;
+      default: PackIndexRow<8>(in, width, values, out); break;
     }
-    std::memset(out, 0, packed.rowBytes);
-    for (size_t x = 0; x < width; ++x) PutSample(out, x, depth, values[in[x]]);
   }
   packed.rows = packed.owned.data.get();
   return packed;
+}
+
+// Which of the 256 indices the pixels use. Runs of one index are the rule in sprite art:
+// eight pixels that repeat the eight before them are passed over.
+std::array<bool, 256> UsedIndices(const std::vector<uint8_t>& indices) {
+  std::array<bool, 256> used{};
+  const size_t n = indices.size();
+  size_t i = 0;
+  uint64_t previous = 0;
+  for (bool first = true; i + 8 <= n; i += 8, first = false) {
+    uint64_t eight;
+    std::memcpy(&eight, indices.data() + i, 8);
+    if (!first && eight == previous) continue;
+    previous = eight;
+    for (size_t k = 0; k < 8; ++k) used[indices[i + k]] = true;
+  }
+  for (; i < n; ++i) used[indices[i]] = true;
+  return used;
 }
 
 // The sum of the bytes' magnitudes read as signed.
@@ -419,8 +455,7 @@ std::vector<unsigned char> EncodeCompactPng(const olc::IndexSprite& image, const
   if (pixelCount <= kSmallImagePixels) return widened();
   // The census depends only on which colours there are, so the used indices' colours are
   // enough to make it.
-  std::array<bool, 256> used{};
-  for (uint8_t index : image.indices) used[index] = true;
+  const std::array<bool, 256> used = UsedIndices(image.indices);
   ColourCensus census;
   for (size_t i = 0; i < used.size(); ++i)
     if (used[i]) census.Add(ColourWord(image.palette[i]));

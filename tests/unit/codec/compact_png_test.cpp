@@ -283,7 +283,7 @@ std::vector<olc::Pixel> Joined(std::vector<olc::Pixel> colours, const std::vecto
 
 // Indices 0 to colours.size() - 1, spread so that neighbouring pixels and rows differ, each
 // of its colour; every other index has a colour of its own that no pixel uses.
-olc::IndexSprite Indexed(const std::vector<olc::Pixel>& colours, int width = 80, int height = 60) {
+olc::IndexSprite Indexed(const std::vector<olc::Pixel>& colours, int width = 83, int height = 61) {
   olc::IndexSprite image(width, height);
   for (size_t i = 0; i < 256; ++i) image.palette[i] = olc::Pixel(uint8_t(i), 99, uint8_t(255 - i), uint8_t(i));
   for (size_t i = 0; i < colours.size(); ++i) image.palette[i] = colours[i];
