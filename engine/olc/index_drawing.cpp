@@ -67,10 +67,7 @@ void CopyIndexArea(IndexSprite& target, const IndexSprite& sprite, const vi2d& p
 // the points before left it: for a sprite drawn onto itself.
 void DrawIndexPointByPoint(IndexSprite& target, const IndexSprite& sprite, const vi2d& pos, const vi2d& sourcepos,
                            const vi2d& size, const IndexDraw& draw, bool mirrored) {
-  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
-  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
-  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
-  const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
+  const auto [x0, x1, y0, y1] = ClipArea(pos, size, target.width, target.height);
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t sy = int64_t(sourcepos.y) + y;
     uint8_t* to_row = target.GetData() + (pos.y + y) * int64_t(target.width);

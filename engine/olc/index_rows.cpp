@@ -1,6 +1,7 @@
 #include "olc/index_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -13,7 +14,7 @@ IndexRule StoredIndices(const std::array<Pixel, 256>& palette, Pixel::Mode mode)
   IndexRule rule;
   int left_out = 0;
   for (size_t i = 0; i < palette.size(); ++i) {
-    rule.stored[i] = mode != Pixel::MASK || palette[i].a == 255;
+    rule.stored[i] = mode != Pixel::MASK || palette[i].a == 255 ? 0xFF : 0;
     if (!rule.stored[i]) {
       ++left_out;
       rule.skipped = uint8_t(i);
@@ -49,6 +50,45 @@ void DrawMirroredPortable(uint8_t* to, const uint8_t* from, size_t done, size_t 
     const uint8_t index = from[count - 1 - x];
     if (rule.stored[index]) to[x] = index;
   }
+}
+
+// Eight indices at a time, for rules that list the indices stored: a look-up per index
+// still, but the stores and the choice between source and target without a branch.
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Which bytes of the eight indices at `from`, loaded as a word, are stored: all ones in them.
+uint64_t StoredBytes(const uint8_t* from, const IndexRule& rule) {
+  uint64_t keep = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+    keep |= uint64_t(rule.stored[from[i]]) << shift;
+  }
+  return keep;
+}
+
+// Each returns how many indices it did: the whole words.
+size_t DrawListedWords(uint8_t* to, const uint8_t* from, size_t count, const IndexRule& rule) {
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const uint64_t keep = StoredBytes(from + x, rule);
+    Store8(to + x, (Load8(from + x) & keep) | (Load8(to + x) & ~keep));
+  }
+  return x;
+}
+
+size_t DrawListedOntoBlankWords(uint8_t* to, const uint8_t* from, size_t count, const IndexRule& rule, uint8_t blank) {
+  const uint64_t blanks = 0x0101010101010101u * blank;
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const uint64_t keep = StoredBytes(from + x, rule);
+    Store8(to + x, (Load8(from + x) & keep) | (blanks & ~keep));
+  }
+  return x;
 }
 
 #if defined(__SSE2__)
@@ -111,11 +151,10 @@ size_t DrawMirroredVectors(uint8_t* to, const uint8_t* from, size_t count, const
 void DrawIndices(uint8_t* to, const uint8_t* from, size_t count, const IndexRule& rule, RowCode code) {
   if (rule.kind == IndexRule::kAll) return Copy(to, from, count);
   size_t done = 0;
+  if (code == RowCode::kSimd && rule.kind == IndexRule::kListed) done = DrawListedWords(to, from, count, rule);
 #if defined(__SSE2__)
   if (code == RowCode::kSimd && rule.kind == IndexRule::kAllButOne)
     done = DrawAllButOneVectors(to, from, count, rule.skipped);
-#else
-  (void)code;
 #endif
   DrawPortable(to, from, done, count, rule);
 }
@@ -126,11 +165,11 @@ void DrawIndicesOntoBlank(uint8_t* to, const uint8_t* from, size_t count, const 
   if (rule.kind == IndexRule::kAll || (rule.kind == IndexRule::kAllButOne && rule.skipped == blank))
     return Copy(to, from, count);
   size_t done = 0;
+  if (code == RowCode::kSimd && rule.kind == IndexRule::kListed)
+    done = DrawListedOntoBlankWords(to, from, count, rule, blank);
 #if defined(__SSE2__)
   if (code == RowCode::kSimd && rule.kind == IndexRule::kAllButOne)
     done = DrawAllButOneOntoBlankVectors(to, from, count, rule.skipped, blank);
-#else
-  (void)code;
 #endif
   DrawOntoBlankPortable(to, from, done, count, rule, blank);
 }

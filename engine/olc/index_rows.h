@@ -13,7 +13,8 @@
 namespace olc {
 
 // Which of a source's indices a draw stores. The kind picks the loop: a plain copy, a
-// compare with the one index left out, or a look-up per index.
+// compare with the one index left out (SSE2, 16 at a time), or a look-up per index (eight at
+// a time, mirrored one at a time). RowCode::kPortable does every run one index at a time.
 struct IndexRule {
   enum Kind {
     kAll,        // every index
@@ -22,7 +23,7 @@ struct IndexRule {
   };
   Kind kind = kAll;
   uint8_t skipped = 0;
-  // 1 for every index that is stored, whatever the kind.
+  // 0xFF for every index that is stored and 0 for the others, whatever the kind.
   std::array<uint8_t, 256> stored{};
 };
 

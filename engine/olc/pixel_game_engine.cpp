@@ -54,10 +54,7 @@ void CopySpanRow(Pixel* to_row, const Pixel* from_row, const SpanColumns& c, boo
 // normal or mask mode: the pixels of drawing each one through Draw(), without the call.
 void CopyFlippedSprite(Sprite& target, const Sprite& sprite, const vi2d& pos, const vi2d& sourcepos, const vi2d& size,
                        bool mask) {
-  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
-  const int64_t x1 = std::min<int64_t>(size.x, int64_t(target.width) - pos.x);
-  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
-  const int64_t y1 = std::min<int64_t>(size.y, int64_t(target.height) - pos.y);
+  const auto [x0, x1, y0, y1] = ClipArea(pos, size, target.width, target.height);
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t sy = int64_t(sourcepos.y) + y;
     const Pixel* from = sy >= 0 && sy < sprite.height ? sprite.GetData() + sy * sprite.width : nullptr;
@@ -300,10 +297,7 @@ void PixelGameEngine::DrawPartialSpriteScaled(const vi2d& pos, const vi2d& dest_
                                               const vi2d& sourcepos, const vi2d& size) {
   if (!sprite || !draw_target_ || dest_size.x <= 0 || dest_size.y <= 0) return;
   // Only the part that lands inside the target is worked out.
-  const int64_t x0 = std::max<int64_t>(0, -int64_t(pos.x));
-  const int64_t x1 = std::min<int64_t>(dest_size.x, int64_t(draw_target_->width) - pos.x);
-  const int64_t y0 = std::max<int64_t>(0, -int64_t(pos.y));
-  const int64_t y1 = std::min<int64_t>(dest_size.y, int64_t(draw_target_->height) - pos.y);
+  const auto [x0, x1, y0, y1] = ClipArea(pos, dest_size, draw_target_->width, draw_target_->height);
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t sy = sourcepos.y + y * size.y / dest_size.y;
     for (int64_t x = x0; x < x1; ++x) {

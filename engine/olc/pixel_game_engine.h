@@ -103,6 +103,7 @@ class PixelGameEngine {
   // rather than span by span. `code` picks the row kernels (olc/pixel_rows.h).
   void DrawRowSpans(const Sprite* sprite, int32_t source_y, int32_t pos_y, int32_t rows, std::span<const RowSpan> spans,
                     RowCode code = RowCode::kSimd);
+
   // Drawing onto index sprites: the clear and the partial draws above with palette indices
   // in place of pixels, onto the index draw target, never through Draw(). Indices are copied
   // as they are and the target keeps its palette, so the colours drawn are the source's
@@ -111,6 +112,9 @@ class PixelGameEngine {
   // refused by the mask. The mask stores an index only where its colour in the source's
   // palette is opaque (alpha 255). These calls require the normal or mask mode: indices
   // cannot be blended, so under the alpha mode they store nothing and only clear.
+  // Masked draws run at the speed of a copy when the source's palette has at most one entry
+  // that is not opaque, unused entries counted (they start as the blank pixel); with more,
+  // at that of a look-up per index.
   // The RGBA draw target plays no part in them, nor the index draw target in the others.
   //
   // Index drawing acts on `target`; null: on none, and the index calls do nothing.

@@ -1,11 +1,26 @@
-// How the columns of one row of a partial draw fall onto the target and the sprite: shared
-// by the RGBA and the index draws, so that both clip alike.
+// How the area of a partial draw falls onto the target, and the columns of one of its rows
+// onto the target and the sprite: shared by the RGBA and the index draws, so that both clip
+// alike.
 #ifndef OLC_SPAN_COLUMNS_H
 #define OLC_SPAN_COLUMNS_H
 
+#include <algorithm>
 #include <cstdint>
 
+#include "olc/pixel.h"
+
 namespace olc {
+
+// Of an area `size` placed at `pos` on a target, the part [x0, x1) x [y0, y1) in the area's
+// own coordinates that lies inside the target; empty when x0 >= x1 or y0 >= y1.
+struct AreaClip {
+  int64_t x0, x1, y0, y1;
+};
+
+inline AreaClip ClipArea(const vi2d& pos, const vi2d& size, int32_t target_width, int32_t target_height) {
+  return {std::max<int64_t>(0, -int64_t(pos.x)), std::min<int64_t>(size.x, int64_t(target_width) - pos.x),
+          std::max<int64_t>(0, -int64_t(pos.y)), std::min<int64_t>(size.y, int64_t(target_height) - pos.y)};
+}
 
 // The columns of a partial draw `width` across, from column `from` of the sprite to column
 // `to` of the target, as they fall: [x0, x1) of them land inside the target and of those
