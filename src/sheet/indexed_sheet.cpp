@@ -42,5 +42,9 @@ bool PrepareIndexedSheet(olc::IndexSprite* sheet, bool mask_rule) {
   }
   if (remaps)
     for (uint8_t& index : sheet->indices) index = mapped[index];
+  // No pixel holds the other see-through indices now. Made opaque, they leave the blank
+  // the only index the rule skips, which the engine draws with plain copies.
+  for (size_t i = 0; i < 256; ++i)
+    if (i != *blank && palette[i].a != 255) palette[i] = olc::BLACK;
   return true;
 }

@@ -6,9 +6,9 @@
 #include "olc/index_sprite.h"
 
 // Gives `sheet` a blank index. Under the mask rule every index whose colour is not opaque,
-// which the rule never draws, becomes that one index, so that the drawing sees a single
-// transparent index; without it (every pixel drawn as it is) an index whose colour is blank
-// serves, or one the sheet does not use. False, and `sheet` unchanged, when every index is
+// which the rule never draws, becomes that one index, and the blank is the only index left
+// whose colour is not opaque; without it (every pixel drawn as it is) an index whose colour
+// is blank serves, or one the sheet does not use. False, and `sheet` unchanged, when every index is
 // used for an opaque colour: the sheet is then drawn widened to RGBA.
 bool PrepareIndexedSheet(olc::IndexSprite* sheet, bool mask_rule);
 
