@@ -113,12 +113,17 @@ class SdlPlatform final : public Platform {
     const bool answered = OnDisplay([&] {
       if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
       const PixelRect place = PlaceWindow(window_size, WorkArea());
-      window_ = SDL_CreateWindow(title.c_str(), place.pos.x, place.pos.y, place.size.x, place.size.y, SDL_WINDOW_SHOWN);
+      window_ =
+          SDL_CreateWindow(title.c_str(), place.pos.x, place.pos.y, place.size.x, place.size.y, SDL_WINDOW_HIDDEN);
       if (!window_) {
         SDL_Quit();
         return;
       }
+      // Shown only once CutOff() can reach it: SDL waits until the window manager has mapped
+      // the window, and one that never does (hung, or still starting) would hold the run for
+      // ever.
       KeepXSocket();
+      SDL_ShowWindow(window_);
       if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         SDL_UpdateWindowSurface(window_);

@@ -10,6 +10,7 @@
 # through a named pipe, then goes on.
 #   stopped        the X server stopped, once the window is up
 #   grabbed        the X server held by another client, once the window is up
+#   unmapped       a window manager that never maps the window, as a hung one
 # With these the window can neither be drawn nor closed: once its sheets are written the
 # run still ends (here within 20 s; it takes about half a second).
 #   odd-authority  XAUTHORITY a named pipe nobody writes to, /dev/zero or /dev/urandom:
@@ -118,6 +119,20 @@ case $how in
     feed_run
     end_run 20
     echo "the run ended with its display $how" ;;
+  unmapped)
+    "$probe" hold-maps 60 >asked &
+    helper="$helper $!"
+    for _ in $(seq 1 200); do [ -s asked ] && break; sleep 0.05; done
+    [ -s asked ] || { echo "FAIL: no stand-in for a window manager"; exit 1; }
+    cp "$sample" first.png
+    cp "$sample" second.png
+    status=0
+    timeout 20 "$tool" NWSE 32x32 first.png second.png >out 2>err || status=$?
+    [ "$status" -ne 124 ] || { echo "FAIL: still running after 20 s, its window never mapped"; exit 1; }
+    for _ in $(seq 1 200); do grep -qx Example asked && break; sleep 0.05; done
+    grep -qx Example asked || { echo "FAIL: the run asked for no window"; exit 1; }
+    check_run "$status"
+    echo "the run ended with its window never mapped" ;;
   odd-authority)
     mkfifo authority
     for file in "$PWD/authority" /dev/zero /dev/urandom; do
@@ -129,5 +144,5 @@ case $how in
       check_run "$status"
     done
     echo "runs were headless with XAUTHORITY a pipe, /dev/zero and /dev/urandom" ;;
-  *) echo "usage: window_trouble_test.sh ... closed|destroyed|dragged|stopped|grabbed|odd-authority [WM]"; exit 2 ;;
+  *) echo "usage: window_trouble_test.sh ... closed|destroyed|dragged|stopped|grabbed|unmapped|odd-authority [WM]"; exit 2 ;;
 esac

@@ -1,13 +1,16 @@
 // Drives and inspects a window on an X display for the window tests, as a person would:
 //   x_window wait-open TITLE        waits until a window so titled is shown
 //   x_window wait-closed TITLE      waits until none is
-//   x_window wait-manager -         waits until a window manager runs
+//   x_window wait-manager -         waits until a window manager runs and maps windows
 //   x_window close TITLE            asks it to close, as a window manager's close button does
 //   x_window net-close TITLE        asks the window manager to close it (_NET_CLOSE_WINDOW)
 //   x_window destroy TITLE          destroys it, as any other client may
 //   x_window bogus-drag TITLE       starts a drag into it from a window that does not exist
 //   x_window grab SECONDS           holds the server for this client alone that long, and
 //                                   says "grabbed" once it does
+//   x_window hold-maps SECONDS      takes the window manager's place that long and maps
+//                                   nothing, as a hung manager would; says "holding" once
+//                                   it has the place, then the title of each window asked for
 //   x_window key TITLE KEY          presses and releases Left, Right, Up, Down or Escape
 //   x_window shows TITLE IMAGE MIN  whether at least MIN of its pixels have colours of
 //                                   IMAGE's opaque, not black pixels; prints how many
@@ -66,12 +69,60 @@ Window FindWindow(Display* display, Window parent, const std::string& title) {
   return found;
 }
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Whether the manager, once it runs, maps a window of ours before `deadline`. A manager
+// claims the root early in its start-up and handles requests only once that is done; a
+// window shown between the two may wait for ever: openbox 3.6 reads the requests that come
+// meanwhile into a queue of its own, and handles them only when the next event reaches it.
+// So the request is made again until it is answered, and once it is, the manager handles
+// requests as they come.
+bool ManagerMapsWindows(Display* display, Deadline deadline) {
+  Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XStoreName(display, probe, "x_window wait-manager");
+  // Placed by us: twm would otherwise wait for a click to place it.
+  XSizeHints hints{};
+  hints.flags = USPosition | USSize;
+  hints.width = hints.height = 1;
+  XSetWMNormalHints(display, probe, &hints);
+  bool mapped = false;
+  for (int tries = 0; !mapped && std::chrono::steady_clock::now() < deadline; ++tries) {
+    if (tries % 10 == 0) XMapWindow(display, probe);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XWindowAttributes attributes;
+    mapped = XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return mapped;
+}
+
+void HoldMaps(Display* display, double seconds) {
+  XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+  XSync(display, False);
+  std::printf("holding\n");
+  std::fflush(stdout);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      char* name = nullptr;
+      if (event.type != MapRequest || !XFetchName(display, event.xmaprequest.window, &name) || !name) continue;
+      std::printf("%s\n", name);
+      std::fflush(stdout);
+      XFree(name);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 enum class Awaited { kOpen, kClosed, kManager };
 
 bool WaitFor(Display* display, const std::string& title, Awaited awaited) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const Deadline deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (awaited == Awaited::kManager && ManagerRuns(display)) return true;
+    if (awaited == Awaited::kManager && ManagerRuns(display)) return ManagerMapsWindows(display, deadline);
     Window window = FindWindow(display, DefaultRootWindow(display), title);
     if (awaited == Awaited::kOpen && window) return true;
     if (awaited == Awaited::kClosed && !window) return true;
@@ -189,7 +240,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: x_window wait-open|wait-closed|close|net-close|destroy|bogus-drag|key|shows|colour|geometry "
-                 "TITLE|wait-manager -|grab SECONDS ...\n");
+                 "TITLE|wait-manager -|grab SECONDS|hold-maps SECONDS ...\n");
     return 2;
   }
   const std::string command = argv[1], title = argv[2];
@@ -211,6 +262,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::duration<double>(std::stod(title)));
     XUngrabServer(display);
+    status = 0;
+  } else if (command == "hold-maps") {
+    HoldMaps(display, std::stod(title));
     status = 0;
   } else if (const auto awaited = Awaiting(command)) {
     status = WaitFor(display, title, *awaited) ? 0 : 1;
