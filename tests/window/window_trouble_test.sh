@@ -124,14 +124,15 @@ case $how in
     helper="$helper $!"
     for _ in $(seq 1 200); do [ -s asked ] && break; sleep 0.05; done
     [ -s asked ] || { echo "FAIL: no stand-in for a window manager"; exit 1; }
-    cp "$sample" first.png
+    # The pipe holds the run until its window has been asked for.
+    mkfifo 'pipe\first.png'
     cp "$sample" second.png
-    status=0
-    timeout 20 "$tool" NWSE 32x32 first.png second.png >out 2>err || status=$?
-    [ "$status" -ne 124 ] || { echo "FAIL: still running after 20 s, its window never mapped"; exit 1; }
-    for _ in $(seq 1 200); do grep -qx Example asked && break; sleep 0.05; done
+    "$tool" NWSE 32x32 'pipe\first.png' second.png >out 2>err &
+    pid=$!
+    for _ in $(seq 1 400); do grep -qx Example asked && break; sleep 0.05; done
     grep -qx Example asked || { echo "FAIL: the run asked for no window"; exit 1; }
-    check_run "$status"
+    cat "$sample" >'pipe\first.png'
+    end_run 20
     echo "the run ended with its window never mapped" ;;
   odd-authority)
     mkfifo authority
