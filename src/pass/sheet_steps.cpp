@@ -17,10 +17,8 @@
 namespace {
 
 // Whether the run may keep a palette sheet as indices through its draw: the dry run, the
-// check, --data and --split look at the pixels themselves.
-bool KeepsIndices(const RunOptions& options) {
-  return !options.dryRun && !options.checkGrid && !options.frameData && !options.split;
-}
+// check and --split look at the pixels themselves.
+bool KeepsIndices(const RunOptions& options) { return !options.dryRun && !options.checkGrid && !options.split; }
 
 }  // namespace
 
@@ -94,10 +92,10 @@ std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob&
   if (std::optional<std::string> failed = OpenFolderOf(options, output, output, &folder)) return failed;
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   const std::optional<Failure> failure =
-      work.indexedCanvas ? SaveCompactPng(*work.indexedCanvas, work.chunks, output, std::min(jobs, 3u), unchanged,
-                                          folder.get(), identity)
-                         : WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs,
-                                          identity);
+      work.indexedCanvas
+          ? SaveCompactPng(*work.indexedCanvas, work.chunks, output, std::min(jobs, 3u), unchanged, folder.get(),
+                           identity)
+          : WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs, identity);
   if (!failure) return std::nullopt;
   if (failure->kind == Failure::Kind::kChangedSinceRead) return ChangedError(output, failure->reason);
   return WriteError(job.input, output, failure->reason);

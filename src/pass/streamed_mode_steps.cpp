@@ -70,7 +70,7 @@ void StreamedPass::Report(SheetWork& work) {
 std::optional<std::string> StreamedPass::DataRefusalText(const SheetWork& work) const {
   const size_t i = work.index;
   const std::string path = FrameDataPath(outputs_[i]);
-  const olc::vi2d size = work.layout ? work.layout->size : olc::vi2d{work.sheet->width, work.sheet->height};
+  const olc::vi2d size = work.layout ? work.layout->size : SheetSizeOf(work);
   if (std::optional<std::string> name =
           SharedAnimationName(size, options_, work.layout ? &work.layout->lines : nullptr))
     return SharedNameError(outputs_[i], *name);

@@ -236,13 +236,15 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   lock.unlock();
   sheet.reset();
   indexedSheet.reset();
-  Message message = WidenForWriter(work, store) ? Write(work)
-                                                : Message{WriteError(Input(i), outputs_[i], "not enough memory"), true};
+  Message message =
+      WidenForWriter(work, store) ? Write(work) : Message{WriteError(Input(i), outputs_[i], "not enough memory"), true};
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
   if (options_.frameData && !message.failed) {
-    frames = FramesOfOutput(*work.canvas, options_, work.layout ? &work.layout->lines : nullptr);
+    const std::vector<PlannedLine>* lines = work.layout ? &work.layout->lines : nullptr;
+    frames = work.canvas ? FramesOfOutput(*work.canvas, options_, lines)
+                         : FramesOfOutput(*work.indexedCanvas, options_, lines);
     if (std::optional<std::string> clash = DataClashText(i)) {
       message.text += (message.text.empty() ? "" : "\n") + *clash;
       message.failed = true;
@@ -351,8 +353,11 @@ void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
         // Shown by its name alone.
       }
     }
-    view_->Show(engine_, widened ? &*widened : drawable ? work->canvas.get() : nullptr, Input(i), done, failedCount,
-                count_);
+    view_->Show(engine_,
+                widened    ? &*widened
+                : drawable ? work->canvas.get()
+                           : nullptr,
+                Input(i), done, failedCount, count_);
   }
   lock.lock();
   state_[i].drawn = true;

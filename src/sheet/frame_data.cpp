@@ -1,6 +1,7 @@
 #include "sheet/frame_data.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <set>
@@ -114,6 +115,23 @@ SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options,
         any |= word;
       }
       if (std::bit_cast<olc::Pixel>(any).a != 0) return true;
+    }
+    return false;
+  });
+}
+
+SheetFrames FramesOfOutput(const olc::IndexSprite& output, const RunOptions& options,
+                           const std::vector<PlannedLine>* planned) {
+  std::array<bool, 256> visible;
+  for (size_t i = 0; i < 256; ++i) visible[i] = output.palette[i].a != 0;
+  const size_t width = size_t(output.width);
+  const int32_t frameWidth = options.geometry.frameWidth, frameHeight = options.geometry.frameHeight;
+  return FindFrames({output.width, output.height}, options, planned, [&](olc::vi2d corner) {
+    for (int32_t y = corner.y; y < corner.y + frameHeight; ++y) {
+      const uint8_t* row = output.indices.data() + size_t(y) * width + size_t(corner.x);
+      bool any = false;
+      for (int32_t x = 0; x < frameWidth; ++x) any |= visible[row[x]];
+      if (any) return true;
     }
     return false;
   });

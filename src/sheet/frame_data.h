@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "olc/index_sprite.h"
 #include "olc/sprite.h"
 #include "sheet/layout_plan.h"
 #include "sheet/run_config.h"
@@ -53,6 +54,9 @@ std::vector<PlannedLine> AnimationLines(olc::vi2d size, const RunOptions& option
 
 // The frames of `output`, a sheet as the pass drew it, on the lines AnimationLines gives.
 SheetFrames FramesOfOutput(const olc::Sprite& output, const RunOptions& options,
+                           const std::vector<PlannedLine>* planned = nullptr);
+// The same of an output drawn as palette indices.
+SheetFrames FramesOfOutput(const olc::IndexSprite& output, const RunOptions& options,
                            const std::vector<PlannedLine>* planned = nullptr);
 
 // The frames the output of `sheet` will have, worked out without drawing it: for the dry run.

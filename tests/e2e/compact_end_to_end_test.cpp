@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "codec/compact_png.h"
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 using testing_support::DecodeWithLibpng;
 using testing_support::PngChunk;
 using testing_support::PngChunksOf;
-using testing_support::PngOfRows;
 using testing_support::PngChunkTypes;
+using testing_support::PngOfRows;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
 using testing_support::RunResult;
@@ -179,8 +180,7 @@ TEST(EndToEnd, OutputsOverTwiceTheirInputsAtATerminalNameCompact) {
 olc::Sprite PaletteArt(int width, int height, std::vector<olc::Pixel> colours) {
   olc::Sprite sheet(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      sheet.SetPixel(x, y, colours[size_t(x / 5 + y / 3 + x * y / 37) % colours.size()]);
+    for (int x = 0; x < width; ++x) sheet.SetPixel(x, y, colours[size_t(x / 5 + y / 3 + x * y / 37) % colours.size()]);
   return sheet;
 }
 
@@ -201,8 +201,8 @@ TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
   TempDir dir;
   // Hair edges and a shadow: partly transparent entries; a see-through entry with a colour,
   // so no entry is the blank pixel.
-  const std::vector<olc::Pixel> lpc = {{10, 20, 30, 0},  {200, 40, 40},     {40, 200, 40},   {30, 30, 90},
-                                       {90, 60, 20, 96}, {0, 0, 0, 160},    {250, 250, 250}, {120, 80, 50},
+  const std::vector<olc::Pixel> lpc = {{10, 20, 30, 0},  {200, 40, 40},      {40, 200, 40},   {30, 30, 90},
+                                       {90, 60, 20, 96}, {0, 0, 0, 160},     {250, 250, 250}, {120, 80, 50},
                                        {0, 0, 0},        {180, 120, 60, 200}};
   std::vector<olc::Pixel> many;
   for (int i = 0; i < 200; ++i)
@@ -226,9 +226,14 @@ TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
     WritePng(dir / "twins" / name, ReadImage(dir / name));
     files.push_back(name);
   }
-  for (std::vector<std::string> options :
-       {std::vector<std::string>{}, {"--copy-alpha"}, {"--keep-tail"}, {"--lossless"}, {"--columns"},
-        {"--mirror", "E=W", "--frames", "3,0-1"}, {"--lossless", "--only-blocks", "2,tail1"}}) {
+  for (std::vector<std::string> options : {std::vector<std::string>{},
+                                           {"--copy-alpha"},
+                                           {"--keep-tail"},
+                                           {"--lossless"},
+                                           {"--columns"},
+                                           {"--mirror", "E=W", "--frames", "3,0-1"},
+                                           {"--lossless", "--only-blocks", "2,tail1"},
+                                           {"--data", "--keep-tail"}}) {
     for (const char* directions : {"ESWN", "NNSS"}) {
       SCOPED_TRACE(::testing::PrintToString(options) + " " + directions);
       for (const char* out : {"indexed", "rgba", "indexed-default", "default"}) {
@@ -254,6 +259,11 @@ TEST(EndToEnd, PaletteInputsAreWrittenAsTheirRgbaTwins) {
         EXPECT_EQ(ReadImage(dir / "indexed" / file), expected);
         EXPECT_EQ(ReadBytes(dir / "indexed" / file), ReadBytes(dir / "rgba" / file));
         EXPECT_EQ(ReadBytes(dir / "indexed-default" / file), ReadBytes(dir / "default" / file));
+        if (std::find(options.begin(), options.end(), "--data") == options.end()) continue;
+        const std::string data = fs::path(file).replace_extension(".json").string();
+        EXPECT_NE(ReadBytes(dir / "indexed" / data), "");
+        EXPECT_EQ(ReadBytes(dir / "indexed" / data), ReadBytes(dir / "rgba" / data));
+        EXPECT_EQ(ReadBytes(dir / "indexed-default" / data), ReadBytes(dir / "default" / data));
       }
     }
   }

@@ -36,8 +36,7 @@ TEST(PrepareIndexedSheet, KeepsWhatTheDrawingShowsAndMakesOneBlankIndex) {
       olc::IndexSprite sheet = original;
       ASSERT_TRUE(PrepareIndexedSheet(&sheet, mask));
       EXPECT_EQ(sheet.palette[sheet.blank], olc::BLANK);
-      for (size_t i = 0; mask && i < 256; ++i)
-        EXPECT_TRUE(i == sheet.blank || sheet.palette[i].a == 255) << i;
+      for (size_t i = 0; mask && i < 256; ++i) EXPECT_TRUE(i == sheet.blank || sheet.palette[i].a == 255) << i;
       for (size_t i = 0; i < sheet.indices.size(); ++i) {
         const olc::Pixel was = original.palette[original.indices[i]], is = sheet.palette[sheet.indices[i]];
         if (!mask || was.a == 255) EXPECT_EQ(is, was) << i;
