@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "codec/sheet_decode.h"
+#include "codec/sheet_failures.h"
 #include "codec/sheet_save.h"
 #include "files/file_descriptor.h"
 #include "files/file_failures.h"
@@ -57,10 +59,18 @@ std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& 
     return std::nullopt;
   }
   work.loss = lossOf(*work.indexedSheet);
-  if (!PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) {
+  return std::nullopt;
+}
+
+std::optional<Failure> PrepareDecodedSheet(SheetWork& work, const RunOptions& options) {
+  if (!work.indexedSheet || PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) return std::nullopt;
+  try {
     work.sheet = std::make_unique<olc::Sprite>(work.indexedSheet->Widened());
+  } catch (const std::bad_alloc&) {
     work.indexedSheet.reset();
+    return NoMemoryToLoad();
   }
+  work.indexedSheet.reset();
   return std::nullopt;
 }
 
@@ -94,10 +104,10 @@ std::optional<std::string> WriteSheetWork(const SheetWork& work, const SheetJob&
   if (std::optional<std::string> failed = OpenFolderOf(options, output, output, &folder)) return failed;
   const FileIdentity* unchanged = work.expected ? &*work.expected : nullptr;
   const std::optional<Failure> failure =
-      work.indexedCanvas ? SaveCompactPng(*work.indexedCanvas, work.chunks, output, std::min(jobs, 3u), unchanged,
-                                          folder.get(), identity)
-                         : WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs,
-                                          identity);
+      work.indexedCanvas
+          ? SaveCompactPng(*work.indexedCanvas, work.chunks, output, std::min(jobs, 3u), unchanged, folder.get(),
+                           identity)
+          : WriteSheetFile(*work.canvas, work.chunks, output, unchanged, folder.get(), options, jobs, identity);
   if (!failure) return std::nullopt;
   if (failure->kind == Failure::Kind::kChangedSinceRead) return ChangedError(output, failure->reason);
   return WriteError(job.input, output, failure->reason);
