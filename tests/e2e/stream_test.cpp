@@ -269,6 +269,25 @@ TEST(Stream, LowMemoryIsReportedAsSuchForFullPaletteSheets) {
   else unsetenv("TESSAROW_TEST_WRAPPER");
 }
 
+// A sheet given twice, each sheet over the budget: whichever header is read first, the later
+// copy never holds the budget its earlier one needs to be written first.
+TEST(Stream, ASheetGivenTwiceUnderATinyBudgetIsWrittenTwice) {
+  TempDir dir;
+  const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER");
+  const std::string kept = wrapper ? wrapper : "";
+  setenv("TESSAROW_TEST_WRAPPER", ("timeout -s KILL 60 " + kept).c_str(), 1);
+  // The headers are read side by side, in no set order: many runs try many orders.
+  for (int run = 0; run < 40; ++run) {
+    WritePng(dir / "a.png", PatternSheet(16, 32));
+    WritePng(dir / "b.png", PatternSheet(24, 32));
+    RunResult result = RunTool(dir.path(), {"--memory", "1K", "-j", "4", kOrder, "4x4", "a.png", "b.png", "a.png"});
+    ASSERT_EQ(result.status, 0) << run << "\n" << result.err;
+    EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(PatternSheet(16, 32)));
+  }
+  if (wrapper) setenv("TESSAROW_TEST_WRAPPER", kept.c_str(), 1);
+  else unsetenv("TESSAROW_TEST_WRAPPER");
+}
+
 // Many workers' stacks alone would fill this address space: fewer workers do the sheets.
 TEST(Stream, ATightAddressSpaceRunsFewerWorkersRatherThanRefusingSheets) {
   if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
