@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "codec/sheet_decode.h"
+#include "codec/sheet_failures.h"
 #include "codec/sheet_save.h"
 #include "files/file_descriptor.h"
 #include "files/file_failures.h"
@@ -55,10 +57,18 @@ std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& 
     return std::nullopt;
   }
   work.loss = lossOf(*work.indexedSheet);
-  if (!PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) {
+  return std::nullopt;
+}
+
+std::optional<Failure> PrepareDecodedSheet(SheetWork& work, const RunOptions& options) {
+  if (!work.indexedSheet || PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) return std::nullopt;
+  try {
     work.sheet = std::make_unique<olc::Sprite>(work.indexedSheet->Widened());
+  } catch (const std::bad_alloc&) {
     work.indexedSheet.reset();
+    return NoMemoryToLoad();
   }
+  work.indexedSheet.reset();
   return std::nullopt;
 }
 

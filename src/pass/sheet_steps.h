@@ -22,6 +22,10 @@
 // will lose of the sheet. The reason, when the layout no longer fits.
 std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& options);
 
+// Then a sheet kept as indices is made ready to be drawn so, or widened to RGBA when it
+// leaves no index for the blank; the failure when memory runs out for that.
+[[nodiscard]] std::optional<Failure> PrepareDecodedSheet(SheetWork& work, const RunOptions& options);
+
 // Under -o a file beside `output` is written in its folder, opened and checked here,
 // whatever the path leads to later; the error names `written`, the file it was for.
 std::optional<std::string> OpenFolderOf(const RunOptions& options, const std::string& output,

@@ -165,7 +165,11 @@ bool StreamedPass::AdmitNext(std::unique_lock<std::mutex>& lock, std::unique_ptr
     std::unique_ptr<SheetWork>& work = first->second;
     // Drawn inline, every sheet before it is finished.
     const uint64_t held = HeldBytes(*work);
-    if ((drawInline_ || RoomInFlight(held)) && budget_.TryTake(work->wanted)) {
+    // A sheet whose output an earlier one writes too waits for that one to be let in: its
+    // write waits for that one's, so its cost could keep that one out for good.
+    const std::optional<size_t> earlier = plan_.earlierSameOutput[i];
+    const bool earlierIn = !earlier || state_[*earlier].admitted || state_[*earlier].message;
+    if (earlierIn && (drawInline_ || RoomInFlight(held)) && budget_.TryTake(work->wanted)) {
       // From here on the sheet holds its cost of the budget until it is finished.
       work->cost = work->wanted;
       state_[i].admitted = true;

@@ -91,6 +91,10 @@ bool StreamedPass::ReadAndDecode(SheetWork& work) {
     Fail(work, LayoutError(Input(work.index), *reason));
     return false;
   }
+  if (std::optional<Failure> failure = PrepareDecodedSheet(work, options_)) {
+    Fail(work, SheetError("read", Input(work.index), failure->reason));
+    return false;
+  }
   return true;
 }
 

@@ -31,6 +31,8 @@ using testing_support::kLimitsAddressSpace;
 using testing_support::kOrder;
 using testing_support::ListFolder;
 using testing_support::PatternSheet;
+using testing_support::PngChunk;
+using testing_support::PngOfRows;
 using testing_support::ReadBytes;
 using testing_support::ReadImage;
 using testing_support::Reordered;
@@ -229,6 +231,61 @@ TEST(Stream, LowMemoryIsReportedAsSuch) {
     }
     EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
   }
+}
+
+// The same for palette sheets that use all 256 opaque colours, which leave no index for the
+// blank lines and are widened to RGBA after their decode. --memory lets all of them in at
+// once, more than the address space holds.
+TEST(Stream, LowMemoryIsReportedAsSuchForFullPaletteSheets) {
+  if (!kLimitsAddressSpace) GTEST_SKIP() << "built with AddressSanitizer, which needs all the address space";
+  TempDir dir;
+  constexpr int kSide = 4096;
+  std::string palette, rows;
+  for (int i = 0; i < 256; ++i) palette += {char(i), char(255 - i), char(i * 7)};
+  for (int y = 0; y < kSide; ++y) {
+    rows += '\0';
+    for (int x = 0; x < kSide; ++x) rows += char(x / 4 + y);
+  }
+  const std::string png = PngOfRows(kSide, kSide, 8, 3, false, rows).insert(33, PngChunk("PLTE", palette));
+  std::vector<std::string> args = {"--memory", "10G", "-j", "3", "NESW", "64x64"};
+  for (int k = 0; k < 3; ++k) {
+    WriteBytes(dir / Numbered("s", k), png);
+    args.push_back(Numbered("s", k));
+  }
+  // A run stuck for want of memory is killed rather than left to hold up the suite.
+  const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER");
+  const std::string kept = wrapper ? wrapper : "";
+  setenv("TESSAROW_TEST_WRAPPER", ("timeout -s KILL 60 " + kept).c_str(), 1);
+  for (const char* limit : {"ulimit -v 250000", "ulimit -v 290000", "ulimit -v 330000"}) {
+    SCOPED_TRACE(limit);
+    for (int k = 0; k < 3; ++k) WriteBytes(dir / Numbered("s", k), png);
+    RunResult run = RunTool(dir.path(), args, "", limit);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
+    if (run.status == 1) {
+      EXPECT_NE(run.err.find("memory"), std::string::npos) << run.err;
+    }
+  }
+  if (wrapper) setenv("TESSAROW_TEST_WRAPPER", kept.c_str(), 1);
+  else unsetenv("TESSAROW_TEST_WRAPPER");
+}
+
+// A sheet given twice, each sheet over the budget: whichever header is read first, the later
+// copy never holds the budget its earlier one needs to be written first.
+TEST(Stream, ASheetGivenTwiceUnderATinyBudgetIsWrittenTwice) {
+  TempDir dir;
+  const char* wrapper = std::getenv("TESSAROW_TEST_WRAPPER");
+  const std::string kept = wrapper ? wrapper : "";
+  setenv("TESSAROW_TEST_WRAPPER", ("timeout -s KILL 60 " + kept).c_str(), 1);
+  // The headers are read side by side, in no set order: many runs try many orders.
+  for (int run = 0; run < 40; ++run) {
+    WritePng(dir / "a.png", PatternSheet(16, 32));
+    WritePng(dir / "b.png", PatternSheet(24, 32));
+    RunResult result = RunTool(dir.path(), {"--memory", "1K", "-j", "4", kOrder, "4x4", "a.png", "b.png", "a.png"});
+    ASSERT_EQ(result.status, 0) << run << "\n" << result.err;
+    EXPECT_EQ(ReadImage(dir / "a.png"), Reordered(PatternSheet(16, 32)));
+  }
+  if (wrapper) setenv("TESSAROW_TEST_WRAPPER", kept.c_str(), 1);
+  else unsetenv("TESSAROW_TEST_WRAPPER");
 }
 
 // Many workers' stacks alone would fill this address space: fewer workers do the sheets.
