@@ -241,7 +241,7 @@ void StreamedPass::WriteDrawn(SheetWork& work, CanvasStore& store) {
   sheet.reset();
   indexedSheet.reset();
   Message message =
-      WidenForWriter(work, store) ? Write(work) : Message{WriteError(Input(i), outputs_[i], "not enough memory"), true};
+      WidenForWriter(work, store) ? Write(work) : Message{SheetError("reorder", Input(i), "not enough memory"), true};
   // Its data is written once every sheet of its size is drawn; a clash is said with the
   // sheet's own lines (-v, a replaced stranger).
   std::optional<SheetFrames> frames;
@@ -349,19 +349,9 @@ void StreamedPass::DrawReady(size_t i, std::unique_lock<std::mutex>& lock) {
   if (drawable) Draw(*work);
   if (drawable || failed) {
     const size_t done = drawnCount_ + 1;
-    std::optional<olc::Sprite> widened;
-    if (drawable && work->indexedCanvas && view_->Wants(engine_, done, count_)) {
-      try {
-        widened = work->indexedCanvas->Widened();
-      } catch (const std::bad_alloc&) {
-        // Shown by its name alone.
-      }
-    }
-    view_->Show(engine_,
-                widened    ? &*widened
-                : drawable ? work->canvas.get()
-                           : nullptr,
-                Input(i), done, failedCount, count_);
+    if (drawable && work->indexedCanvas)
+      view_->Show(engine_, *work->indexedCanvas, Input(i), done, failedCount, count_);
+    else view_->Show(engine_, drawable ? work->canvas.get() : nullptr, Input(i), done, failedCount, count_);
   }
   lock.lock();
   state_[i].drawn = true;

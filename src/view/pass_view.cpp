@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <new>
+#include <optional>
 
 #include "olc/font.h"
 #include "sheet/run_config.h"
@@ -91,23 +93,38 @@ void DrawPassView(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const
   engine.SetDrawTarget(target);
 }
 
-bool PassView::Wants(const olc::PixelGameEngine& engine, size_t done, size_t total) const {
-  if (!engine.HasWindow() && !engine.WindowOpening()) return false;
-  return done >= total || Clock::now() - lastDrawn_ >= kViewInterval;
-}
-
-void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
-                    size_t failed, size_t total) {
+bool PassView::Due(olc::PixelGameEngine& engine, size_t done, size_t total) {
   if (!engine.HasWindow() && !engine.WindowOpening()) {
     if (engine.WindowGone() && !lossSaid_ && notices_) {
       progress_->Clear();
       std::cerr << "tessarow: the window was closed or lost its display; the run goes on without it" << std::endl;
     }
     lossSaid_ = engine.WindowGone();
-    return;
+    return false;
   }
-  if (!Wants(engine, done, total)) return;
-  lastDrawn_ = Clock::now();
+  const Clock::time_point now = Clock::now();
+  if (done < total && now - lastDrawn_ < kViewInterval) return false;
+  lastDrawn_ = now;
+  return true;
+}
+
+void PassView::Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
+                    size_t failed, size_t total) {
+  if (!Due(engine, done, total)) return;
   DrawPassView(engine, canvas, outputOrder_, geometry_, sheet_file, done, failed, total);
+  engine.PresentScreen();
+}
+
+void PassView::Show(olc::PixelGameEngine& engine, const olc::IndexSprite& canvas, const std::string& sheet_file,
+                    size_t done, size_t failed, size_t total) {
+  if (!Due(engine, done, total)) return;
+  // Widened only for the sheets actually shown, at most 30 a second.
+  std::optional<olc::Sprite> widened;
+  try {
+    widened = canvas.Widened();
+  } catch (const std::bad_alloc&) {
+    // Shown by its name alone.
+  }
+  DrawPassView(engine, widened ? &*widened : nullptr, outputOrder_, geometry_, sheet_file, done, failed, total);
   engine.PresentScreen();
 }

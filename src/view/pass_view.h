@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "olc/index_sprite.h"
 #include "olc/pixel_game_engine.h"
 #include "olc/sprite.h"
 #include "report/progress_line.h"
@@ -29,14 +30,18 @@ class PassView {
   // says so, once.
   void Show(olc::PixelGameEngine& engine, const olc::Sprite* canvas, const std::string& sheet_file, size_t done,
             size_t failed, size_t total);
-  // Whether Show() would draw a canvas now, so that one held otherwise is made only then.
-  bool Wants(const olc::PixelGameEngine& engine, size_t done, size_t total) const;
+  // The same for a canvas of palette indices.
+  void Show(olc::PixelGameEngine& engine, const olc::IndexSprite& canvas, const std::string& sheet_file, size_t done,
+            size_t failed, size_t total);
 
  private:
   const std::string outputOrder_;
   const SheetGeometry geometry_;
   ProgressLine* const progress_;
   const bool notices_;
+  // Whether a sheet is to be drawn now; says once that the window has gone.
+  bool Due(olc::PixelGameEngine& engine, size_t done, size_t total);
+
   bool lossSaid_ = false;
   std::chrono::steady_clock::time_point lastDrawn_;
 };
