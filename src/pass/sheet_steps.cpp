@@ -52,23 +52,18 @@ std::optional<std::string> PlanDecodedLayout(SheetWork& work, const RunOptions& 
     return work.layout ? CountLayoutLoss(sheet, *work.layout, options)
                        : CountLoss(sheet, options.geometry, options.copyAlpha, options.keepTail);
   };
-  if (!work.indexedSheet) {
-    work.loss = lossOf(*work.sheet);
-    return std::nullopt;
-  }
-  work.loss = lossOf(*work.indexedSheet);
+  work.loss = work.indexedSheet ? lossOf(*work.indexedSheet) : lossOf(*work.sheet);
   return std::nullopt;
 }
 
 std::optional<Failure> PrepareDecodedSheet(SheetWork& work, const RunOptions& options) {
   if (!work.indexedSheet || PrepareIndexedSheet(work.indexedSheet.get(), !options.copyAlpha)) return std::nullopt;
+  const std::unique_ptr<olc::IndexSprite> indexed = std::move(work.indexedSheet);
   try {
-    work.sheet = std::make_unique<olc::Sprite>(work.indexedSheet->Widened());
+    work.sheet = std::make_unique<olc::Sprite>(indexed->Widened());
   } catch (const std::bad_alloc&) {
-    work.indexedSheet.reset();
     return NoMemoryToLoad();
   }
-  work.indexedSheet.reset();
   return std::nullopt;
 }
 
