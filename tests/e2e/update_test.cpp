@@ -49,8 +49,9 @@ void ReplaceByCopy(const fs::path& file) {
   fs::last_write_time(file, time);
 }
 
-// `at` changed to `to` in the record's line of the output named `line_of`.
-void EditRecord(const fs::path& record, const std::string& line_of, size_t at, char to) {
+// The input's size one more in the record's line of the output named `line_of`: a change
+// whatever the line held, unlike a digit overwritten with one it may already be.
+void GrowRecordedInputSize(const fs::path& record, const std::string& line_of) {
   std::string text = ReadBytes(record);
   std::string key;
   for (const char c : line_of) {
@@ -58,9 +59,14 @@ void EditRecord(const fs::path& record, const std::string& line_of, size_t at, c
     key += kDigits[uint8_t(c) >> 4];
     key += kDigits[uint8_t(c) & 15];
   }
-  const size_t line = text.find("\n" + key + " ");
-  ASSERT_NE(line, std::string::npos);
-  text[line + 1 + at] = to;
+  // Fields: key, input's name, then the input's device, inode and size.
+  size_t at = text.find("\n" + key + " ");
+  ASSERT_NE(at, std::string::npos);
+  for (int field = 0; field < 4; ++field) at = text.find(' ', at + 1);
+  const size_t end = text.find(' ', at + 1);
+  ASSERT_NE(end, std::string::npos);
+  const long long size = std::stoll(text.substr(at + 1, end - at - 1));
+  text.replace(at + 1, end - at - 1, std::to_string(size + 1));
   WriteBytes(record, text);
 }
 
@@ -104,7 +110,7 @@ TEST(Update, RedoesExactlyTheSheetsWhoseOutputsAreNotUpToDate) {
       {"the record deleted", [=](const fs::path& d) { fs::remove(d / kRecord); }, {}, {"a.png", "b.png"}},
       {"the record emptied", [=](const fs::path& d) { WriteBytes(d / kRecord, ""); }, {}, {"a.png", "b.png"}},
       {"a size edited in the record",
-       [=](const fs::path& d) { EditRecord(d / kRecord, "a.png", 30, '9'); },
+       [=](const fs::path& d) { GrowRecordedInputSize(d / kRecord, "a.png"); },
        {},
        {"a.png"}},
       {"the record cut short",
