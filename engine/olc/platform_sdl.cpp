@@ -6,11 +6,13 @@
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "olc/display_probe.h"
 #include "olc/platform.h"
@@ -276,13 +278,30 @@ class SdlPlatform final : public Platform {
   std::atomic<int> x_socket_{-1};
 };
 
+// SDL's input-method and screensaver code connect to the session bus. With none named,
+// libdbus autolaunches one: it forks, runs dbus-launch and waits for it, which leaves a bus
+// daemon tied to the display behind and, on a busy machine, can hold the window's start-up
+// for seconds. A bus in the user's runtime folder is found without that. Otherwise the bus
+// is named "disabled:", a transport libdbus does not know, so the connection fails at once
+// and SDL goes on without it: keys still come as plain key events. Set while the engine is
+// configured, before its own threads start; it starts no program that would inherit it.
+void KeepSessionBusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus;
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode)) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 std::unique_ptr<Platform> MakeDesktopPlatform() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 && *x11) || (wayland && *wayland)) return std::make_unique<SdlPlatform>();
-  return nullptr;
+  if (!(x11 && *x11) && !(wayland && *wayland)) return nullptr;
+  KeepSessionBusFromAutolaunching();
+  return std::make_unique<SdlPlatform>();
 }
 
 }  // namespace olc
