@@ -134,6 +134,7 @@ bool CheckSplit(const RunOptions& options, std::string* err) {
 // `recipe`.
 int RunApplication(RunOptions options, bool all_found, const std::string& recipe) {
   const bool noWindow = options.noWindow, preview = options.preview, reportOnly = options.dryRun || options.checkGrid;
+  const struct timespec started = FileClockNow();
   Example app(std::move(options));
   if (noWindow) app.SelectHeadlessPlatform();
   // With --preview, Start() fails before any file is read when no window can be had.
@@ -148,7 +149,7 @@ int RunApplication(RunOptions options, bool all_found, const std::string& recipe
   // Written before a stop too: what was written is as up to date as in a whole run.
   bool recorded = true;
   if (run.update && !run.dryRun && !result.written.empty()) {
-    if (std::optional<Failure> failure = RecordWritten(run, recipe, result.written)) {
+    if (std::optional<Failure> failure = RecordWritten(run, recipe, result.written, started)) {
       std::cerr << "tessarow: cannot write " << QuotedName(JoinPath(run.outputDir, kRecordName)) << ": "
                 << failure->reason << std::endl;
       recorded = false;

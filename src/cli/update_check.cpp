@@ -96,8 +96,14 @@ std::string UpToDateLine(size_t up_to_date, size_t count, const std::string& out
          (count == 1 ? " sheet" : " sheets") + " up to date in " + QuotedName(output_dir) + ", not read";
 }
 
+struct timespec FileClockNow() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
 std::optional<Failure> RecordWritten(const RunOptions& options, const std::string& recipe,
-                                     const std::vector<WrittenSheet>& written) {
+                                     const std::vector<WrittenSheet>& written, const struct timespec& started) {
   // Under -o no two sheets share an output.
   std::map<std::string, size_t> sheetOf;
   for (size_t i = 0; i < options.sheetJobs.size(); ++i) sheetOf[options.sheetJobs[i].output] = i;
@@ -118,6 +124,14 @@ std::optional<Failure> RecordWritten(const RunOptions& options, const std::strin
       // itself, before or after this one.
       if (!IsNow(sheet.path, sheet.identity)) continue;
       if (sheet.data && !IsNow(FrameDataPath(sheet.path), *sheet.data)) continue;
+      // An input stamped in the run's own clock tick may have been written again after it
+      // was read, and look the same: it is left for the next run to read again.
+      const struct timespec& modified = sheet.input->modified;
+      if (modified.tv_sec > started.tv_sec ||
+          (modified.tv_sec == started.tv_sec && modified.tv_nsec >= started.tv_nsec)) {
+        record.erase(RecordKey(options.outputDir, sheet.path));
+        continue;
+      }
       record.insert_or_assign(RecordKey(options.outputDir, sheet.path),
                               RecordEntry{options.sheetJobs[at->second].input, *sheet.input, sheet.identity,
                                           options.frameData ? sheet.data : std::nullopt, recipe, sheet.width,

@@ -3,6 +3,7 @@
 #define TESSAROW_UPDATE_CHECK_H
 
 #include <cstddef>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,12 @@ std::string UpToDateLine(size_t up_to_date, size_t count, const std::string& out
 
 // Records, in the output folder's record, every output of `written` (by the sheet jobs of
 // `options`) that is still the very file this run left: one that another run has replaced
-// since is not claimed.
+// since is not claimed, nor one whose input is no older than `started`, the file system's
+// time when the run began.
 std::optional<Failure> RecordWritten(const RunOptions& options, const std::string& recipe,
-                                     const std::vector<WrittenSheet>& written);
+                                     const std::vector<WrittenSheet>& written, const struct timespec& started);
+
+// The file system's time now: the coarse clock it stamps files with.
+struct timespec FileClockNow();
 
 #endif  // TESSAROW_UPDATE_CHECK_H

@@ -41,6 +41,13 @@ void MoveTime(const fs::path& file, int seconds) {
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(seconds));
 }
 
+// An input made a while before the run, as a pack's files are: one made in the run's own
+// tick of the file system's clock is read again by the next run.
+void WriteOldPng(const fs::path& file, const olc::Sprite& sheet) {
+  WritePng(file, sheet);
+  MoveTime(file, -60);
+}
+
 // A copy renamed over the file, its time set back: only the file itself is new.
 void ReplaceByCopy(const fs::path& file) {
   const auto time = fs::last_write_time(file);
@@ -130,8 +137,8 @@ TEST(Update, RedoesExactlyTheSheetsWhoseOutputsAreNotUpToDate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    WritePng(dir / "a.png", PatternSheet(4, 16));
-    WritePng(dir / "b.png", PatternSheet(5, 32));
+    WriteOldPng(dir / "a.png", PatternSheet(4, 16));
+    WriteOldPng(dir / "b.png", PatternSheet(5, 32));
     auto run = [&](const std::vector<std::string>& options) {
       std::vector<std::string> args = {"-v", "-u", "-o", "out"};
       args.insert(args.end(), options.begin(), options.end());
@@ -160,8 +167,8 @@ TEST(Update, RedoesExactlyTheSheetsWhoseOutputsAreNotUpToDate) {
 
 TEST(Update, DryRunSaysWhatWouldBeRedoneAndChangesNothing) {
   TempDir dir;
-  WritePng(dir / "a.png", PatternSheet(4, 16));
-  WritePng(dir / "b.png", PatternSheet(5, 16));
+  WriteOldPng(dir / "a.png", PatternSheet(4, 16));
+  WriteOldPng(dir / "b.png", PatternSheet(5, 16));
   ASSERT_EQ(RunTool(dir.path(), {"-u", "-o", "out", "WNES", "4x4", "a.png", "b.png"}).status, 0);
   MoveTime(dir / "b.png", 5);
   const std::string record = ReadBytes(dir / "out" / kRecordName), output = ReadBytes(dir / "out/b.png");
@@ -176,7 +183,7 @@ TEST(Update, DryRunSaysWhatWouldBeRedoneAndChangesNothing) {
 
 TEST(Update, RefusedWhereItCannotKeepItsRecord) {
   TempDir dir;
-  WritePng(dir / "a.png", PatternSheet(4, 16));
+  WriteOldPng(dir / "a.png", PatternSheet(4, 16));
   WritePng(dir / kRecordName, PatternSheet(4, 16));
   RunResult run = RunTool(dir.path(), {"-u", "WNES", "4x4", "a.png"});
   EXPECT_EQ(run.status, 255);
@@ -202,7 +209,7 @@ TEST(Update, RefusedWhereItCannotKeepItsRecord) {
 
 TEST(Update, ARecordThatCannotBeWrittenFailsTheRunAndMeansRedo) {
   TempDir dir;
-  WritePng(dir / "a.png", PatternSheet(4, 16));
+  WriteOldPng(dir / "a.png", PatternSheet(4, 16));
   fs::create_directories(dir / "out" / kRecordName);  // in the record's way
   for (int run_number = 0; run_number < 2; ++run_number) {
     const RunResult run = RunTool(dir.path(), {"-v", "-u", "-o", "out", "WNES", "4x4", "a.png"});
@@ -218,9 +225,9 @@ TEST(Update, ARecordThatCannotBeWrittenFailsTheRunAndMeansRedo) {
 // the group it was written with, until its files are those of one run.
 TEST(Update, SheetsOfOneSizeAreRedoneTogetherForTheirData) {
   TempDir dir;
-  WritePng(dir / "a.png", PatternSheet(4, 16));
-  WritePng(dir / "b.png", testing_support::Blank(4, 16));  // its frames are a's too
-  WritePng(dir / "c.png", PatternSheet(5, 32));
+  WriteOldPng(dir / "a.png", PatternSheet(4, 16));
+  WriteOldPng(dir / "b.png", testing_support::Blank(4, 16));  // its frames are a's too
+  WriteOldPng(dir / "c.png", PatternSheet(5, 32));
   auto run = [&](const std::string& out, std::vector<std::string> sheets, bool update = true) {
     std::vector<std::string> args = {"-v", "--data", "-o", out, "WNES", "4x4"};
     if (update) args.insert(args.begin(), "-u");
@@ -246,7 +253,7 @@ TEST(Update, SheetsOfOneSizeAreRedoneTogetherForTheirData) {
   EXPECT_EQ(run("out", {"a.png", "b.png", "c.png"}), Names());
 
   // One sheet of the group changes: the group is redone, the other size is not.
-  WritePng(dir / "b.png", PatternSheet(4, 16));
+  WriteOldPng(dir / "b.png", PatternSheet(4, 16));
   EXPECT_EQ(run("out", {"a.png", "b.png", "c.png"}), Names({"a.png", "b.png"}));
   sameAsOneRun("out", {"a.png", "b.png", "c.png"});
 
@@ -263,7 +270,7 @@ TEST(Update, ShardsRunSideBySideAddUpToOneRun) {
   std::string all, shards[kShards];
   for (int i = 0; i < kSheets; ++i) {
     const std::string name = "sheet-" + std::to_string(i) + ".png";
-    WritePng(dir / name, PatternSheet(4 + i % 5, 16 * (1 + i % 3)));
+    WriteOldPng(dir / name, PatternSheet(4 + i % 5, 16 * (1 + i % 3)));
     all += name + "\n";
     shards[i % kShards] += name + "\n";
   }
@@ -290,6 +297,22 @@ TEST(Update, ShardsRunSideBySideAddUpToOneRun) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Written(run), Names({"sheet-0.png", "sheet-5.png", "sheet-10.png", "sheet-15.png", "sheet-20.png"}));
   EXPECT_NE(run.err.find("tessarow: 24 of 24 sheets up to date in 'out', not read\n"), std::string::npos) << run.err;
+}
+
+// An input written in the same tick of the file system's clock as the run read it may be
+// written again unseen, its size and time the same: it is read again by the next run.
+TEST(Update, AnInputNoOlderThanTheRunIsReadAgainByTheNext) {
+  TempDir dir;
+  WriteOldPng(dir / "a.png", PatternSheet(4, 16));
+  WritePng(dir / "b.png", PatternSheet(5, 32));
+  MoveTime(dir / "b.png", 30);
+  const std::vector<std::string> args = {"-v", "-u", "-o", "out", "WNES", "4x4", "a.png", "b.png"};
+  const RunResult first = RunTool(dir.path(), args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Written(first), Names({"a.png", "b.png"}));
+  const RunResult second = RunTool(dir.path(), args);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(Written(second), Names({"b.png"}));
 }
 
 }  // namespace
